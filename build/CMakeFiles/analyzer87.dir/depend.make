@@ -1,0 +1,2 @@
+# Empty dependencies file for analyzer87.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,19 @@
+# CMake generated Testfile for 
+# Source directory: /work/main
+# Build directory: /work/main/build
+# 
+# This file includes the relevant testing commands required for 
+# testing this directory and lists subdirectories to be tested as well.
+subdirs("platform")
+subdirs("simulator")
+subdirs("dsp")
+subdirs("screen")
+subdirs("acquire")
+subdirs("display")
+subdirs("files")
+subdirs("driver")
+subdirs("hardcopy")
+subdirs("help")
+subdirs("shell")
+subdirs("tests")
+subdirs("bench")

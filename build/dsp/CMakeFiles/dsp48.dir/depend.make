@@ -1,0 +1,2 @@
+# Empty dependencies file for dsp48.
+# This may be replaced when dependencies are built.

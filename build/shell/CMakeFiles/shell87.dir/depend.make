@@ -1,0 +1,2 @@
+# Empty dependencies file for shell87.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,105 @@
+// The measurement data blocks and the measurement settings.
+//
+// All measured and computed data live in these few blocks, allocated once at
+// start-up and never freed or resized; every operation works on them in place.
+// Field order and element types are what the data files mirror.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dsp/real.h"
+
+inline constexpr int kMaxPoints = 4096;  // largest record size and FFT size
+inline constexpr int kRecordSamples = 4095;  // samples one acquisition delivers
+inline constexpr int kBins = 4097;
+
+struct Complex {
+  real re = 0;
+  real im = 0;
+};
+
+// Samples are numbered from 1: sample[1] .. sample[4096]; sample[0] is unused.
+struct TimeBlock {
+  real sample[kMaxPoints + 1];
+};
+
+// The frequency, impedance and cal blocks share this layout.
+struct ComplexBlock {
+  real rate = 0;                 // Hz of the time record the spectrum came from
+  std::uint8_t calibrated = 0;   // the calibration has been divided out
+  std::int16_t point_count = -1; // FFT size N in use; -1 before first use
+  Complex bin[kBins];
+
+  // The magnitude cache: |X(i)| of bin i lives in the real field of bin 4095 - i.
+  real& cached_magnitude(int i) { return bin[4095 - i].re; }
+  real cached_magnitude(int i) const { return bin[4095 - i].re; }
+};
+
+// Entry q: the microphone's response at q * high rate / 4096, q = 0..2048.
+struct MicTable {
+  Complex entry[2049];
+};
+
+// Work arrays of the MLS deconvolution.
+struct MlsWork {
+  std::int16_t raw[kRecordSamples];
+  std::int32_t hadamard[kMaxPoints];
+  std::uint16_t input_permutation[kRecordSamples];   // P
+  std::uint16_t output_permutation[kRecordSamples];  // Q
+};
+
+// Input codes of time and frequency data.
+enum InputCode : std::uint8_t {
+  input_mic = 0,            // MIC, to be corrected for the microphone
+  input_probe1 = 1,
+  input_probe2 = 2,
+  input_mic_uncorrected = 3,
+  input_mic_corrected = 4,
+};
+
+struct MeasurementSettings {
+  std::uint16_t record_size = 512;   // SIZE: 256, 512, 1024, 2048, 4096
+  std::int16_t rate_selection = 0;   // 0 high, 1 low
+  std::int16_t input_selection = 0;  // 0 MIC, 1 PROBE1, 2 PROBE2
+  real oscillator_hz = 2457600;
+  real high_rate = 61440;
+  real low_rate = 1920;
+  real sample_rate = 61440;          // rate of the data now in the time block
+  std::uint16_t marker1 = 1;         // gate in samples
+  std::uint16_t marker2 = 512;
+  std::uint16_t window_type = 0;     // 0 none .. 6; above 6 treated as 0
+  real time_gain = 1.0;
+  real frequency_gain = 0;           // dB
+  real phase_delay = 0;              // ms
+  real gate_start_time = 0;          // s
+  std::uint16_t gate_length = 0;
+  std::uint16_t valid_length = 512;
+  std::uint8_t time_input_code = 2;
+  std::uint8_t frequency_input_code = 2;
+  std::uint8_t time_calibrated = 0;
+  bool mls_mode = false;
+  bool trigger_on = false;
+  bool trigger_rising = true;
+  std::int16_t trigger_level = 0;    // converter counts
+  std::uint16_t impulse_averages[3] = {15, 5, 5};
+  std::uint16_t mls_averages[3] = {1, 1, 1};
+  std::uint16_t delay_unit = 2;
+  std::uint16_t module_port = 0x378;
+  real reference_resistor = 10;
+  real probe_resistance = 47500;
+  bool frequency_data_present = false;
+  bool impedance_data_present = false;
+  bool cal_present = false;
+  bool mic_table_loaded = false;
+  real frequency_step = 0;           // rate / N of the block last prepared
+};
+
+// The global blocks (owned by the signal-processing subsystem).
+extern TimeBlock time_block;
+extern ComplexBlock frequency_block;
+extern ComplexBlock impedance_block;
+extern ComplexBlock cal_block;
+extern MicTable mic_table;
+extern MlsWork mls_work;
+extern MeasurementSettings settings;

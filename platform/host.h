@@ -1,0 +1,100 @@
+// The rest of the PC the analyzer was written for: keyboard, mouse, clock,
+// speaker, text screen, files, LPT ports, printer channel, the event log and
+// the way out. The analyzer calls only these (and graphics.h); the host serves
+// them from a window or headless, from key scripts, a real or virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// --- keyboard (BIOS) ---------------------------------------------------------
+// A key is one byte: ASCII, or 0 followed by the scan code on the next read.
+bool key_waiting();
+// Waits (without spinning) for the next key byte. Headless, when the script is
+// used up, the host saves the --shot picture and ends with exit code 3.
+std::uint8_t read_key();
+
+// --- mouse driver ------------------------------------------------------------
+bool mouse_driver_present();
+void mouse_reset();                               // ranges 0..639, 0..347, pointer hidden
+void mouse_set_range(int x1, int x2, int y1, int y2);
+void mouse_show();
+void mouse_hide();
+struct MouseState {
+  int x = 0, y = 0;
+  int buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+};
+MouseState mouse_state();
+// Pointer shapes: 0 arrow, 1 and 2 the marker triangles with their digit.
+void mouse_set_shape(int shape);
+void mouse_set_page(int page);
+
+// --- clock -------------------------------------------------------------------
+struct TimeOfDay {
+  int hours, minutes, seconds, hundredths;
+};
+struct Date {
+  int year, month, day;
+};
+// Real, or virtual: headless the clock advances a little at every reading, so
+// polling a module that never answers times out in milliseconds.
+TimeOfDay time_of_day();
+Date date();
+void delay_ms(int ms);
+
+// --- speaker -----------------------------------------------------------------
+// An 880 Hz tone of 200 ms (logged as `beep`); no sound device is not an error.
+void beep_tone();
+
+// --- text screen (80 by 25, before the graphics screen opens) ------------------
+void text_clear();
+void text_window(int col1, int row1, int col2, int row2);  // 1-based, inclusive
+void text_colour(int colour);                              // 0..15
+void text_goto(int col, int row);                          // within the window
+void text_write(std::string_view s);                       // logged as `textmode S`
+void text_write_line(std::string_view s);
+
+// --- event log -----------------------------------------------------------------
+// One line "KIND TEXT" (see the host's documentation for the kinds).
+void log_event(std::string_view kind, std::string_view text);
+// While set, out_text calls are not logged as `text` (the menu line logs `menu`).
+void log_suppress_text(bool suppress);
+
+// --- files ---------------------------------------------------------------------
+// DOS name (drive letter, backslashes, any case) to a host path: an existing
+// file is found without regard to case; a new one keeps the name as given.
+std::string host_path(std::string_view dos_name);
+// Directory search: the names (upper-case, DOS form "NAME.EXT") matching the
+// pattern ("C:\\DATA\\*.FR2"); extensions match without regard to case.
+std::vector<std::string> find_files(std::string_view dos_pattern);
+bool file_exists(std::string_view dos_name);
+// Open a data file for reading (logged as `open`) or create one (`create`).
+std::FILE* open_file(std::string_view dos_name);
+std::FILE* create_file(std::string_view dos_name);
+// Writes the whole file through a temporary file in the same folder renamed over
+// the old one when complete, so a failed write never replaces a good file.
+bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes);
+bool change_directory_exists(std::string_view dos_dir);
+
+// --- LPT ports -------------------------------------------------------------------
+// The BIOS table: base address of LPT1..LPT3, 0 when absent.
+std::uint16_t bios_lpt_address(int n);
+void port_write(std::uint16_t address, std::uint8_t value);
+std::uint8_t port_read(std::uint16_t address);
+
+// --- printer channel -------------------------------------------------------------
+// One character to printer port 0..2 (LPT1..LPT3); returns the BIOS status byte.
+std::uint8_t printer_write(int port, std::uint8_t byte);
+std::uint8_t printer_status(int port);
+
+// --- memory and exit -------------------------------------------------------------
+long free_memory_bytes();
+// Ends the program: flushes the log (`exit N`), saves --shot, closes the window.
+[[noreturn]] void exit_program(int code);
+
+}  // namespace platform

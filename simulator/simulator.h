@@ -1,0 +1,16 @@
+// The simulated measurement module: a virtual loudspeaker test bench that
+// answers on the module port exactly as the real module does.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/port_device.h"
+
+namespace simulator {
+
+// "sim" or "sim:FILE" (NAME=VALUE lines); null with a message on a bad file.
+std::unique_ptr<platform::PortDevice> make_module_device(std::string_view spec, std::string& error);
+
+}  // namespace simulator
