@@ -18,6 +18,11 @@ bool key_waiting();
 // Waits (without spinning) for the next key byte. Headless, when the script is
 // used up, the host saves the --shot picture and ends with exit code 3.
 std::uint8_t read_key();
+// The analyzer's wait for a key or a click calls this between its polls: it
+// returns when input may be there (a key, a mouse change, or after a short
+// sleep), so waiting never spins a core. Headless, with the script used up,
+// it saves the --shot picture and ends with exit code 3.
+void wait_for_input();
 
 // --- mouse driver ------------------------------------------------------------
 bool mouse_driver_present();

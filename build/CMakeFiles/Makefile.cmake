@@ -137,6 +137,8 @@ set(CMAKE_DEPEND_INFO_FILES
   "simulator/CMakeFiles/simulator.dir/DependInfo.cmake"
   "dsp/CMakeFiles/dsp87.dir/DependInfo.cmake"
   "dsp/CMakeFiles/dsp48.dir/DependInfo.cmake"
+  "display/CMakeFiles/display87.dir/DependInfo.cmake"
+  "display/CMakeFiles/display48.dir/DependInfo.cmake"
   "shell/CMakeFiles/shell87.dir/DependInfo.cmake"
   "shell/CMakeFiles/shell48.dir/DependInfo.cmake"
   "tests/CMakeFiles/unit_tests87.dir/DependInfo.cmake"

@@ -32,6 +32,7 @@ endif()
 # sources at cmake/analyzer.cmake:44 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/display/*.cpp")
 set(OLD_GLOB
+  "/work/main/display/stub_display.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

@@ -93,6 +93,7 @@ analyzer_EXTERNAL_OBJECTS =
 analyzer: CMakeFiles/analyzer.dir/shell/main.cpp.o
 analyzer: CMakeFiles/analyzer.dir/build.make
 analyzer: dsp/libdsp48.a
+analyzer: display/libdisplay48.a
 analyzer: shell/libshell48.a
 analyzer: simulator/libsimulator.a
 analyzer: platform/libplatform.a

@@ -93,6 +93,7 @@ analyzer87_EXTERNAL_OBJECTS =
 analyzer87: CMakeFiles/analyzer87.dir/shell/main.cpp.o
 analyzer87: CMakeFiles/analyzer87.dir/build.make
 analyzer87: dsp/libdsp87.a
+analyzer87: display/libdisplay87.a
 analyzer87: shell/libshell87.a
 analyzer87: simulator/libsimulator.a
 analyzer87: platform/libplatform.a

@@ -14,6 +14,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
 # Targets to which this target links.
 set(CMAKE_TARGET_LINKED_INFO_FILES
   "/work/main/build/dsp/CMakeFiles/dsp48.dir/DependInfo.cmake"
+  "/work/main/build/display/CMakeFiles/display48.dir/DependInfo.cmake"
   "/work/main/build/shell/CMakeFiles/shell48.dir/DependInfo.cmake"
   "/work/main/build/simulator/CMakeFiles/simulator.dir/DependInfo.cmake"
   "/work/main/build/platform/CMakeFiles/platform.dir/DependInfo.cmake"

@@ -96,6 +96,7 @@ tests/unit_tests48: /usr/lib/x86_64-linux-gnu/libgtest.a
 tests/unit_tests48: /usr/lib/x86_64-linux-gnu/libgmock.a
 tests/unit_tests48: /usr/lib/x86_64-linux-gnu/libgtest_main.a
 tests/unit_tests48: dsp/libdsp48.a
+tests/unit_tests48: display/libdisplay48.a
 tests/unit_tests48: shell/libshell48.a
 tests/unit_tests48: simulator/libsimulator.a
 tests/unit_tests48: platform/libplatform.a

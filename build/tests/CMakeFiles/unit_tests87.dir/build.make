@@ -96,6 +96,7 @@ tests/unit_tests87: /usr/lib/x86_64-linux-gnu/libgtest.a
 tests/unit_tests87: /usr/lib/x86_64-linux-gnu/libgmock.a
 tests/unit_tests87: /usr/lib/x86_64-linux-gnu/libgtest_main.a
 tests/unit_tests87: dsp/libdsp87.a
+tests/unit_tests87: display/libdisplay87.a
 tests/unit_tests87: shell/libshell87.a
 tests/unit_tests87: simulator/libsimulator.a
 tests/unit_tests87: platform/libplatform.a

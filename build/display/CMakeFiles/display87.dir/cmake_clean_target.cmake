@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libdisplay87.a"
+)
