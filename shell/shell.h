@@ -2,18 +2,11 @@
 // and questions, number and text entry, the menus.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "shell/menu_line.h"
 
 namespace shell {
 
 // Brings the analyzer up and runs its command loop until Quit.
 void run_analyzer();
-
-// The notice that waits for any key, and the yes/no question.
-void show_notice(std::string_view text);
-bool ask_sure(std::string_view text);
-
-inline constexpr char kNeutralCode = 1;  // selects nothing in any menu
 
 }  // namespace shell

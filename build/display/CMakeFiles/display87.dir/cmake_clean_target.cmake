@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libdisplay87.a"
-)

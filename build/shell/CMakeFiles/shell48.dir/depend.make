@@ -1,2 +1,0 @@
-# Empty dependencies file for shell48.
-# This may be replaced when dependencies are built.

@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libshell87.a"
-)

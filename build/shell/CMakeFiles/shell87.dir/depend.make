@@ -1,2 +1,0 @@
-# Empty dependencies file for shell87.
-# This may be replaced when dependencies are built.
