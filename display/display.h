@@ -1,21 +1,148 @@
 // The display: screen layout, status line, colours, plot frames, plots,
 // markers and readouts.
+//
+// Screen map (pixels, inclusive): legend row 0..639 x 0..9, data flags
+// 460..476 x 0..10, status line 0..487 x 10..19, menu line row 2, prompt or
+// title line row 3, status box 479..639 x 11..39, plot area 0..639 x 40..347.
+// Bands: upper centre 111, lower centre 253, both 140 high; full centre 182,
+// height 282. Gauge strip 2..6 x 183..323, marker strip 1..639 x 323..330,
+// readout line 7..639 x 331..347.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/graphics.h"
 
 namespace display {
 
 // What the plot area shows now (1 impulse, 2 impulse and frequency, 3 frequency,
 // 4 waterfall, 5 impedance, 6 driver data, 7 calibration, ... up to 17).
 extern int display_kind;
+inline constexpr int kLastDisplayKind = 17;
+
+// Palette slots by role.
+inline constexpr int kPlotFillSlot = 7;
+inline constexpr int kMaskFillSlot = 11;
+inline constexpr int kGridSlot = 10;
+inline constexpr int kHighlightSlot = 12;
+inline constexpr int kTextSlot = 15;
+inline constexpr int kHotkeySlot = 14;  // legend, hotkeys, points outside the markers
+
+// The display settings: how the plots are scaled and labelled, and the colours.
+struct DisplaySettings {
+  std::uint16_t frequency_marker1 = 5;  // bin numbers
+  std::uint16_t frequency_marker2 = 120;
+  std::uint16_t impedance_marker1 = 5;
+  std::uint16_t impedance_marker2 = 120;
+  std::uint16_t lower_edge_hz = 20;  // frequency axis
+  std::uint16_t upper_edge_hz = 20000;
+  double log_span = 6.907755278982137;  // ln(upper / lower), set with every frequency frame
+  std::int16_t db_per_division = 5;
+  std::uint16_t ohms_per_division = 10;
+  int reference_label = 0;       // top level label; the SPL reference while an SPL plot is drawn
+  bool mic_curve_shown = false;  // the microphone curve is being drawn (no SPL scaling)
+  bool cal_curve_shown = false;  // the calibration curve is being drawn
+  bool redraw_frame = true;      // false while later traces of an overlay are drawn
+  bool impulse_redraw_pending = false;  // set by 2:SIZE; the next time markers redraw first
+  std::string title;                    // up to 77 characters
+  bool title_shown = false;
+  std::string data_name = "noname";     // "-----" after an acquisition
+  platform::Palette initial_palette{};  // as the graphics start-up left it
+  platform::Palette reset_palette{};    // the defaults, applied by the colour menu's Reset
+  platform::Palette current_palette{};  // the user's colours (stored in the configuration)
+  int background_slot = 1;
+};
+extern DisplaySettings view;
+
+// The name every acquisition gives its data.
+inline constexpr std::string_view kAcquiredName = "-----";
+
+// Overlay state (drawing of memory traces); the time plot stacks by it.
+inline constexpr int kOverlayTime = 1, kOverlayFrequency = 2, kOverlayImpedance = 3;
+struct OverlayState {
+  int type = kOverlayFrequency;
+  bool memory_shown[3] = {true, true, true};  // by type - 1
+  std::string file_name[4];                   // traces 2..5; empty: not used
+  bool magnitude = true;                      // false: angle
+  bool symbols = true;
+  int symbol_spacing = 125;
+  bool legends = true;
+  bool active = false;   // an overlay is being drawn
+  int trace_count = 0;   // traces to draw
+  int trace_index = 0;   // counted from 0: the stacking position of the trace being drawn
+  int trace_number = 1;  // 1 the data in memory, 2..5 traces from files
+};
+extern OverlayState overlay;
+
+// --- the screen layout ------------------------------------------------------------
+// Start-up, right after the graphics screen opened: keeps the palette as the
+// graphics start-up left it, draws the legend row, keeps the reset and current palettes.
+void start_display();
+void draw_legend_row();
+void draw_data_flags();
+std::string status_line_text();
+void draw_status_line();
+void show_help_hint();
+void show_title_line();
 
 // The busy word in the status box at the top right, and the spinner beside it.
 void show_busy(std::string_view word);
-void clear_busy();
+void clear_busy();  // status box cleared, busy state reset
 void advance_busy_spinner();
 
 // 880 Hz for 200 ms.
 void beep();
+
+// --- colours --------------------------------------------------------------------------
+int trace_colour(int trace);  // slot of curve 1..5
+char ohm_glyph();
+char degree_glyph();
+// The colour menu: B&w (false) or Color (true, refused on a monochrome adapter).
+// On a change redraws the legend, status line and impulse display; true when changed.
+bool set_colour_mode(bool colour);
+void set_palette_slot(int slot, int ega_colour);  // 0..63, into the current palette
+void set_background_slot(int slot);               // 0..15
+void reset_palette();          // Reset: the default colours and background slot 1
+void apply_current_palette();  // after the configuration file set the colours
+// SPL scaling: frequency input code 4 and the SPL switch on (settings), not the
+// microphone curve.
+bool spl_scaling_active();
+
+// --- redraw of the current display kind ---------------------------------------------
+// Kinds whose plots live elsewhere are filled in by their owners; kind 1 is
+// the impulse display, kind 4 (waterfall) is never redrawn.
+using DrawHook = void (*)();
+extern DrawHook redraw_hooks[kLastDisplayKind + 1];
+void redraw_display();
+
+// Markers and readouts are drawn by the marker code; the plots call these.
+struct MarkerHooks {
+  DrawHook draw_time_markers = nullptr;  // strip, triangles and flags of the impulse display
+  DrawHook time_readout = nullptr;       // readout line of the impulse display
+  DrawHook draw_freq_markers = nullptr;  // frequency markers after a frequency redraw
+};
+extern MarkerHooks marker_hooks;
+
+// Points the hooks of other subsystems at the display (called once at start-up).
+void install_display_hooks();
+
+// --- plot frames and axes ------------------------------------------------------------
+inline constexpr int kAxisPixels = 627;
+int normalise_freq_range();  // returns the decade step of the lower edge
+int freq_x(double f_hz);
+void set_band_viewport(int c, int h);
+void draw_freq_grid(int h, int step, bool waterfall);
+void draw_level_frame(int c, int h);
+void draw_phase_frame(int c, int h);
+void draw_impedance_frame(int c, int h);
+void draw_time_frame(int c, int h);
+void draw_logo_box(int top, bool calibrated, bool mic_corrected);
+
+// --- the time-response plot ------------------------------------------------------------
+void draw_time_trace(int c, int h, int first, int last, double gain);
+void draw_impulse_display();
+void draw_trigger_gauge();
 
 }  // namespace display

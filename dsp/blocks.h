@@ -93,6 +93,31 @@ struct MeasurementSettings {
   bool cal_present = false;
   bool mic_table_loaded = false;
   real frequency_step = 0;           // rate / N of the block last prepared
+
+  // How responses are presented: fractional-octave smoothing of the magnitude.
+  std::uint8_t smoothing = 0;        // 0 none, 1 octave, 2 half, 3 third, 6 sixth, 12 twelfth
+  real smoothing_ratio = 1.0;        // 2^(1/(2 * smoothing)), 1 without smoothing
+  bool smoothing_suspended = false;  // while the cal and mic curves are drawn
+
+  // Sound-pressure scaling of microphone data corrected for the microphone.
+  std::uint16_t spl_reference = 87;  // nominal level, dB SPL, of the top grid line
+  real mic_attenuation_db = 0;
+  real probe_attenuation_db = 0;
+  bool use_spl = false;
+  real mic_sensitivity_db = 0.07;    // from the microphone file
+  real spl_offset_db = -0.07;        // mic attenuation - probe attenuation - sensitivity
+};
+
+// The merge buffer's own state; the buffer is the impedance block's storage.
+struct MergeState {
+  bool in_use = false;               // set by Clear, cleared by an impedance calculation
+  bool low_part_present = false;
+  bool high_part_present = false;
+  std::int16_t n_low = 4096;
+  std::int16_t n_high = 4096;
+  real crossover_hz = 480;
+  real paste_edge_hz = 480;
+  bool paste_above = true;
 };
 
 // The global blocks (owned by the signal-processing subsystem).
@@ -103,3 +128,4 @@ extern ComplexBlock cal_block;
 extern MicTable mic_table;
 extern MlsWork mls_work;
 extern MeasurementSettings settings;
+extern MergeState merge_state;

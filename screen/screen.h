@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/graphics.h"
+
 namespace screen {
 
 // --- the graphics screen and text on it ----------------------------------------
@@ -44,8 +46,9 @@ struct MouseFlags {
   bool enabled = false;    // Setup, Mouse
   bool shown = false;
   int last_buttons = 0;
-  int x = 0, y = 0;        // position of the last press
-  int buttons = 0;         // buttons of the last press
+  int x = 0, y = 0;  // position of the last press
+  int buttons = 0;   // buttons of the last press
+  int page = 0;      // the page the driver draws the pointer on
 };
 extern MouseFlags mouse;
 
@@ -58,14 +61,41 @@ void pointer_page(int page);
 void pointer_shape(int shape);  // 0 arrow, 1 and 2 the marker triangles
 
 // --- marker flags and their saved patches -------------------------------------------
+// All positions are absolute screen pixels, whatever the caller's viewport.
+// A flag at (x, y) points at that pixel: the "above" style stands over it
+// (x + 3..x + 10, y - 14..y), the "below" style hangs under it (y..y + 14).
+// The arrows exist in the above style only.
 enum FlagImage { flag_one = 0, flag_two = 1, flag_left = 2, flag_right = 3 };
 inline constexpr int kNoPatch = 2000;  // position of a patch that holds nothing
+inline constexpr int kFlagWidth = 8;
+inline constexpr int kFlagHeight = 15;
+
+// The screen under one flag, kept so the flag can be taken off again.
+struct Patch {
+  int x = kNoPatch, y = kNoPatch;  // kNoPatch: nothing saved
+  bool above = true;
+  platform::Image image;
+};
 
 void prepare_flag_images();
-void place_marker_flags(int x1, int y1a, int y1b, int x2, int y2a, int y2b, bool above);
-void place_cursor_flag(int x, int ya, int yb, bool above);
+// Only for 13 < y < 324 and x <= 1024; otherwise the patch is left empty.
+void save_patch(int x, int y, Patch& patch, bool above);
+// Puts a saved patch back (with the guards of save_patch) and empties it.
+void restore_patch(Patch& patch);
+// ORs a flag image on the screen; only for y < 324, y > 46 (y >= 40 below) and x <= 1024.
+void put_flag(int x, int y, FlagImage image, bool above);
+
+// Marker 1 at x1 and marker 2 at x2, each with an upper point (always flagged,
+// within put_flag's guards) and a lower point (flagged only below y 182, or
+// anywhere in display kind 5). A point of kNoPatch gets nothing.
+void place_marker_flags(int x1, int y1_upper, int y1_lower, int x2, int y2_upper, int y2_lower,
+                        bool above);
+// The moving cursor: the left arrow when `above`, the right arrow otherwise,
+// both in the above style; its lower point only below y 188 or in display kind 5.
+void place_cursor_flag(int x, int y_upper, int y_lower, bool above);
 void remove_marker_flags();
 void remove_cursor_flag();
+// After a full redraw: every patch is stale, so all are emptied, screen untouched.
 void forget_flags();
 
 }  // namespace screen

@@ -47,6 +47,13 @@ void draw_buttons(Buttons kind);
 // its end-of-turn cut (cleared every turn).
 extern bool run_again;
 
+// Set by whoever changes how the current plot looks without redrawing it
+// (gain, dB per division); the main loop redraws at the start of its next turn.
+extern bool replot_request;
+
+// Clears the plot area and shows the impulse display (what F1 does).
+void show_impulse_display();
+
 // The auto-measure scripts and user macros that feed keys to the menus.
 struct AutoMeasure {
   std::string script;         // keys of the running script; empty when none runs

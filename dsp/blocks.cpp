@@ -1,0 +1,77 @@
+// The global blocks and settings, and the arithmetic every processing step shares.
+#include "dsp/blocks.h"
+
+#include <algorithm>
+
+#include "dsp/dsp.h"
+#include "dsp/private/wide_math.h"
+
+using dsp_math::abs_w;
+using dsp_math::sqrt_w;
+
+TimeBlock time_block;
+ComplexBlock frequency_block;
+ComplexBlock impedance_block;
+ComplexBlock cal_block;
+MicTable mic_table;
+MlsWork mls_work;
+MeasurementSettings settings;
+MergeState merge_state;
+
+void allocate_blocks() {
+  time_block = TimeBlock{};
+  time_block.sample[1] = 1.0;
+  time_block.sample[2] = 1.0;
+  time_block.sample[3] = 0.05;
+  frequency_block = ComplexBlock{};
+  impedance_block = ComplexBlock{};
+  cal_block = ComplexBlock{};
+  mic_table = MicTable{};
+  mls_work = MlsWork{};
+  settings = MeasurementSettings{};
+  merge_state = MergeState{};
+}
+
+void update_magnitude_cache(ComplexBlock& block) {
+  int n = block.point_count;
+  if (n <= 0) return;
+  settings.frequency_step = wide(block.rate) / wide(n);
+  // The cache must stay below bin 4095 and above the spectrum's lower half.
+  int last = std::min(n / 2 - 1, kMaxPoints / 2 - 1);
+  for (int i = 1; i <= last; ++i) {
+    wide re = block.bin[i].re;
+    wide im = block.bin[i].im;
+    wide p = abs_w(re) + abs_w(im) < wide(0.0001) ? wide(0) : re * re + im * im;
+    block.cached_magnitude(i) = real(sqrt_w(p));
+  }
+}
+
+wide bin_power(const ComplexBlock& block, int i) {
+  wide re = block.bin[i].re;
+  wide im = block.bin[i].im;
+  wide sum = abs_w(re) + abs_w(im);
+  if (sum < wide(1e-15)) return wide(1e-30);
+  if (sum > wide(1e15)) return wide(1e30);
+  return re * re + im * im;
+}
+
+WideComplex complex_add(WideComplex a, WideComplex b) { return {a.re + b.re, a.im + b.im}; }
+
+WideComplex complex_subtract(WideComplex a, WideComplex b) { return {a.re - b.re, a.im - b.im}; }
+
+WideComplex complex_multiply(WideComplex a, WideComplex b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + b.re * a.im};
+}
+
+WideComplex complex_divide(WideComplex a, WideComplex b) {
+  wide d = b.re * b.re + b.im * b.im;
+  if (d < wide(1e-15)) d = wide(1e-15);
+  return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+}
+
+bool rates_compatible(wide a_hz, wide b_hz) {
+  if (a_hz == b_hz) return true;
+  if (b_hz == wide(0)) return false;
+  wide ratio = a_hz / b_hz;
+  return wide(0.999) < ratio && ratio < wide(1.001);
+}

@@ -1,0 +1,177 @@
+// Signal processing: the data blocks and every computation on them.
+//
+// All operations work in place on the global blocks and settings of blocks.h.
+// Arithmetic is done in `wide` and rounded to `real` when stored, so the same
+// code serves both builds. Nothing here draws, asks or shows a notice: the
+// commands return what happened and the menus tell the user.
+#pragma once
+
+#include "dsp/blocks.h"
+
+// ---------------------------------------------------------------------------
+// Shared operations
+
+// A complex value while it is being computed on.
+struct WideComplex {
+  wide re = 0;
+  wide im = 0;
+};
+
+inline WideComplex widen(const Complex& c) { return {wide(c.re), wide(c.im)}; }
+inline Complex narrow(const WideComplex& c) { return {real(c.re), real(c.im)}; }
+
+// At start-up, before anything touches data: zeroes and marks every block
+// (time samples 1.0, 1.0, 0.05 then 0; bins zero; point counts -1; not
+// calibrated) and sets every setting, and the merge state, to its default.
+void allocate_blocks();
+
+// Sets the frequency step to rate / N, then stores |X(i)| of bins 1 .. N/2 - 1
+// into the real field of bin 4095 - i (0 when |re| + |im| < 0.0001).
+// A block whose point count is not in use (<= 0) is left alone.
+void update_magnitude_cache(ComplexBlock& block);
+
+// re^2 + im^2 of bin i, held between 1e-30 and 1e30 by the sum |re| + |im|.
+wide bin_power(const ComplexBlock& block, int i);
+
+WideComplex complex_add(WideComplex a, WideComplex b);
+WideComplex complex_subtract(WideComplex a, WideComplex b);  // a - b
+WideComplex complex_multiply(WideComplex a, WideComplex b);
+// a / b with the denominator |b|^2 raised to 1e-15: any value over (0, 0) is (0, 0).
+WideComplex complex_divide(WideComplex a, WideComplex b);
+
+// a = b, or within 0.1 % of each other.
+bool rates_compatible(wide a_hz, wide b_hz);
+
+// ---------------------------------------------------------------------------
+// FFT, IFFT, windows and gating
+
+// Gates time samples marker1 .. marker2 (windowed, times time gain / 2, held or
+// zero padded to the record size) into bins 0 .. of the frequency block; sets
+// the gate length and resets a window type above 6.
+void gate_into_frequency_block(int marker1, int marker2);
+
+// In place over bins 0 .. N - 1, N = the block's point count (a power of two,
+// 4 .. 4096). The forward transform is unscaled; the inverse divides only the
+// real parts by N. Both advance the busy spinner once per stage.
+void fft(ComplexBlock& block);
+void ifft(ComplexBlock& block);
+// The same on a bare array of n bins (n a power of two, 4 .. 4096).
+void fft(Complex* bins, int n);
+void ifft(Complex* bins, int n);
+
+// Burns the level factor and the phase delay into the spectrum and rebuilds its
+// negative-frequency half; clears the bin at half the rate and the phase delay.
+void prepare_for_ifft(ComplexBlock& block);
+
+// Transform/Fft without its display: gates, transforms and caches the frequency
+// block from the time block; frequency data present afterwards. The caller
+// shows the response.
+void run_fft();
+
+// Transform/Ifft without its display: returns false and changes nothing when no
+// frequency data are present (the menu shows "Nothing to IFFT! "); otherwise the
+// time block, record size, rate, markers and gains are set from the spectrum and
+// the caller shows the time view.
+bool run_ifft();
+
+// Phase in degrees, in (-180, 180], of a bin value at f_hz with a pure delay of
+// delay_ms removed.
+wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms);
+
+// ---------------------------------------------------------------------------
+// Smoothing, delay and level scaling
+
+// Sets the smoothing (0, 1, 2, 3, 6 or 12; anything else is ignored) and its
+// ratio. Returns true when the choice changed, so the menu can redraw.
+bool set_smoothing(int smoothing);
+
+// Power of bin a as every magnitude plot and readout uses it: the squared
+// cached magnitude, or the squared mean of the cached magnitudes over the
+// smoothing span; never below 1e-12.
+wide smoothed_power(const ComplexBlock& block, int a);
+
+// 10 log10 of a power, -100 dB when it is below 1e-10.
+wide level_db_of_power(wide power);
+
+// Frequency input code 4 with the use-SPL switch on. (The display adds: and not
+// the microphone curve itself.)
+bool spl_scaling_applies();
+
+// What the plots, readouts and text files add to a level: the frequency gain,
+// or under SPL scaling 92.94 dB plus the SPL offset.
+wide level_offset_db(bool spl_scaling);
+
+// Level of bin `bin` in dB with the level offset added. Under SPL scaling the
+// magnitude plots still subtract the SPL reference themselves.
+wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling);
+
+// The value turned by 2 pi f delay (its magnitude limited to 1e15 when
+// |re| + |im| > 1e15); a delay of exactly 0 returns it unchanged.
+WideComplex apply_delay(WideComplex value, wide delay_s, wide f_hz);
+
+// Four-quadrant angle in radians; +-pi/2 by the sign of im when |re| < 1e-15.
+wide complex_angle(WideComplex value);
+
+// ---------------------------------------------------------------------------
+// Calibration, transfer and microphone correction
+
+// Divides F by C bin by bin (C bin i * (N_cal div N)), tapers the top tenth of
+// the band, then applies the microphone correction when the frequency input
+// code is 0 and the mic table is loaded, else refreshes F's magnitude cache.
+void apply_cal(ComplexBlock& f, const ComplexBlock& c);
+
+enum class CalResult {
+  done,
+  no_frequency_data,  // "no frequency response data to cal!"
+  incompatible,       // "cal incompatible, gone, or not needed. "
+};
+// Transform/Cal without its notices and display.
+CalResult cal_command();
+
+// Set_cal's copy, after the user agreed: the whole frequency block (header,
+// bins, magnitude cache) into the cal block; cal present. The menu asks first
+// (and asks again when the time gain is not exactly 1.0).
+void copy_response_to_cal();
+
+// Divides F by the mic correction table (directly at the high rate, interpolated
+// at the low rate), sets the SPL offset and the frequency input code 4.
+void apply_mic_correction(ComplexBlock& f);
+
+// The SPL offset: mic attenuation - probe attenuation - mic sensitivity.
+void update_spl_offset();
+
+// Frequency data and cal present, N_cal >= N and rates less than 1000 Hz apart.
+bool transfer_allowed();
+// Refreshes the cal block's cache and puts |F(i) * C(i r)| into the frequency
+// block's magnitude cache; F's bins are untouched. False (nothing done) when
+// not allowed. The display rebuilds F's cache afterwards.
+bool transfer_magnitudes();
+
+// ---------------------------------------------------------------------------
+// Impedance
+
+// The shunt of the probe input: probe resistance + 2210 ohms.
+inline constexpr double kProbeShuntOhms = 2210;
+
+// 2200 < ohms < 1010000 ("PROBE RESISTANCE OUT OF RANGE" otherwise).
+bool probe_resistance_acceptable(wide ohms);
+
+enum class ImpedanceResult {
+  done,
+  incompatible_cal,     // "Incompatible or nonexistent cal! "
+  bad_reference,        // the reference resistor is not above 0
+};
+// Transform/calcZ without its notices and display: the impedance block from the
+// time block (the probe record) and the cal block.
+ImpedanceResult calc_impedance();
+
+// ---------------------------------------------------------------------------
+// Minimum phase
+
+// Replaces the response of bins 1 .. N/2 - 1 by the minimum-phase response of
+// the same magnitude (through the real cepstrum); bins 0 and N/2 are cleared.
+void minimum_phase(ComplexBlock& block);
+
+// Transform/H without its display: false when no frequency data are present
+// ("Frequency Response Block is empty!"), else minimum_phase and the cache.
+bool run_minimum_phase();

@@ -1,0 +1,35 @@
+// What every codec of this folder hands back: the bytes or the struct, or the
+// notice to show instead. Nothing is committed to the program's state by a
+// codec; a failed decode leaves everything as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace files {
+
+// The notices of the file routines, in the program's own words.
+inline constexpr const char* kCantOpenFile = "can't open file";
+inline constexpr const char* kWriteFailed = "write operation FAILED (it's not my fault!)..";
+inline constexpr const char* kEndsEarly = "invalid file format: file ends too early";
+inline constexpr const char* kBadSampleCount = "invalid file format: sample count not 1..4096";
+inline constexpr const char* kBadPointCount = "invalid file format: point count not 4..4096";
+inline constexpr const char* kBadMarker = "invalid file format: marker outside 0..4096";
+inline constexpr const char* kValueTooLarge = "value too large for the file: save abandoned";
+inline constexpr const char* kBadMicFile = "invalid mic cal file format";
+
+template <class T>
+struct Decoded {
+  T value{};
+  std::string error;  // empty when the whole file was good
+  bool ok() const { return error.empty(); }
+};
+
+struct Encoded {
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // empty when the bytes may be written
+  bool ok() const { return error.empty(); }
+};
+
+}  // namespace files

@@ -1,0 +1,89 @@
+// The spectrum files: full frequency (FR2) and calibration (CAL) in the
+// frequency layout, full impedance (ZF2) in the impedance layout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dsp/dsp.h"
+#include "files/codec.h"
+
+namespace files {
+
+enum class SpectrumKind { frequency, impedance, calibration };
+
+// Records 1 to 9 of the frequency layout: the settings current at the save.
+struct FrequencyHeader {
+  int db_per_division = 5;
+  int marker1 = 5, marker2 = 120;  // frequency markers, bins
+  real frequency_gain = 0;
+  int smoothing = 0;  // 0, 1, 2, 3, 6, 12
+  int gate_length = 0;
+  real phase_delay = 0;  // ms
+  int window_type = 0;
+  real gate_start_time = 0;  // s
+};
+
+// Records 1 to 8 and 13 of the impedance layout: scale, markers, T/S setup.
+struct ImpedanceHeader {
+  int ohms_per_division = 10;
+  int marker1 = 5, marker2 = 120;  // impedance markers, bins
+  real diameter_in = 6.5;
+  real added_mass_g = 28.59;
+  bool vas_added_mass = true;  // false: closed box
+  real dc_resistance = 0;
+  real box_volume_ft3 = 0.5;
+  real reference_resistor = 10;
+};
+
+struct SpectrumFile {
+  bool impedance_layout = false;
+  FrequencyHeader frequency;
+  ImpedanceHeader impedance;
+  int lower_edge_hz = 20, upper_edge_hz = 20000;
+  int point_count = 0;
+  real rate = 0;
+  bool calibrated = false;        // frequency layout only
+  std::vector<Complex> bins;      // bins 0..N/2
+  std::string title;
+  int input_code = 2;
+  bool has_stamp = true;  // a calibration file is good without it
+  std::string stamp;
+  bool has_spl_offset = true;
+  real spl_offset = 0;
+  bool has_use_spl = true;
+  bool use_spl = false;  // written 0 in the impedance layout
+};
+
+Encoded encode_spectrum(const SpectrumFile& file);
+Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, SpectrumKind kind);
+
+// The block fields and the measurement settings (gain, gate, delay, window,
+// smoothing, SPL offset and switch, reference resistor, input code); the plot
+// scales, frequency/impedance markers, frequency edges, T/S setup, title and
+// stamp are filled in by their owners.
+SpectrumFile capture_spectrum(const ComplexBlock& block, bool impedance_layout);
+// Loads (the File menu shows the plot and the title afterwards):
+// frequency: block and its magnitude cache, gain, gate, delay, window, gate
+//   start, smoothing, input code, SPL offset and switch, marker 1 := 1,
+//   frequency data present;
+// impedance: block, reference resistor, SPL offset 0, impedance data present;
+// calibration: block and its cache, SPL offset 0, cal present.
+// Bin 0 is set to zero in every case. The plot scales, frequency/impedance
+// markers, edges, T/S setup, title and stamp are left to the caller.
+void commit_spectrum(const SpectrumFile& file, SpectrumKind kind);
+// Overlay traces: FR2 gives gain, gate length, delay and the block; ZF2 the
+// block and the reference resistor.
+void commit_spectrum_trace(const SpectrumFile& file);
+
+bool valid_point_count(int n);
+
+// The SPL offset a load leaves: a full frequency file sets it from its record
+// when that record is there; a full impedance file that still holds the record,
+// and a calibration file with anything after its input code, set it to 0.
+// Returns false when the current offset stays.
+bool loaded_spl_offset(const SpectrumFile& file, SpectrumKind kind, real& offset);
+
+}  // namespace files

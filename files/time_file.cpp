@@ -1,0 +1,110 @@
+#include "files/time_file.h"
+
+#include <algorithm>
+
+#include "files/record_file.h"
+
+namespace files {
+
+Encoded encode_time_compact(const TimeFile& f) {
+  RecordWriter w;
+  w.write_guarded(f.point_count, Guard::tenth);
+  w.write_guarded(std::min(f.valid_length, f.point_count), Guard::tenth);
+  w.write_real(f.sample_rate);
+  w.write_flag(f.calibrated, FlagKind::b);
+  for (int k = 0; k < f.point_count; ++k) w.write_real(k < static_cast<int>(f.samples.size()) ? f.samples[k] : real(0));
+  w.write_text_group(f.title);
+  w.write_guarded(f.input_code, Guard::hundredth);
+  w.write_text_group(f.stamp);
+  w.write_guarded(f.marker1, Guard::tenth);
+  w.write_guarded(f.marker2, Guard::tenth);
+  w.write_real(f.time_gain);
+  if (w.overflowed()) return {{}, kValueTooLarge};
+  return {w.bytes(), {}};
+}
+
+std::string check_time_file(const TimeFile& f) {
+  if (f.point_count < 1 || f.point_count > kMaxPoints) return kBadSampleCount;
+  if (f.valid_length < 1 || f.valid_length > kMaxPoints) return kBadSampleCount;
+  auto in_block = [](int m) { return m >= 0 && m <= kMaxPoints; };
+  if (f.has_tail && (!in_block(f.marker1) || !in_block(f.marker2))) return kBadMarker;
+  return {};
+}
+
+Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
+  RecordReader r(bytes);
+  Decoded<TimeFile> d;
+  TimeFile& f = d.value;
+  f.point_count = r.read_int();
+  f.valid_length = r.read_int();
+  f.sample_rate = static_cast<real>(r.read_int());  // always integral after a load
+  f.calibrated = r.read_int() == 1;
+  if (r.failed()) return {{}, kEndsEarly};
+  if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
+  f.samples.resize(f.point_count);
+  for (auto& s : f.samples) s = r.read_real();
+  f.title = r.read_text_group();
+  f.input_code = r.read_int();
+  f.stamp = r.read_text_group();
+  f.has_tail = !r.at_end();
+  if (f.has_tail) {
+    f.marker1 = r.read_int();
+    f.marker2 = r.read_int();
+    f.time_gain = r.read_real();
+  } else {
+    f.marker1 = 1;
+    f.marker2 = f.valid_length;
+    f.time_gain = 1;
+  }
+  if (r.failed()) return {{}, kEndsEarly};
+  if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
+  return d;
+}
+
+TimeFile capture_time_file(const std::string& title, const std::string& stamp) {
+  TimeFile f;
+  f.point_count = settings.record_size;
+  f.valid_length = std::min<int>(settings.valid_length, settings.record_size);
+  f.sample_rate = settings.sample_rate;
+  f.calibrated = settings.time_calibrated != 0;
+  f.samples.assign(time_block.sample + 1, time_block.sample + 1 + f.point_count);
+  f.title = title;
+  f.input_code = settings.time_input_code;
+  f.stamp = stamp;
+  f.marker1 = settings.marker1;
+  f.marker2 = settings.marker2;
+  f.time_gain = settings.time_gain;
+  return f;
+}
+
+namespace {
+
+void store_samples(const TimeFile& f) {
+  std::copy(f.samples.begin(), f.samples.end(), time_block.sample + 1);
+  std::fill(time_block.sample + 1 + f.point_count, time_block.sample + kMaxPoints + 1, f.samples.back());
+}
+
+}  // namespace
+
+void commit_time_file(const TimeFile& f) {
+  settings.record_size = static_cast<std::uint16_t>(f.point_count);
+  settings.valid_length = static_cast<std::uint16_t>(f.valid_length);
+  settings.sample_rate = f.sample_rate;
+  settings.rate_selection = f.sample_rate <= real(10000) ? 1 : 0;
+  settings.time_calibrated = f.calibrated ? 1 : 0;
+  store_samples(f);
+  settings.time_input_code = static_cast<std::uint8_t>(f.has_title ? f.input_code : 3);
+  settings.marker1 = static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1);
+  settings.marker2 = static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.valid_length);
+  settings.time_gain = f.has_tail ? f.time_gain : real(1);
+}
+
+void commit_time_trace(const TimeFile& f) {
+  settings.record_size = static_cast<std::uint16_t>(f.point_count);
+  store_samples(f);
+  settings.marker1 = static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1);
+  settings.marker2 = static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.point_count);
+  settings.time_gain = f.has_tail ? f.time_gain : real(1);
+}
+
+}  // namespace files

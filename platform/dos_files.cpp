@@ -1,0 +1,243 @@
+// DOS file names on the host. The analyzer builds names the DOS way (drive
+// letters, backslashes, upper case); here they become paths below the folder
+// that stands for the drive. A name never leaves that folder: ".." stops at
+// the drive's root as it does on DOS, and a NUL inside a name matches nothing.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/private/host_runtime.h"
+
+namespace platform {
+
+namespace {
+
+std::map<char, std::string> drive_table;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> directory_entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : dir + "/" + name;
+}
+
+// The path components of a DOS name after its drive, with "." dropped and
+// ".." taking one step back but never past the root.
+std::vector<std::string> components(std::string_view rest) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= rest.size()) {
+    const std::size_t end = std::min(rest.find_first_of("\\/", i), rest.size());
+    const std::string part(rest.substr(i, end - i));
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  return parts;
+}
+
+// An 8.3 name as the eleven characters of a directory entry, '*' spread into '?'.
+std::string fcb_form(std::string_view name) {
+  std::string out(11, ' ');
+  const std::size_t dot = name.rfind('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+      if (part[i] == '*') {
+        std::fill(out.begin() + at + i, out.begin() + at + width, '?');
+        return;
+      }
+      out[at + i] = upper(part[i]);
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+bool fits_8_3(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::size_t base = std::min(dot, name.size());
+  if (base == 0 || base > 8) return false;
+  if (dot == name.npos) return true;
+  return name.find('.', dot + 1) == name.npos && name.size() - dot - 1 <= 3;
+}
+
+std::string upper_case(std::string_view name) {
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), upper);
+  return out;
+}
+
+// A replaced file keeps its permissions; a new one gets what fopen would give.
+mode_t new_file_mode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string map_dos_name(std::string_view dos_name, const std::map<char, std::string>& drives) {
+  if (dos_name.find('\0') != dos_name.npos) return std::string();
+  std::string path;
+  std::string_view rest = dos_name;
+  if (rest.size() >= 2 && rest[1] == ':' && upper(rest[0]) >= 'A' && upper(rest[0]) <= 'Z') {
+    const auto drive = drives.find(upper(rest[0]));
+    if (drive != drives.end()) path = drive->second;
+    rest.remove_prefix(2);
+  }
+  // Below the first component that does not exist everything keeps its given case.
+  bool searching = true;
+  const std::vector<std::string> parts = components(rest);
+  for (const std::string& part : parts) {
+    std::string found = part;
+    if (searching && !exists(join(path, part))) {
+      const std::vector<std::string> entries = directory_entries(path);
+      const auto match = std::find_if(entries.begin(), entries.end(),
+                                      [&](const std::string& e) { return same_name(e, part); });
+      if (match != entries.end()) {
+        found = *match;
+      } else {
+        searching = false;
+      }
+    }
+    path = join(path, found);
+  }
+  if (parts.empty()) return path.empty() ? "." : path;
+  return path;
+}
+
+bool dos_name_matches(std::string_view pattern, std::string_view name) {
+  if (!fits_8_3(name)) return false;
+  const std::string want = fcb_form(pattern);
+  const std::string have = fcb_form(name);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i] != '?' && want[i] != have[i]) return false;
+  }
+  return true;
+}
+
+void files_configure(std::map<char, std::string> drives) { drive_table = std::move(drives); }
+
+std::string host_path(std::string_view dos_name) { return map_dos_name(dos_name, drive_table); }
+
+std::vector<std::string> find_files(std::string_view dos_pattern) {
+  std::vector<std::string> names;
+  if (dos_pattern.find('\0') != dos_pattern.npos) return names;
+  const std::size_t cut = dos_pattern.find_last_of("\\/:");
+  const std::string_view folder = cut == dos_pattern.npos ? "" : dos_pattern.substr(0, cut + 1);
+  const std::string_view pattern = cut == dos_pattern.npos ? dos_pattern : dos_pattern.substr(cut + 1);
+  const std::string dir = folder.empty() ? std::string() : host_path(folder);
+  for (const std::string& entry : directory_entries(dir)) {
+    if (!dos_name_matches(pattern.empty() ? "*.*" : pattern, entry)) continue;
+    if (!is_regular(join(dir, entry))) continue;
+    const std::string dos = upper_case(entry);
+    if (std::find(names.begin(), names.end(), dos) == names.end()) names.push_back(dos);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool file_exists(std::string_view dos_name) {
+  const std::string path = host_path(dos_name);
+  return !path.empty() && is_regular(path);
+}
+
+bool change_directory_exists(std::string_view dos_dir) {
+  const std::string path = host_path(dos_dir);
+  return !path.empty() && is_directory(path);
+}
+
+std::FILE* open_file(std::string_view dos_name) {
+  const std::string path = host_path(dos_name);
+  if (path.empty() || !is_regular(path)) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) log_event("open", path);
+  return file;
+}
+
+std::FILE* create_file(std::string_view dos_name) {
+  const std::string path = host_path(dos_name);
+  if (path.empty() || is_directory(path)) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file != nullptr) log_event("create", path);
+  return file;
+}
+
+bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = host_path(dos_name);
+  if (path.empty() || is_directory(path)) return false;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
+  std::string temp = join(slash == path.npos ? std::string() : dir, ".replace-XXXXXX");
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fchmod(fd, new_file_mode(path)) == 0 && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  log_event("create", path);
+  return true;
+}
+
+}  // namespace platform

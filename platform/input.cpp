@@ -1,0 +1,273 @@
+// Keyboard and mouse as the analyzer polls them: the key script first, then
+// what is typed into the window. The analyzer may run on its own thread while
+// the window feeds keys in, so everything here is under one lock, and a
+// waiting analyzer sleeps on a condition variable instead of spinning.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/host.h"
+#include "platform/private/host_runtime.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kTitleKey = 13;
+// A click the analyzer does not look at (its mouse is off) would block the
+// script for ever; after this many waits with the click unread it is dropped.
+constexpr int kUnreadClickWaits = 3;
+constexpr auto kIdleWait = std::chrono::milliseconds(20);
+
+struct Input {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<ScriptEvent> script;
+  std::deque<std::uint8_t> typed;
+  bool headless = true;
+  bool title_key = false;
+  bool driver_present = false;
+  InputHooks hooks;
+
+  MouseState mouse;             // what the analyzer is told, before clamping
+  bool release_pending = false;  // a script click was reported down; report it up once
+  bool mouse_changed = false;    // a window mouse event not yet read
+  int unread_click_waits = 0;
+  int x1 = 0, x2 = 639, y1 = 0, y2 = 347;
+  PointerView pointer;
+};
+Input input;
+
+using Lock = std::unique_lock<std::mutex>;
+
+bool text_mode_now() { return input.hooks.in_text_mode != nullptr && input.hooks.in_text_mode(); }
+
+// Runs the screenshots and bench changes the script has reached. Only the
+// analyzer's thread consumes the script, so the lock may be dropped meanwhile.
+void settle_script(Lock& held) {
+  while (!input.script.empty() && (input.script.front().kind == ScriptEvent::shot ||
+                                   input.script.front().kind == ScriptEvent::sim)) {
+    const ScriptEvent e = input.script.front();
+    input.script.pop_front();
+    held.unlock();
+    if (e.kind == ScriptEvent::shot) {
+      if (input.hooks.save_shot == nullptr || !input.hooks.save_shot(e.text.c_str()))
+        std::fprintf(stderr, "key script position %zu: cannot save %s\n", e.position, e.text.c_str());
+    } else {
+      std::string error = "no module";
+      const std::size_t eq = e.text.find('=');
+      PortDevice* device = module_device();
+      if (device == nullptr ||
+          !device->set_parameter(std::string_view(e.text).substr(0, eq),
+                                 std::string_view(e.text).substr(eq + 1), error)) {
+        const std::string message = "key script position " + std::to_string(e.position) +
+                                    ": {sim " + e.text + "}: " + error;
+        if (input.hooks.script_failed != nullptr) input.hooks.script_failed(message);
+      }
+    }
+    held.lock();
+  }
+}
+
+bool script_key_ready() {
+  return !input.script.empty() && input.script.front().kind == ScriptEvent::key;
+}
+
+bool typed_key_ready() { return input.script.empty() && !input.typed.empty(); }
+
+// With the lock held and the script settled.
+bool key_ready(Lock& held) {
+  if (input.title_key) {
+    held.unlock();
+    const bool text_mode = text_mode_now();
+    held.lock();
+    if (text_mode) return true;
+    input.title_key = false;
+  }
+  return script_key_ready() || typed_key_ready();
+}
+
+bool click_ready() {
+  return !input.script.empty() && input.script.front().kind == ScriptEvent::click;
+}
+
+bool input_pending(Lock& held) {
+  return key_ready(held) || click_ready() || input.release_pending || input.mouse_changed;
+}
+
+void drop_unread_click() {
+  if (!click_ready()) {
+    input.unread_click_waits = 0;
+    return;
+  }
+  if (++input.unread_click_waits < kUnreadClickWaits) return;
+  std::fprintf(stderr, "key script position %zu: click ignored (the mouse is not enabled)\n",
+               input.script.front().position);
+  input.script.pop_front();
+  input.unread_click_waits = 0;
+}
+
+MouseState clamped(MouseState m) {
+  m.x = std::clamp(m.x, input.x1, std::max(input.x1, input.x2));
+  m.y = std::clamp(m.y, input.y1, std::max(input.y1, input.y2));
+  return m;
+}
+
+}  // namespace
+
+void input_configure(std::vector<ScriptEvent> script, bool headless, bool title_key,
+                     const InputHooks& hooks) {
+  Lock held(input.lock);
+  input.driver_present = !headless || !script.empty();
+  input.script.assign(script.begin(), script.end());
+  input.typed.clear();
+  input.headless = headless;
+  input.title_key = title_key;
+  input.hooks = hooks;
+  input.mouse = MouseState{};
+  input.release_pending = false;
+  input.mouse_changed = false;
+  input.unread_click_waits = 0;
+  input.x1 = 0, input.x2 = 639, input.y1 = 0, input.y2 = 347;
+  input.pointer = PointerView{};
+}
+
+bool script_used_up() {
+  Lock held(input.lock);
+  return input.script.empty();
+}
+
+void input_push_keys(const std::uint8_t* bytes, int count) {
+  {
+    Lock held(input.lock);
+    input.typed.insert(input.typed.end(), bytes, bytes + count);
+  }
+  input.wake.notify_all();
+}
+
+void input_mouse_event(int x, int y, int buttons) {
+  {
+    Lock held(input.lock);
+    // Only a change of the buttons wakes the analyzer; moves are read when it looks.
+    input.mouse_changed = input.mouse_changed || buttons != input.mouse.buttons;
+    input.mouse = MouseState{x, y, buttons};
+    input.release_pending = false;
+  }
+  input.wake.notify_all();
+}
+
+PointerView input_pointer() {
+  Lock held(input.lock);
+  PointerView view = input.pointer;
+  const MouseState m = clamped(input.mouse);
+  view.x = m.x;
+  view.y = m.y;
+  return view;
+}
+
+bool key_waiting() {
+  Lock held(input.lock);
+  settle_script(held);
+  return key_ready(held);
+}
+
+std::uint8_t read_key() {
+  for (;;) {
+    {
+      Lock held(input.lock);
+      settle_script(held);
+      if (key_ready(held)) {
+        if (input.title_key) {
+          input.title_key = false;
+          return kTitleKey;
+        }
+        std::uint8_t code = 0;
+        if (script_key_ready()) {
+          code = input.script.front().code;
+          input.script.pop_front();
+        } else {
+          code = input.typed.front();
+          input.typed.pop_front();
+        }
+        return code;
+      }
+    }
+    wait_for_input();
+  }
+}
+
+void wait_for_input() {
+  Lock held(input.lock);
+  settle_script(held);
+  drop_unread_click();
+  if (input_pending(held)) return;
+  if (input.headless) {
+    if (!input.script.empty()) return;
+    held.unlock();
+    if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
+    return;
+  }
+  input.wake.wait_for(held, kIdleWait, [&] {
+    return !input.typed.empty() || input.mouse_changed;
+  });
+}
+
+bool mouse_driver_present() {
+  Lock held(input.lock);
+  return input.driver_present;
+}
+
+void mouse_reset() {
+  Lock held(input.lock);
+  input.x1 = 0, input.x2 = 639, input.y1 = 0, input.y2 = 347;
+  input.pointer.shown = false;
+  input.pointer.shape = 0;
+}
+
+void mouse_set_range(int x1, int x2, int y1, int y2) {
+  Lock held(input.lock);
+  input.x1 = std::min(x1, x2), input.x2 = std::max(x1, x2);
+  input.y1 = std::min(y1, y2), input.y2 = std::max(y1, y2);
+}
+
+void mouse_show() {
+  Lock held(input.lock);
+  input.pointer.shown = true;
+}
+
+void mouse_hide() {
+  Lock held(input.lock);
+  input.pointer.shown = false;
+}
+
+MouseState mouse_state() {
+  Lock held(input.lock);
+  settle_script(held);
+  input.mouse_changed = false;
+  if (input.release_pending) {
+    input.release_pending = false;
+    input.mouse.buttons = 0;
+  } else if (click_ready()) {
+    const ScriptEvent& click = input.script.front();
+    input.mouse = MouseState{click.x, click.y, click.buttons};
+    input.script.pop_front();
+    input.release_pending = true;
+    input.unread_click_waits = 0;
+  }
+  return clamped(input.mouse);
+}
+
+void mouse_set_shape(int shape) {
+  Lock held(input.lock);
+  input.pointer.shape = std::clamp(shape, 0, 2);
+}
+
+void mouse_set_page(int page) {
+  Lock held(input.lock);
+  input.pointer.shown = false;
+  input.pointer.page = page;
+}
+
+}  // namespace platform

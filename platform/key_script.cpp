@@ -1,0 +1,187 @@
+// Key scripts: parsed whole before start-up so a typo is refused at once,
+// naming where it is, rather than in the middle of a measurement.
+#include <charconv>
+#include <cstring>
+
+#include "platform/private/host_key_script.h"
+
+namespace platform {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  std::uint8_t code;      // ASCII, or 0 for an extended key
+  std::uint8_t scan = 0;  // second byte of an extended key
+};
+
+constexpr NamedKey kPlainKeys[] = {
+    {"Enter", 13}, {"Esc", 27},          {"Tab", 9},           {"Bksp", 8},
+    {"Space", 32}, {"A-C", 0, 0x2E},     {"Up", 0, 0x48},      {"Down", 0, 0x50},
+    {"Left", 0, 0x4B}, {"Right", 0, 0x4D}, {"C-Left", 0, 0x73}, {"C-Right", 0, 0x74},
+    {"Home", 0, 0x47}, {"End", 0, 0x4F},   {"C-End", 0, 0x75},  {"PgUp", 0, 0x49},
+    {"PgDn", 0, 0x51},
+};
+
+// F1..F10 with no prefix, Shift, Ctrl and Alt: the scan code of F1 in each group.
+struct FunctionGroup {
+  std::string_view prefix;
+  std::uint8_t f1_scan;
+};
+constexpr FunctionGroup kFunctionGroups[] = {{"", 0x3B}, {"S-", 0x54}, {"C-", 0x5E}, {"A-", 0x68}};
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+bool parse_int(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool function_key(std::string_view name, std::uint8_t& scan) {
+  for (const FunctionGroup& group : kFunctionGroups) {
+    if (name.size() <= group.prefix.size() + 1 || !same_name(name.substr(0, group.prefix.size()), group.prefix))
+      continue;
+    std::string_view rest = name.substr(group.prefix.size());
+    if ((rest[0] | 0x20) != 'f') continue;
+    int n = 0;
+    if (!parse_int(rest.substr(1), n) || n < 1 || n > 10) continue;
+    scan = static_cast<std::uint8_t>(group.f1_scan + n - 1);
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+struct Token {
+  std::string_view body;  // between the braces
+  std::size_t position;
+  std::vector<ScriptEvent>& events;
+  std::string& error;
+
+  bool fail(const std::string& what) {
+    error = "position " + std::to_string(position) + ": " + what;
+    return false;
+  }
+  void add_key(std::uint8_t code) {
+    ScriptEvent e;
+    e.code = code;
+    e.position = position;
+    events.push_back(e);
+  }
+  void add(ScriptEvent e) {
+    e.position = position;
+    events.push_back(std::move(e));
+  }
+};
+
+bool parse_click(Token& t, std::string_view args, int buttons) {
+  const std::vector<std::string_view> xy = words(args);
+  int x = 0, y = 0;
+  if (xy.size() != 2 || !parse_int(xy[0], x) || !parse_int(xy[1], y))
+    return t.fail("a click needs two numbers, as in {click 100 200}");
+  if (x < 0 || x > 639 || y < 0 || y > 349) return t.fail("click outside the screen (0..639, 0..349)");
+  ScriptEvent e;
+  e.kind = ScriptEvent::click;
+  e.x = x;
+  e.y = y;
+  e.buttons = buttons;
+  t.add(e);
+  return true;
+}
+
+bool parse_token(Token& t) {
+  const std::string_view body = t.body;
+  if (body.starts_with("#")) {
+    int n = 0;
+    if (!parse_int(body.substr(1), n) || n < 0 || n > 255) return t.fail("{#N} needs N in 0..255");
+    t.add_key(static_cast<std::uint8_t>(n));
+    return true;
+  }
+  const std::size_t blank = body.find(' ');
+  const std::string_view verb = body.substr(0, blank);
+  const std::string_view args = blank == body.npos ? std::string_view() : body.substr(blank + 1);
+  constexpr std::pair<std::string_view, int> kClicks[] = {{"click", 1}, {"rclick", 2}, {"mclick", 4}};
+  for (const auto& [name, buttons] : kClicks) {
+    if (verb == name) return parse_click(t, args, buttons);
+  }
+  if (verb == "shot" || verb == "sim") {
+    const std::vector<std::string_view> arg = words(args);
+    ScriptEvent e;
+    e.kind = verb == "shot" ? ScriptEvent::shot : ScriptEvent::sim;
+    if (arg.size() != 1) return t.fail(verb == "shot" ? "{shot FILE.png} needs one file name" : "{sim NAME=VALUE} needs one setting");
+    if (e.kind == ScriptEvent::sim && (arg[0].find('=') == 0 || arg[0].find('=') == arg[0].npos))
+      return t.fail("{sim NAME=VALUE} needs a name, '=' and a value");
+    e.text = std::string(arg[0]);
+    t.add(e);
+    return true;
+  }
+  for (const NamedKey& key : kPlainKeys) {
+    if (!same_name(body, key.name)) continue;
+    t.add_key(key.code);
+    if (key.code == 0) t.add_key(key.scan);
+    return true;
+  }
+  std::uint8_t scan = 0;
+  if (function_key(body, scan)) {
+    t.add_key(0);
+    t.add_key(scan);
+    return true;
+  }
+  return t.fail("unknown key {" + std::string(body) + "}");
+}
+
+}  // namespace
+
+bool parse_key_script(std::string_view script, std::vector<ScriptEvent>& events,
+                      std::string& error) {
+  events.clear();
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const char c = script[i];
+    if (c == '\r' || c == '\n') continue;
+    if (c != '{') {
+      ScriptEvent e;
+      e.code = static_cast<std::uint8_t>(c);
+      e.position = i + 1;
+      events.push_back(e);
+      continue;
+    }
+    if (i + 1 < script.size() && script[i + 1] == '{') {
+      ScriptEvent e;
+      e.code = '{';
+      e.position = i + 1;
+      events.push_back(e);
+      ++i;
+      continue;
+    }
+    const std::size_t close = script.find('}', i + 1);
+    const std::size_t line_end = script.find_first_of("\r\n", i + 1);
+    if (close == script.npos || (line_end != script.npos && line_end < close)) {
+      error = "position " + std::to_string(i + 1) + ": '{' without a closing '}'";
+      return false;
+    }
+    Token token{script.substr(i + 1, close - i - 1), i + 1, events, error};
+    if (!parse_token(token)) return false;
+    i = close;
+  }
+  return true;
+}
+
+}  // namespace platform

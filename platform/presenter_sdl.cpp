@@ -1,0 +1,318 @@
+// The window: SDL on the main thread (events, presenting, sound), the
+// analyzer on a thread of its own, so the window stays responsive and redraws
+// while the analyzer computes or waits.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/graphics.h"
+#include "platform/host.h"
+#include "platform/private/host_presenter.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMouseWidth = 640, kMouseHeight = 350;  // the driver's coordinates
+constexpr int kFrameIntervalMs = 16;                  // up to about 60 pictures a second
+
+// Pointer pictures, 16 by 16: 'B' black, 'W' white, anything else transparent.
+using Shape = std::array<const char*, 16>;
+constexpr Shape kArrow = {
+    "B               ", "BB              ", "BWB             ", "BWWB            ",
+    "BWWWB           ", "BWWWWB          ", "BWWWWWB         ", "BWWWWWWB        ",
+    "BWWWWWWWB       ", "BWWWWWWWWB      ", "BWWWWWBBBBB     ", "BWWBWWB         ",
+    "BWB BWWB        ", "BB  BWWB        ", "B    BWWB       ", "     BBBB       ",
+};
+// The marker triangles: apex at column 7, row 0 (the hot spot), digit inside.
+constexpr Shape kMarker1 = {
+    "       W        ", "      WBW       ", "      WBW       ", "     WBBBW      ",
+    "     WBBBW      ", "    WBBBBBW     ", "    WBBWBBW     ", "   WBBWWBBBW    ",
+    "   WBBBWBBBW    ", "  WBBBBWBBBBW   ", "  WBBBBWBBBBW   ", " WBBBBWWWBBBBW  ",
+    " WBBBBBBBBBBBW  ", "WWWWWWWWWWWWWWW ", "                ", "                ",
+};
+constexpr Shape kMarker2 = {
+    "       W        ", "      WBW       ", "      WBW       ", "     WBBBW      ",
+    "     WBBBW      ", "    WBBBBBW     ", "    WBWWBBW     ", "   WBBBBWBBW    ",
+    "   WBBBWBBBW    ", "  WBBBWBBBBBW   ", "  WBBWBBBBBBW   ", " WBBBWWWWBBBBW  ",
+    " WBBBBBBBBBBBW  ", "WWWWWWWWWWWWWWW ", "                ", "                ",
+};
+struct PointerShape {
+  const Shape* rows;
+  int hot_x, hot_y;
+};
+constexpr PointerShape kShapes[] = {{&kArrow, 0, 0}, {&kMarker1, 7, 0}, {&kMarker2, 7, 0}};
+
+struct KeyName {
+  SDL_Keycode sym;
+  std::uint8_t ascii;  // 0: extended
+  std::uint8_t plain, shift, ctrl, alt;
+};
+// Scan codes of the extended keys with no modifier, Shift, Ctrl, Alt (0: none).
+constexpr KeyName kKeys[] = {
+    {SDLK_RETURN, 13, 0, 0, 0, 0},   {SDLK_KP_ENTER, 13, 0, 0, 0, 0},
+    {SDLK_ESCAPE, 27, 0, 0, 0, 0},   {SDLK_BACKSPACE, 8, 0, 0, 0, 0},
+    {SDLK_TAB, 9, 0, 0x0F, 0, 0},    {SDLK_UP, 0, 0x48, 0x48, 0x8D, 0},
+    {SDLK_DOWN, 0, 0x50, 0x50, 0x91, 0}, {SDLK_LEFT, 0, 0x4B, 0x4B, 0x73, 0},
+    {SDLK_RIGHT, 0, 0x4D, 0x4D, 0x74, 0}, {SDLK_HOME, 0, 0x47, 0x47, 0x77, 0},
+    {SDLK_END, 0, 0x4F, 0x4F, 0x75, 0},  {SDLK_PAGEUP, 0, 0x49, 0x49, 0x84, 0},
+    {SDLK_PAGEDOWN, 0, 0x51, 0x51, 0x76, 0}, {SDLK_INSERT, 0, 0x52, 0x52, 0, 0},
+    {SDLK_DELETE, 0, 0x53, 0x53, 0, 0},
+};
+// Alt with a letter gives 0 and the letter key's scan code.
+constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texture_w = 0, texture_h = 0;
+  Uint32 exit_event = 0;
+  std::thread::id main_thread;
+  std::atomic<bool> active{false};
+  RgbFrame frame;
+  std::vector<std::uint32_t> shown;
+};
+Window win;
+
+int display_scale(const HostOptions& options) {
+  if (options.scale > 0) return options.scale;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int fit = std::min(usable.w / 640, usable.h / 480);
+  return std::clamp(fit - (fit > 2 ? 1 : 0), 1, 16);  // leave room around the window
+}
+
+void push_mouse(int window_x, int window_y) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(win.window, &w, &h);
+  int x = 0, y = 0;
+  window_to_screen(window_x, window_y, w, h, x, y);
+  const Uint32 mask = SDL_GetMouseState(nullptr, nullptr);
+  const int buttons = ((mask & SDL_BUTTON_LMASK) ? 1 : 0) | ((mask & SDL_BUTTON_RMASK) ? 2 : 0) |
+                      ((mask & SDL_BUTTON_MMASK) ? 4 : 0);
+  input_mouse_event(x, y, buttons);
+}
+
+void handle_event(const SDL_Event& e, bool& redraw) {
+  switch (e.type) {
+    case SDL_QUIT:
+      exit_program(0);
+    case SDL_KEYDOWN: {
+      std::uint8_t bytes[2];
+      const int count = map_key(e.key.keysym.sym, e.key.keysym.mod, bytes);
+      if (count > 0) input_push_keys(bytes, count);
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      const SDL_Keymod mod = SDL_GetModState();
+      if ((mod & KMOD_LALT) || ((mod & KMOD_CTRL) && !(mod & KMOD_RALT))) break;  // done as a key
+      for (const char* c = e.text.text; *c != 0; ++c) {
+        const auto byte = static_cast<std::uint8_t>(*c);
+        if (byte >= 32 && byte < 127) input_push_keys(&byte, 1);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      push_mouse(e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      push_mouse(e.button.x, e.button.y);
+      break;
+    case SDL_WINDOWEVENT:
+      redraw = true;
+      break;
+    default:
+      if (e.type == win.exit_event) exit_program(0);  // the code is already settled
+      break;
+  }
+}
+
+void present() {
+  render_visible(win.frame);
+  const bool graphics = !in_text_mode();
+  const PointerView pointer = input_pointer();
+  const bool draw_pointer = graphics && pointer.shown && pointer.page == visual_page();
+  compose_frame(win.frame, pointer, draw_pointer, win.shown);
+  SDL_ShowCursor(draw_pointer ? SDL_DISABLE : SDL_ENABLE);
+  if (win.texture == nullptr || win.texture_w != win.frame.width || win.texture_h != win.frame.height) {
+    if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    win.frame.width, win.frame.height);
+    win.texture_w = win.frame.width;
+    win.texture_h = win.frame.height;
+  }
+  if (win.texture == nullptr) return;
+  SDL_UpdateTexture(win.texture, nullptr, win.shown.data(), win.frame.width * 4);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(win.renderer, &w, &h);
+  const ScreenRect r = letterbox(w, h);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(win.renderer);
+  SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
+  SDL_RenderPresent(win.renderer);
+}
+
+}  // namespace
+
+ScreenRect letterbox(int window_w, int window_h) {
+  ScreenRect r;
+  if (window_w * 3 > window_h * 4) {
+    r.h = window_h;
+    r.w = window_h * 4 / 3;
+  } else {
+    r.w = window_w;
+    r.h = window_w * 3 / 4;
+  }
+  r.x = (window_w - r.w) / 2;
+  r.y = (window_h - r.h) / 2;
+  return r;
+}
+
+bool window_to_screen(int window_x, int window_y, int window_w, int window_h, int& x, int& y) {
+  const ScreenRect r = letterbox(window_w, window_h);
+  if (r.w <= 0 || r.h <= 0) return false;
+  const int sx = (window_x - r.x) * kMouseWidth / r.w;
+  const int sy = (window_y - r.y) * kMouseHeight / r.h;
+  x = std::clamp(sx, 0, kMouseWidth - 1);
+  y = std::clamp(sy, 0, kMouseHeight - 3);  // the driver's range ends at 347
+  return window_x >= r.x && window_x < r.x + r.w && window_y >= r.y && window_y < r.y + r.h;
+}
+
+void compose_frame(const RgbFrame& frame, const PointerView& pointer, bool draw_pointer,
+                   std::vector<std::uint32_t>& out) {
+  out = frame.pixels;
+  if (!draw_pointer || frame.width <= 0 || frame.height <= 0) return;
+  const PointerShape& shape = kShapes[std::clamp(pointer.shape, 0, 2)];
+  const int px = pointer.x * frame.width / kMouseWidth - shape.hot_x;
+  const int py = pointer.y * frame.height / kMouseHeight - shape.hot_y;
+  for (int row = 0; row < 16; ++row) {
+    const int y = py + row;
+    if (y < 0 || y >= frame.height) continue;
+    const char* bits = (*shape.rows)[row];
+    for (int col = 0; col < 16; ++col) {
+      const int x = px + col;
+      if (x < 0 || x >= frame.width || (bits[col] != 'B' && bits[col] != 'W')) continue;
+      out[static_cast<std::size_t>(y) * frame.width + x] = bits[col] == 'W' ? 0xFFFFFF : 0x000000;
+    }
+  }
+}
+
+int map_key(int sdl_keycode, int sdl_modifiers, std::uint8_t bytes[2]) {
+  const bool shift = sdl_modifiers & KMOD_SHIFT;
+  const bool ctrl = sdl_modifiers & KMOD_CTRL;
+  const bool alt = sdl_modifiers & KMOD_LALT;
+  auto extended = [&](std::uint8_t scan) {
+    bytes[0] = 0;
+    bytes[1] = scan;
+    return scan == 0 ? 0 : 2;
+  };
+  if (sdl_keycode >= SDLK_F1 && sdl_keycode <= SDLK_F10) {
+    const int n = sdl_keycode - SDLK_F1;
+    const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
+    return extended(static_cast<std::uint8_t>(base + n));
+  }
+  for (const KeyName& key : kKeys) {
+    if (key.sym != sdl_keycode) continue;
+    if (key.ascii != 0 && !(shift && key.shift != 0)) {
+      bytes[0] = key.ascii;
+      return 1;
+    }
+    return extended(alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain);
+  }
+  if (sdl_keycode >= SDLK_a && sdl_keycode <= SDLK_z && (ctrl || alt) && !(sdl_modifiers & KMOD_RALT)) {
+    const int letter = sdl_keycode - SDLK_a;
+    if (alt) return extended(kLetterScan[letter]);
+    bytes[0] = static_cast<std::uint8_t>(letter + 1);  // Ctrl-A is 1, as the BIOS gives it
+    return 1;
+  }
+  return 0;
+}
+
+bool presenter_sdl_open(const HostOptions& options) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) return false;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  const int scale = display_scale(options);
+  win.window = SDL_CreateWindow("analyzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  if (win.renderer == nullptr) {
+    if (win.window != nullptr) SDL_DestroyWindow(win.window);
+    win.window = nullptr;
+    SDL_Quit();
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  win.exit_event = SDL_RegisterEvents(1);
+  win.main_thread = std::this_thread::get_id();
+  SDL_StartTextInput();
+  speaker_open();
+  win.active = true;
+  return true;
+}
+
+bool presenter_sdl_active() { return win.active; }
+
+bool presenter_sdl_on_main_thread() { return std::this_thread::get_id() == win.main_thread; }
+
+void presenter_sdl_request_exit() {
+  SDL_Event e{};
+  e.type = win.exit_event;
+  SDL_PushEvent(&e);
+}
+
+void presenter_sdl_close() {
+  if (!win.active.exchange(false)) return;
+  speaker_close();
+  if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+  SDL_DestroyRenderer(win.renderer);
+  SDL_DestroyWindow(win.window);
+  SDL_Quit();
+}
+
+void presenter_sdl_run(void (*analyzer)()) {
+  std::thread([analyzer] {
+    analyzer();
+    exit_program(0);
+  }).detach();
+  std::uint64_t shown_generation = ~std::uint64_t{0};
+  PointerView shown_pointer;
+  bool shown_text_mode = false;
+  Uint32 last_present_ms = 0;
+  for (;;) {
+    bool redraw = false;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, kFrameIntervalMs) != 0) {
+      handle_event(e, redraw);
+      while (SDL_PollEvent(&e) != 0) handle_event(e, redraw);
+    }
+    const std::uint64_t generation = screen_generation();
+    const PointerView pointer = input_pointer();
+    const bool text_mode = in_text_mode();
+    const bool pointer_moved = pointer.shown != shown_pointer.shown || pointer.x != shown_pointer.x ||
+                               pointer.y != shown_pointer.y || pointer.shape != shown_pointer.shape ||
+                               pointer.page != shown_pointer.page;
+    if (!redraw && !pointer_moved && generation == shown_generation && text_mode == shown_text_mode)
+      continue;
+    const Uint32 now_ms = SDL_GetTicks();
+    if (!redraw && now_ms - last_present_ms < kFrameIntervalMs) continue;
+    present();
+    last_present_ms = now_ms;
+    shown_generation = generation;
+    shown_pointer = pointer;
+    shown_text_mode = text_mode;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The host's command line, parsed into one record before anything starts.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace platform {
+
+enum class ClockChoice { automatic, real, virtual_clock };
+
+struct HostOptions {
+  bool headless = false;
+  bool help = false;
+  std::string keys;       // the key script text (from --keys, or read from --keys-file)
+  std::string keys_file;  // empty unless --keys-file was given
+  std::string shot;
+  std::string log;
+  std::string module = "sim";
+  std::string printer = "LPT1.PRN";
+  std::map<char, std::string> drives;  // upper-case letter -> host folder
+  Adapter adapter = Adapter::ega;
+  ClockChoice clock = ClockChoice::automatic;
+  int scale = 0;  // 0: fit the display
+};
+
+// Parses the arguments after the program name. False with a one-line message
+// on the first unknown option or bad value. Reads --keys-file.
+bool parse_options(const std::vector<std::string_view>& args, HostOptions& options,
+                   std::string& error);
+
+// The usage text printed by --help.
+const char* usage_text();
+
+// Which adapter start-up detects; implemented by the graphics layer.
+void set_detected_adapter(Adapter adapter);
+
+}  // namespace platform

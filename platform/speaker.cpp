@@ -1,0 +1,58 @@
+// The PC speaker's one use: the beep, an 880 Hz square tone of 200 ms.
+#include <SDL.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/private/host_runtime.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kToneHz = 880;
+constexpr int kToneMs = 200;
+constexpr std::int16_t kAmplitude = 4000;
+
+std::atomic<SDL_AudioDeviceID> audio_device{0};
+int audio_rate_hz = 0;
+
+}  // namespace
+
+void speaker_open() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) return;
+  audio_rate_hz = have.freq;
+  SDL_PauseAudioDevice(device, 0);
+  audio_device = device;
+}
+
+void speaker_close() {
+  const SDL_AudioDeviceID device = audio_device.exchange(0);
+  if (device != 0) SDL_CloseAudioDevice(device);
+}
+
+void beep_tone() {
+  log_event("beep", "");
+  if (const SDL_AudioDeviceID device = audio_device; device != 0) {
+    const int count = audio_rate_hz * kToneMs / 1000;
+    const int half_period = std::max(1, audio_rate_hz / (2 * kToneHz));
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      samples[static_cast<std::size_t>(i)] = (i / half_period) % 2 == 0 ? kAmplitude : -kAmplitude;
+    }
+    SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
+  }
+  // The speaker held the program for the length of the tone.
+  delay_ms(kToneMs);
+}
+
+}  // namespace platform

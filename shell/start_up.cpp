@@ -1,0 +1,127 @@
+// Start-up and the command loop.
+//
+// Start-up brings the analyzer up once, in a fixed order; then every turn of
+// the loop shows the top menu, dispatches one command and cuts the last path
+// key, so the next turn replays the path into the submenu the command came from.
+#include <array>
+
+#include "acquire/acquire.h"
+#include "display/display.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/entry.h"
+#include "shell/menus.h"
+#include "shell/shell.h"
+#include "shell/title.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kTopMenu = "Display File Transform Acquire Setup auto_Measure Quit";
+
+// Waits at the title screen until a real key (not the neutral code) or a
+// change of the mouse buttons.
+void wait_at_title_screen() {
+  int buttons = screen::mouse.enabled ? platform::mouse_state().buttons : 0;
+  for (;;) {
+    if (platform::key_waiting()) {
+      if (platform::read_key() != kNeutralCode) return;
+      continue;
+    }
+    if (screen::mouse.enabled && platform::mouse_state().buttons != buttons) return;
+    platform::wait_for_input();
+  }
+}
+
+void start_up() {
+  replot_request = false;
+  platform::text_clear();
+  platform::text_write_line("KAV loading... please stand by");
+
+  screen::detect_mouse();
+  allocate_blocks();
+  acquire::build_mls_tables();
+  acquire::choose_start_up_port();
+
+  show_title_screen();
+  wait_at_title_screen();
+
+  screen::graphics_start();
+  display::start_display();
+  display::install_display_hooks();
+
+  entry_mode = 5;
+  reset_path();
+  playback_buffer.clear();
+  user_macros = UserMacros{};
+  display::draw_status_line();
+  start_up_files();
+  display::draw_data_flags();
+  command_path.saved = false;
+  backslash_aborts = true;
+  show_impulse_display();
+  if (!user_macros.text[1].empty()) playback_buffer = user_macros.text[1];
+  screen::pointer_page(0);
+  if (screen::mouse.enabled) screen::pointer_shape(0);
+}
+
+void show_free_memory(const char* label, int width) {
+  long bytes = platform::free_memory_bytes();
+  if (bytes > 0x7FFFFFFF) bytes = 0x7FFFFFFF;
+  show_notice(std::string(label) + screen::format_int(static_cast<std::int32_t>(bytes), width));
+}
+
+void quit() {
+  if (!ask_sure("QUIT???")) return;
+  screen::pointer_hide();
+  screen::graphics_end();
+  platform::exit_program(0);
+}
+
+void dispatch(char key) {
+  switch (key) {
+    case 'D': display_menu(); break;
+    case 'F': {
+      FileMenuResult result = file_menu();
+      if (result.run_again) run_again = true;
+      else if (result.redraw) display::redraw_display();
+      break;
+    }
+    case 'T': transform_menu(); break;
+    case 'A': acquire_menu(); break;
+    case 'S': setup_menu(); break;
+    case 'M': auto_measure_menu(); break;
+    case 'Q': quit(); break;
+    case '#': show_free_memory("HEAP MEMORY AVAILABLE: ", 10); break;
+    case 'X': show_free_memory("mem=", 9); break;
+    default: break;  // the neutral code, Esc, letters that name nothing
+  }
+}
+
+[[noreturn]] void main_loop() {
+  for (;;) {
+    display::draw_status_line();
+    set_help_topic(1);
+    if (replot_request) {
+      display::redraw_display();
+      replot_request = false;
+    }
+    set_menu(kTopMenu, 1);
+    display::show_help_hint();
+    run_again = false;
+    dispatch(read_command_key());
+    if (!run_again) cut_path(1);
+    command_path.position = 1;
+  }
+}
+
+}  // namespace
+
+void run_analyzer() {
+  start_up();
+  main_loop();
+}
+
+}  // namespace shell

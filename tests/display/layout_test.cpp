@@ -1,0 +1,282 @@
+#include <string>
+
+#include "display_fixture.h"
+
+namespace display_test {
+namespace {
+
+using display::status_line_text;
+
+// Fixed columns of the status line pieces.
+struct Piece {
+  std::size_t at, width;
+};
+constexpr Piece kSize{0, 7}, kRate{7, 8}, kInput{15, 8}, kMarkers{23, 13}, kWindow{36, 7},
+    kLevel{43, 7};
+
+std::string piece(Piece p) {
+  return status_line_text().substr(p.at, p.width);
+}
+std::string name_piece() {
+  return status_line_text().substr(50);
+}
+
+using StatusLine = DisplayTest;
+
+TEST_F(StatusLine, StartUpDefaults) {
+  EXPECT_EQ(status_line_text(), "  512  61.2kHz   MIC      1    512   NONE   1.0000 noname");
+}
+
+TEST_F(StatusLine, AcquisitionSettings) {
+  settings.record_size = 4096;
+  settings.rate_selection = 1;
+  EXPECT_EQ(piece(kSize), " 4096  ");
+  EXPECT_EQ(piece(kRate), "1.92kHz ");
+  const std::pair<int, const char*> inputs[] = {
+      {0, "  MIC   "}, {1, "PROBE1  "}, {2, "PROBE2  "}, {7, "PROBE2  "}};
+  for (auto [input, text] : inputs) {
+    settings.input_selection = static_cast<std::int16_t>(input);
+    EXPECT_EQ(piece(kInput), text) << input;
+  }
+}
+
+TEST_F(StatusLine, WindowNames) {
+  const char* names[] = {" NONE  ", "BLACKMN", "HAMMING", "BINGHAM",
+                         ".BLACKM", ".HAMMIN", ".BINGHA", "       "};
+  for (int w = 0; w <= 7; ++w) {
+    settings.window_type = static_cast<std::uint16_t>(w);
+    EXPECT_EQ(piece(kWindow), names[w]) << w;
+  }
+}
+
+TEST_F(StatusLine, MarkersAndLevelFollowTheDisplayKind) {
+  settings.marker1 = 20;
+  settings.marker2 = 300;
+  settings.time_gain = 2.5;
+  settings.frequency_gain = -3;
+  display::view.frequency_marker1 = 7;
+  display::view.frequency_marker2 = 99;
+  display::view.impedance_marker1 = 12;
+  display::view.impedance_marker2 = 1500;
+  struct Case {
+    int kind;
+    const char* markers;
+    const char* level;
+  } cases[] = {
+      {1, "  20    300  ", " 2.5000"},  {2, "   7     99  ", " -3.0dB"},
+      {3, "   7     99  ", " -3.0dB"},  {11, "   7     99  ", " -3.0dB"},
+      {5, "  12   1500  ", "       "},  {4, "             ", " -3.0dB"},
+      {8, "             ", " -3.0dB"},  {12, "             ", "       "},
+      {17, "             ", "       "},
+  };
+  for (const auto& c : cases) {
+    display::display_kind = c.kind;
+    EXPECT_EQ(piece(kMarkers), c.markers) << "kind " << c.kind;
+    EXPECT_EQ(status_line_text().substr(kLevel.at, std::string(c.level).size()), c.level)
+        << "kind " << c.kind;
+  }
+}
+
+TEST_F(StatusLine, SplScalingShowsSplInFrequencyKinds) {
+  display::display_kind = 3;
+  settings.use_spl = true;
+  settings.frequency_input_code = input_mic_corrected;
+  EXPECT_EQ(piece(kLevel), " (spl) ");
+  settings.frequency_input_code = input_mic;  // not corrected: no SPL
+  EXPECT_EQ(piece(kLevel), " 0.00dB");
+  display::display_kind = 1;
+  settings.frequency_input_code = input_mic_corrected;
+  EXPECT_EQ(piece(kLevel), " 1.0000");
+}
+
+TEST_F(StatusLine, DataNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"noname", " noname"}, {"ABCDEFGH", " ABCDEFGH"},   {"ABCDEFGHIJKL", " <EFGHIJKL"},
+      {"-----", " [INPUT]"}, {"ABCDEFGHI", " <BCDEFGHI"}, {"", " "},
+  };
+  for (auto [name, shown] : cases) {
+    display::view.data_name = name;
+    EXPECT_EQ(name_piece(), shown) << name;
+  }
+}
+
+TEST_F(StatusLine, DrawnInHighlightSlotAndClearedFirst) {
+  display::view.data_name = "ABCDEFGHIJKL";
+  display::draw_status_line();
+  display::view.data_name = "AB";
+  display::draw_status_line();
+  EXPECT_TRUE(text_at(0, 10, status_line_text(), 12));
+  const int end_x = 8 * static_cast<int>(status_line_text().size());
+  EXPECT_EQ(count_slot(end_x, 10, 487, 19, 12), 0);  // nothing left of the longer name
+}
+
+TEST_F(StatusLine, MonochromeDrawsInSlot15) {
+  screen::colour_mode = false;
+  display::draw_status_line();
+  EXPECT_TRUE(text_at(0, 10, status_line_text(), 15));
+}
+
+using LegendRow = DisplayTest;
+
+TEST_F(LegendRow, TextBoxAndDefaultPalette) {
+  EXPECT_TRUE(text_at(0, 1, "2:SIZE 3:RATE 4:INPUT 5:MKR1 6:MKR2 7:WINDW 8:GAIN  DATA", 14));
+  EXPECT_TRUE(text_at(488, 1, "KAV AUDIO ANALYZER", 14));
+  for (auto [x, y] : {std::pair{479, 5}, {639, 5}, {560, 0}, {560, 9}})
+    EXPECT_EQ(pixel(x, y), 14) << x << "," << y;
+  const auto palette = platform::get_palette();
+  const int expected[16] = {0, 1, 2, 60, 4, 63, 62, 7, 58, 57, 0, 15, 60, 61, 62, 63};
+  for (int slot = 0; slot < 16; ++slot)
+    EXPECT_EQ(palette.colours[slot], expected[slot]) << "slot " << slot;
+  EXPECT_EQ(platform::get_bk_color(), 1);
+  for (int slot = 0; slot < 16; ++slot) {
+    EXPECT_EQ(display::view.reset_palette.colours[slot], expected[slot]);
+    EXPECT_EQ(display::view.current_palette.colours[slot], expected[slot]);
+  }
+}
+
+TEST_F(LegendRow, DataFlagsAfterData) {
+  EXPECT_EQ(count_slot(460, 0, 476, 10, 12), 0);
+  settings.mic_table_loaded = true;
+  settings.cal_present = true;
+  display::draw_data_flags();
+  EXPECT_TRUE(text_at(460, 1, "mc", 12));
+  settings.mic_table_loaded = false;
+  display::draw_data_flags();
+  EXPECT_TRUE(text_at(468, 1, "c", 12));
+  EXPECT_EQ(count_slot(460, 0, 467, 10, 12), 0);
+}
+
+TEST_F(LegendRow, LaterRedrawKeepsTheDefaultCurveColours) {
+  display::draw_legend_row();
+  EXPECT_EQ(platform::get_palette().colours[8], 58);
+  EXPECT_EQ(platform::get_palette().colours[3], 60);
+}
+
+using StatusBox = DisplayTest;
+
+TEST_F(StatusBox, SpinnerAreaEmptyAfterPlottingThenShownByTheNextWord) {
+  display::show_help_hint();
+  display::show_busy("PLOTTING");
+  EXPECT_TRUE(text_at(479 + 76, 11 + 5, "PLOTTING", 15));
+  EXPECT_EQ(count_slot(486, 11, 518, 39, 15), 0);
+  display::show_busy("READING");
+  EXPECT_TRUE(text_at(555, 16, "READING", 15));
+  EXPECT_GT(count_slot(486, 11, 518, 32, 15), 20);     // circle and arrow
+  EXPECT_TRUE(text_at(486 + 11, 11 + 7, "\x1a", 15));  // second step: right arrow
+  display::show_busy("WRITING");
+  EXPECT_EQ(count_slot(486, 11, 518, 39, 15), 0);  // no step after a non-plotting word
+  EXPECT_TRUE(text_at(555, 16, "WRITING", 15));
+}
+
+TEST_F(StatusBox, SpinnerArrowsTurn) {
+  display::show_help_hint();  // counter back to 0
+  const std::pair<const char*, std::pair<int, int>> steps[] = {
+      {"\x18", {7, 5}}, {"\x1a", {11, 7}}, {"\x19", {7, 9}}, {"\x1b", {3, 7}}, {"\x18", {7, 5}}};
+  for (const auto& [glyph, at] : steps) {
+    display::advance_busy_spinner();
+    EXPECT_TRUE(text_at(486 + at.first, 11 + at.second, glyph, 15));
+  }
+}
+
+TEST_F(StatusBox, BusyWordKeepsTheCallersViewport) {
+  platform::set_viewport(7, 183, 633, 323);
+  display::show_busy("FITTING");
+  display::advance_busy_spinner();
+  const auto v = platform::get_view_settings();
+  EXPECT_EQ(v.x1, 7);
+  EXPECT_EQ(v.y1, 183);
+  EXPECT_EQ(v.x2, 633);
+  EXPECT_EQ(v.y2, 323);
+}
+
+TEST_F(StatusBox, HelpHintAndRecordingHint) {
+  display::show_busy("READING");
+  display::show_help_hint();
+  EXPECT_TRUE(text_at(479, 16, "  Shft-F1 for HELP", 12));
+  EXPECT_EQ(count_slot(479, 11, 639, 39, 15), 0);  // busy word gone
+  shell::recording_slot = 3;
+  display::show_help_hint();
+  EXPECT_TRUE(text_at(479, 16, "  User3:[End] TO END", 12));
+}
+
+TEST_F(StatusBox, TitleLineWhenTitleShown) {
+  display::view.title = "Woofer in box";
+  display::view.title_shown = true;
+  display::show_help_hint();
+  EXPECT_TRUE(text_at(0, 30, "Woofer in box", 12));
+  display::view.title_shown = false;
+  display::show_help_hint();
+  EXPECT_EQ(count_slot(0, 30, 495, 39, 12), 0);
+}
+
+using Colours = DisplayTest;
+
+TEST_F(Colours, TraceSlotsAndGlyphs) {
+  const int slots[] = {3, 5, 6, 4, 8};
+  for (int t = 1; t <= 5; ++t) EXPECT_EQ(display::trace_colour(t), slots[t - 1]);
+  EXPECT_EQ(static_cast<unsigned char>(display::ohm_glyph()), 234);
+  EXPECT_EQ(static_cast<unsigned char>(display::degree_glyph()), 248);
+  screen::hercules_adapter = true;
+  EXPECT_EQ(display::ohm_glyph(), 'R');
+  EXPECT_EQ(display::degree_glyph(), 7);
+}
+
+TEST_F(Colours, SwitchToBlackAndWhiteRedrawsInSlot15) {
+  display::display_kind = 3;
+  time_block.sample[1] = 0;
+  EXPECT_TRUE(display::set_colour_mode(false));
+  EXPECT_FALSE(screen::colour_mode);
+  EXPECT_EQ(display::display_kind, 1);
+  EXPECT_EQ(platform::get_bk_color(), 0);
+  EXPECT_TRUE(text_at(0, 1, "2:SIZE", 15));
+  EXPECT_TRUE(text_at(0, 10, status_line_text(), 15));
+  EXPECT_EQ(pixel(7 + 300, 253), 15);             // the zero line of the lower band
+  EXPECT_FALSE(display::set_colour_mode(false));  // no change, nothing redrawn
+}
+
+TEST_F(Colours, ColourRefusedOnMonochromeAdapter) {
+  screen::colour_mode = false;
+  screen::hercules_adapter = true;
+  EXPECT_FALSE(display::set_colour_mode(true));
+  EXPECT_FALSE(screen::colour_mode);
+}
+
+TEST_F(Colours, BackToColourAppliesTheUsersPalette) {
+  display::set_palette_slot(3, 9);
+  display::set_background_slot(2);
+  display::set_colour_mode(false);
+  display::set_colour_mode(true);
+  EXPECT_EQ(platform::get_palette().colours[3], 9);
+  EXPECT_EQ(platform::get_bk_color(), 2);
+  display::reset_palette();
+  EXPECT_EQ(platform::get_palette().colours[3], 60);
+  EXPECT_EQ(platform::get_bk_color(), 1);
+  EXPECT_EQ(display::view.current_palette.colours[3], 60);
+}
+
+using Redraw = DisplayTest;
+
+int freq_marker_calls = 0, kind3_calls = 0;
+
+TEST_F(Redraw, DispatchesByKind) {
+  freq_marker_calls = kind3_calls = 0;
+  display::marker_hooks.draw_freq_markers = [] { ++freq_marker_calls; };
+  auto saved3 = display::redraw_hooks[3];
+  display::redraw_hooks[3] = [] { ++kind3_calls; };
+  display::display_kind = 3;
+  display::redraw_display();
+  EXPECT_EQ(kind3_calls, 1);
+  EXPECT_EQ(freq_marker_calls, 1);
+  display::display_kind = 12;  // no frequency markers after the mic curve
+  display::redraw_display();
+  EXPECT_EQ(freq_marker_calls, 1);
+  display::redraw_hooks[3] = saved3;
+
+  display::display_kind = 1;
+  display::redraw_display();
+  EXPECT_EQ(pixel(7, 200), 10);  // the lower band's frame
+  EXPECT_EQ(display::display_kind, 1);
+}
+
+}  // namespace
+}  // namespace display_test

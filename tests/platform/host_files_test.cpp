@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/host.h"
+#include "platform/private/host_runtime.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A drive folder with mixed-case names, and the current directory moved into
+// a second folder for the names without a drive letter.
+class HostFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(testing::TempDir()) / ("host_files_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "drive" / "Data" / "sub");
+    fs::create_directories(root_ / "cwd");
+    std::ofstream(root_ / "drive" / "Data" / "speaker.fr2") << "x";
+    std::ofstream(root_ / "drive" / "Data" / "WOOFER.FR2") << "x";
+    std::ofstream(root_ / "drive" / "Data" / "Tweeter.Fr2") << "x";
+    std::ofstream(root_ / "drive" / "Data" / "notes.txt") << "x";
+    std::ofstream(root_ / "drive" / "Data" / "a long name.fr2") << "x";
+    std::ofstream(root_ / "cwd" / "standard.kcf") << "x";
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_ / "cwd");
+    drive_ = (root_ / "drive").string();
+    files_configure({{'C', drive_}});
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    files_configure({});
+    fs::remove_all(root_);
+  }
+  fs::path root_, old_cwd_;
+  std::string drive_;
+};
+
+TEST_F(HostFiles, DosNamesMapIntoTheDriveFolderWithoutRegardToCase) {
+  const std::vector<std::pair<std::string_view, std::string>> cases = {
+      {"C:\\DATA\\SPEAKER.FR2", drive_ + "/Data/speaker.fr2"},
+      {"c:\\data\\tweeter.fr2", drive_ + "/Data/Tweeter.Fr2"},
+      {"C:DATA\\SUB", drive_ + "/Data/sub"},
+      {"C:\\DATA\\NEW.FR2", drive_ + "/Data/NEW.FR2"},          // new file: name as given
+      {"C:\\NEWDIR\\Data\\X", drive_ + "/NEWDIR/Data/X"},       // below a missing folder too
+      {"C:\\..\\..\\DATA\\SPEAKER.FR2", drive_ + "/Data/speaker.fr2"},  // never above the root
+      {"C:\\DATA\\SUB\\..\\WOOFER.FR2", drive_ + "/Data/WOOFER.FR2"},
+      {"C:\\", drive_},
+      {"STANDARD.KCF", "standard.kcf"},  // no drive: the current directory
+      {"D:\\STANDARD.KCF", "standard.kcf"},
+      {"\\..\\STANDARD.KCF", "standard.kcf"},
+      {"/etc/passwd", "etc/passwd"},
+  };
+  for (const auto& [dos, expected] : cases) EXPECT_EQ(host_path(dos), expected) << dos;
+  EXPECT_EQ(host_path(std::string_view("A.FR2\0/etc/passwd", 17)), "");
+  EXPECT_TRUE(file_exists("c:\\DATA\\Speaker.FR2"));
+  EXPECT_FALSE(file_exists("C:\\DATA\\SUB"));
+  EXPECT_TRUE(change_directory_exists("C:\\DATA\\SUB"));
+  EXPECT_FALSE(change_directory_exists("C:\\DATA\\NOTES.TXT"));
+}
+
+TEST_F(HostFiles, FindFilesMatchesDosWildcardsAndReturnsDosNames) {
+  EXPECT_EQ(find_files("C:\\DATA\\*.FR2"),
+            (std::vector<std::string>{"SPEAKER.FR2", "TWEETER.FR2", "WOOFER.FR2"}));
+  EXPECT_EQ(find_files("C:\\DATA\\?WEETER.*"), (std::vector<std::string>{"TWEETER.FR2"}));
+  EXPECT_EQ(find_files("C:\\DATA\\*.*"),
+            (std::vector<std::string>{"NOTES.TXT", "SPEAKER.FR2", "TWEETER.FR2", "WOOFER.FR2"}));
+  EXPECT_EQ(find_files("*.KCF"), (std::vector<std::string>{"STANDARD.KCF"}));
+  EXPECT_TRUE(find_files("C:\\NOWHERE\\*.*").empty());
+  EXPECT_TRUE(dos_name_matches("SP*.F?2", "speaker.fr2"));
+  EXPECT_TRUE(dos_name_matches("WOOFER??.FR?", "WOOFER.FR"));
+  EXPECT_FALSE(dos_name_matches("*.FR2", "speaker.fr3"));
+  EXPECT_FALSE(dos_name_matches("*", "speaker.fr2"));  // "*" alone has no extension
+}
+
+TEST_F(HostFiles, OpenCreateAndLog) {
+  const std::string log = (root_ / "events.log").string();
+  std::string error;
+  ASSERT_TRUE(log_open(log, error));
+  std::FILE* f = create_file("C:\\DATA\\OUT.TXT");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\r\nb\r\n", f);
+  std::fclose(f);
+  f = open_file("c:\\data\\out.txt");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(open_file("C:\\DATA\\MISSING.TXT"), nullptr);
+  EXPECT_EQ(open_file("C:\\DATA"), nullptr);
+  log_close();
+  EXPECT_EQ(slurp(drive_ + "/Data/OUT.TXT"), "a\r\nb\r\n");
+  EXPECT_EQ(slurp(log), "create " + drive_ + "/Data/OUT.TXT\nopen " + drive_ + "/Data/OUT.TXT\n");
+}
+
+TEST_F(HostFiles, ReplaceFileSwapsInTheNewContents) {
+  ASSERT_TRUE(replace_file("C:\\DATA\\WOOFER.FR2", {'n', 'e', 'w'}));
+  EXPECT_EQ(slurp(drive_ + "/Data/WOOFER.FR2"), "new");
+  ASSERT_TRUE(replace_file("C:\\DATA\\FRESH.FR2", {'1'}));
+  EXPECT_EQ(slurp(drive_ + "/Data/FRESH.FR2"), "1");
+  EXPECT_FALSE(replace_file("C:\\DATA\\SUB", {'x'}));  // a folder is never replaced
+  EXPECT_FALSE(replace_file("C:\\NOWHERE\\X.FR2", {'x'}));
+}
+
+TEST_F(HostFiles, ReplaceFileThatCannotBeWrittenLeavesTheOldFile) {
+  // The write fails half way (the file-size limit stands in for a full disk).
+  std::ofstream(drive_ + "/Data/WOOFER.FR2", std::ios::trunc) << "old contents";
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool replaced = replace_file("C:\\DATA\\WOOFER.FR2", std::vector<std::uint8_t>(1000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(slurp(drive_ + "/Data/WOOFER.FR2"), "old contents");
+  for (const auto& entry : fs::directory_iterator(drive_ + "/Data"))
+    EXPECT_EQ(entry.path().filename().string().find(".replace-"), std::string::npos)
+        << "temporary file left behind";
+}
+
+}  // namespace
+}  // namespace platform

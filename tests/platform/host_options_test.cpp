@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/private/host_options.h"
+
+namespace platform {
+namespace {
+
+bool parse(std::vector<std::string_view> args, HostOptions& o, std::string& error) {
+  return parse_options(args, o, error);
+}
+
+TEST(HostOptions, DefaultsAndEveryOption) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({}, o, error));
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.module, "sim");
+  EXPECT_EQ(o.printer, "LPT1.PRN");
+  EXPECT_EQ(o.clock, ClockChoice::automatic);
+  EXPECT_EQ(o.adapter, Adapter::ega);
+  EXPECT_EQ(o.scale, 0);
+
+  ASSERT_TRUE(parse({"--headless", "--keys", "DS{Esc}", "--shot", "a.png", "--log=run.log",
+                     "--module", "sim:bench.txt", "--printer", "|lp -o raw", "--drive", "c=/tmp",
+                     "--drive", "D=.", "--adapter", "hercules", "--clock", "real", "--scale", "3"},
+                    o, error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.keys, "DS{Esc}");
+  EXPECT_EQ(o.shot, "a.png");
+  EXPECT_EQ(o.log, "run.log");
+  EXPECT_EQ(o.module, "sim:bench.txt");
+  EXPECT_EQ(o.printer, "|lp -o raw");
+  EXPECT_EQ(o.drives.at('C'), "/tmp");
+  EXPECT_EQ(o.drives.at('D'), ".");
+  EXPECT_EQ(o.adapter, Adapter::hercules);
+  EXPECT_EQ(o.clock, ClockChoice::real);
+  EXPECT_EQ(o.scale, 3);
+}
+
+TEST(HostOptions, KeysFileIsRead) {
+  const std::string path = testing::TempDir() + "/keys.txt";
+  std::ofstream(path) << "AC\r\n{Esc}";
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--keys-file", path}, o, error)) << error;
+  EXPECT_EQ(o.keys, "AC\r\n{Esc}");
+}
+
+TEST(HostOptions, ErrorsNameTheOption) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> cases = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--keys"}, "--keys: a value is missing"},
+      {{"--module", "simx"}, "--module"},
+      {{"--module", "sim:"}, "--module"},
+      {{"--module", "parport:"}, "--module"},
+      {{"--adapter", "vga"}, "--adapter"},
+      {{"--clock", "fast"}, "--clock"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "2x"}, "--scale"},
+      {{"--scale", "17"}, "--scale"},
+      {{"--drive", "CC=/tmp"}, "--drive"},
+      {{"--drive", "1=/tmp"}, "--drive"},
+      {{"--drive", "E=/no/such/folder"}, "no such folder"},
+      {{"--printer", ""}, "--printer"},
+      {{"--keys-file", "/no/such/file"}, "cannot read"},
+  };
+  for (const auto& [args, expected] : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(parse(args, o, error)) << args[0];
+    EXPECT_NE(error.find(expected), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,59 @@
+// The stamp of acquisitions and printouts, and the title screen's fixed lines.
+#include "shell/title.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dsp/real.h"
+
+namespace {
+
+TEST(TwoDigits, PadsOneDigitOnly) {
+  EXPECT_EQ(shell::two_digits(0), "00");
+  EXPECT_EQ(shell::two_digits(7), "07");
+  EXPECT_EQ(shell::two_digits(10), "10");
+  EXPECT_EQ(shell::two_digits(59), "59");
+}
+
+TEST(MakeStamp, LaysOutTimeAndDate) {
+  struct Case {
+    platform::TimeOfDay time;
+    platform::Date date;
+    const char* stamp;
+  } cases[] = {
+      {{9, 5, 7, 0}, {1998, 3, 5}, "      09:05:07    3/05/1998"},
+      {{0, 0, 0, 0}, {1998, 1, 1}, "      00:00:00    1/01/1998"},        // midnight, January
+      {{23, 59, 59, 99}, {2024, 12, 31}, "      23:59:59   12/31/2024"},  // December
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    EXPECT_EQ(shell::make_stamp(c.time, c.date), c.stamp);
+  }
+}
+
+TEST(TitleScreen, VersionLineNamesTheBuild) {
+  EXPECT_EQ(shell::title_version_line(), kReal48Build
+                                             ? "                              Ver 2.05   1/98"
+                                             : "                             Ver 2/87.05  1/98");
+}
+
+TEST(TitleScreen, LetteringIsNineRowsOfSingleLineBoxCharacters) {
+  const std::vector<std::string> rows = shell::title_lettering();
+  ASSERT_EQ(rows.size(), 9u);
+  const std::string allowed = " \xDA\xBF\xC0\xD9\xC4\xB3";
+  for (const std::string& row : rows) {
+    EXPECT_LE(row.size(), 78u) << "fits between the frame's sides";
+    EXPECT_EQ(row.size(), rows[0].size());
+    EXPECT_EQ(row.find_first_not_of(allowed), std::string::npos) << row;
+  }
+  // Every outline is closed: a corner or a vertical line that goes down in one
+  // row meets one that comes up in the next.
+  auto goes_down = [](char c) { return c == '\xDA' || c == '\xBF' || c == '\xB3'; };
+  auto comes_up = [](char c) { return c == '\xC0' || c == '\xD9' || c == '\xB3'; };
+  for (std::size_t r = 0; r + 1 < rows.size(); ++r)
+    for (std::size_t k = 0; k < rows[r].size(); ++k)
+      EXPECT_EQ(goes_down(rows[r][k]), comes_up(rows[r + 1][k])) << "row " << r << " col " << k;
+}
+
+}  // namespace

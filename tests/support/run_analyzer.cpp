@@ -1,0 +1,102 @@
+#include "support/run_analyzer.h"
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+bool Run::has(const std::string& line) const {
+  for (const auto& l : log)
+    if (l == line) return true;
+  return false;
+}
+
+std::vector<std::string> Run::starting(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const auto& l : log)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+std::string make_temp_dir() {
+  char templ[] = "/tmp/analyzer-e2e-XXXXXX";
+  const char* d = mkdtemp(templ);
+  return d ? d : "/tmp";
+}
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+Run run(const Options& options) {
+  Run r;
+  r.dir = options.dir.empty() ? make_temp_dir() : options.dir;
+  std::string keys_file = r.dir + "/keys.txt";
+  {
+    std::ofstream k(keys_file, std::ios::binary);
+    k << options.keys;
+  }
+  std::string cmd = "cd " + quote(r.dir) + " && " + quote(options.program) + " --headless --keys-file " +
+                    quote(keys_file) + " --log " + quote(r.dir + "/events.log");
+  if (options.shot) cmd += " --shot " + quote(r.dir + "/shot.png");
+  for (const auto& a : options.extra_args) cmd += " " + quote(a);
+  cmd += " 2>" + quote(r.dir + "/stderr.txt") + " </dev/null";
+  int status = std::system(cmd.c_str());
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.log = read_lines(r.dir + "/events.log");
+  std::ifstream err(r.dir + "/stderr.txt");
+  std::stringstream ss;
+  ss << err.rdbuf();
+  r.stderr_text = ss.str();
+  if (options.shot) read_png(r.dir + "/shot.png", r.shot);
+  return r;
+}
+
+bool read_png(const std::string& path, Png& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> buffer(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return false;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(static_cast<std::size_t>(png.width) * png.height);
+  for (std::size_t i = 0; i < png.rgb.size(); ++i)
+    png.rgb[i] = (buffer[3 * i] << 16) | (buffer[3 * i + 1] << 8) | buffer[3 * i + 2];
+  return true;
+}
+
+std::uint32_t ega(int value) {
+  auto channel = [&](int low_bit, int high_bit) {
+    return ((value >> low_bit) & 1) * 0xAA + ((value >> high_bit) & 1) * 0x55;
+  };
+  return (channel(2, 5) << 16) | (channel(1, 4) << 8) | channel(0, 3);
+}
+
+}  // namespace e2e

@@ -1,0 +1,44 @@
+// Runs a program headless with a key script and collects what it left: the
+// exit code, the event log and the screenshot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+struct Run {
+  int exit_code = -1;
+  std::vector<std::string> log;  // one event per line
+  std::string stderr_text;
+  std::string dir;               // the working directory of the run
+  Png shot;
+
+  bool has(const std::string& line) const;
+  // Lines that start with the given prefix ("notice ", "text 8 20 ").
+  std::vector<std::string> starting(const std::string& prefix) const;
+};
+
+struct Options {
+  std::string program;  // ANALYZER87_PATH or ANALYZER48_PATH
+  std::string keys;
+  std::vector<std::string> extra_args;
+  std::string dir;       // working directory; a fresh temporary one when empty
+  bool shot = true;
+};
+
+Run run(const Options& options);
+bool read_png(const std::string& path, Png& png);
+std::string make_temp_dir();
+
+// RGB of an EGA colour value, as the screenshots show it.
+std::uint32_t ega(int value);
+
+}  // namespace e2e
