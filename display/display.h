@@ -15,6 +15,8 @@
 
 #include "platform/graphics.h"
 
+struct ComplexBlock;  // dsp/blocks.h
+
 namespace display {
 
 // What the plot area shows now (1 impulse, 2 impulse and frequency, 3 frequency,
@@ -118,12 +120,35 @@ extern DrawHook redraw_hooks[kLastDisplayKind + 1];
 void redraw_display();
 
 // Markers and readouts are drawn by the marker code; the plots call these.
+// The marker code itself skips what the calibration and microphone curves do
+// not show (view.cal_curve_shown, view.mic_curve_shown).
 struct MarkerHooks {
   DrawHook draw_time_markers = nullptr;  // strip, triangles and flags of the impulse display
   DrawHook time_readout = nullptr;       // readout line of the impulse display
   DrawHook draw_freq_markers = nullptr;  // frequency markers after a frequency redraw
+  DrawHook freq_readout = nullptr;       // readout line of the magnitude displays
+  DrawHook draw_impedance_markers = nullptr;
+  DrawHook impedance_readout = nullptr;  // readout line of the impedance display
 };
 extern MarkerHooks marker_hooks;
+
+// The overlay drawing of memory traces fills these; the plots and the
+// Ovrlay menu call them (nothing happens while they are empty).
+struct OverlayHooks {
+  void (*draw_overlay)(int type, bool magnitude) = nullptr;  // Go
+  void (*show_trace_list)(int type) = nullptr;               // the panel of traces
+  void (*select_trace_file)(int n, int type) = nullptr;      // asks for the file of trace n
+  void (*draw_symbol)(int x) = nullptr;                      // the current trace's symbol, if due
+};
+extern OverlayHooks overlay_hooks;
+
+// Commands of the Display menu that other subsystems carry out: Printplot
+// (the print menu) and Show, More, Distance (the acoustic distance).
+struct DisplayCommandHooks {
+  DrawHook print_menu = nullptr;
+  DrawHook acoustic_distance = nullptr;
+};
+extern DisplayCommandHooks command_hooks;
 
 // Points the hooks of other subsystems at the display (called once at start-up).
 void install_display_hooks();
@@ -144,5 +169,31 @@ void draw_logo_box(int top, bool calibrated, bool mic_corrected);
 void draw_time_trace(int c, int h, int first, int last, double gain);
 void draw_impulse_display();
 void draw_trigger_gauge();
+
+// --- frequency-response and impedance plots ----------------------------------------
+// Curves run over the bins from the first one the gate length supports (N div
+// gate length) to the last one below both the upper edge and rate / 2.92; each
+// plot pulls the markers of its kind into that span.
+inline constexpr double kUsableTopDivisor = 2.92;
+// Level curve of a complex block in the band (c, h), gain in dB; under SPL
+// scaling the top grid line stands for the SPL reference.
+void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db);
+// Phase curve with a pure delay of delay_ms removed (none for the cal and mic curves).
+void plot_phase(ComplexBlock& block, int c, int h, double delay_ms);
+// Level curve in a fixed palette slot: no SPL, no frame, no symbols.
+void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int slot);
+// Impedance magnitude (0 at the bottom, 4 ohm divisions at the top) and phase in one band.
+void plot_impedance(ComplexBlock& block, int c, int h);
+// Magnitude lower and phase upper: display kind 3 for the frequency block, the
+// calibration curve (kind 7) for the cal block.
+void show_response(ComplexBlock& block);
+void show_cal_curve();              // display kind 7
+void show_time_and_response();      // display kind 2: time zoom upper, magnitude lower
+void show_driver_data();            // display kind 6: impedance upper, magnitude lower
+void show_transfer_product();       // display kind 11, when transfer_allowed()
+void show_mic_curve();              // display kind 12, when a mic table is loaded
+void show_impedance();              // display kind 5
+// Fills the redraw hooks of the frequency display kinds (from install_display_hooks).
+void install_plot_hooks();
 
 }  // namespace display

@@ -55,9 +55,13 @@ wide bin_power(const ComplexBlock& block, int i) {
   return re * re + im * im;
 }
 
-WideComplex complex_add(WideComplex a, WideComplex b) { return {a.re + b.re, a.im + b.im}; }
+WideComplex complex_add(WideComplex a, WideComplex b) {
+  return {a.re + b.re, a.im + b.im};
+}
 
-WideComplex complex_subtract(WideComplex a, WideComplex b) { return {a.re - b.re, a.im - b.im}; }
+WideComplex complex_subtract(WideComplex a, WideComplex b) {
+  return {a.re - b.re, a.im - b.im};
+}
 
 WideComplex complex_multiply(WideComplex a, WideComplex b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + b.re * a.im};

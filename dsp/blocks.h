@@ -10,7 +10,7 @@
 
 #include "dsp/real.h"
 
-inline constexpr int kMaxPoints = 4096;  // largest record size and FFT size
+inline constexpr int kMaxPoints = 4096;      // largest record size and FFT size
 inline constexpr int kRecordSamples = 4095;  // samples one acquisition delivers
 inline constexpr int kBins = 4097;
 
@@ -26,9 +26,9 @@ struct TimeBlock {
 
 // The frequency, impedance and cal blocks share this layout.
 struct ComplexBlock {
-  real rate = 0;                 // Hz of the time record the spectrum came from
-  std::uint8_t calibrated = 0;   // the calibration has been divided out
-  std::int16_t point_count = -1; // FFT size N in use; -1 before first use
+  real rate = 0;                  // Hz of the time record the spectrum came from
+  std::uint8_t calibrated = 0;    // the calibration has been divided out
+  std::int16_t point_count = -1;  // FFT size N in use; -1 before first use
   Complex bin[kBins];
 
   // The magnitude cache: |X(i)| of bin i lives in the real field of bin 4095 - i.
@@ -51,7 +51,7 @@ struct MlsWork {
 
 // Input codes of time and frequency data.
 enum InputCode : std::uint8_t {
-  input_mic = 0,            // MIC, to be corrected for the microphone
+  input_mic = 0,  // MIC, to be corrected for the microphone
   input_probe1 = 1,
   input_probe2 = 2,
   input_mic_uncorrected = 3,
@@ -65,14 +65,14 @@ struct MeasurementSettings {
   real oscillator_hz = 2457600;
   real high_rate = 61440;
   real low_rate = 1920;
-  real sample_rate = 61440;          // rate of the data now in the time block
-  std::uint16_t marker1 = 1;         // gate in samples
+  real sample_rate = 61440;   // rate of the data now in the time block
+  std::uint16_t marker1 = 1;  // gate in samples
   std::uint16_t marker2 = 512;
-  std::uint16_t window_type = 0;     // 0 none .. 6; above 6 treated as 0
+  std::uint16_t window_type = 0;  // 0 none .. 6; above 6 treated as 0
   real time_gain = 1.0;
-  real frequency_gain = 0;           // dB
-  real phase_delay = 0;              // ms
-  real gate_start_time = 0;          // s
+  real frequency_gain = 0;   // dB
+  real phase_delay = 0;      // ms
+  real gate_start_time = 0;  // s
   std::uint16_t gate_length = 0;
   std::uint16_t valid_length = 512;
   std::uint8_t time_input_code = 2;
@@ -81,7 +81,7 @@ struct MeasurementSettings {
   bool mls_mode = false;
   bool trigger_on = false;
   bool trigger_rising = true;
-  std::int16_t trigger_level = 0;    // converter counts
+  std::int16_t trigger_level = 0;  // converter counts
   std::uint16_t impulse_averages[3] = {15, 5, 5};
   std::uint16_t mls_averages[3] = {1, 1, 1};
   std::uint16_t delay_unit = 2;
@@ -92,7 +92,7 @@ struct MeasurementSettings {
   bool impedance_data_present = false;
   bool cal_present = false;
   bool mic_table_loaded = false;
-  real frequency_step = 0;           // rate / N of the block last prepared
+  real frequency_step = 0;  // rate / N of the block last prepared
 
   // How responses are presented: fractional-octave smoothing of the magnitude.
   std::uint8_t smoothing = 0;        // 0 none, 1 octave, 2 half, 3 third, 6 sixth, 12 twelfth
@@ -104,13 +104,13 @@ struct MeasurementSettings {
   real mic_attenuation_db = 0;
   real probe_attenuation_db = 0;
   bool use_spl = false;
-  real mic_sensitivity_db = 0.07;    // from the microphone file
-  real spl_offset_db = -0.07;        // mic attenuation - probe attenuation - sensitivity
+  real mic_sensitivity_db = 0.07;  // from the microphone file
+  real spl_offset_db = -0.07;      // mic attenuation - probe attenuation - sensitivity
 };
 
 // The merge buffer's own state; the buffer is the impedance block's storage.
 struct MergeState {
-  bool in_use = false;               // set by Clear, cleared by an impedance calculation
+  bool in_use = false;  // set by Clear, cleared by an impedance calculation
   bool low_part_present = false;
   bool high_part_present = false;
   std::int16_t n_low = 4096;

@@ -44,7 +44,8 @@ void apply_cal(ComplexBlock& f, const ComplexBlock& c) {
   display::show_busy("CAL-ING");
   const int n = f.point_count;
   const int r = c.point_count / n;
-  if (abs_w(wide(c.bin[0].re)) > wide(1e-15)) f.bin[0].re = real(wide(f.bin[0].re) / wide(c.bin[0].re));
+  if (abs_w(wide(c.bin[0].re)) > wide(1e-15))
+    f.bin[0].re = real(wide(f.bin[0].re) / wide(c.bin[0].re));
   for (int i = 1; i <= n / 2 - 1; ++i) {
     WideComplex v = complex_divide(widen(f.bin[i]), widen(c.bin[i * r]));
     wide w = cal_taper(n, i);

@@ -17,8 +17,12 @@ struct WideComplex {
   wide im = 0;
 };
 
-inline WideComplex widen(const Complex& c) { return {wide(c.re), wide(c.im)}; }
-inline Complex narrow(const WideComplex& c) { return {real(c.re), real(c.im)}; }
+inline WideComplex widen(const Complex& c) {
+  return {wide(c.re), wide(c.im)};
+}
+inline Complex narrow(const WideComplex& c) {
+  return {real(c.re), real(c.im)};
+}
 
 // At start-up, before anything touches data: zeroes and marks every block
 // (time samples 1.0, 1.0, 0.05 then 0; bins zero; point counts -1; not
@@ -158,8 +162,8 @@ bool probe_resistance_acceptable(wide ohms);
 
 enum class ImpedanceResult {
   done,
-  incompatible_cal,     // "Incompatible or nonexistent cal! "
-  bad_reference,        // the reference resistor is not above 0
+  incompatible_cal,  // "Incompatible or nonexistent cal! "
+  bad_reference,     // the reference resistor is not above 0
 };
 // Transform/calcZ without its notices and display: the impedance block from the
 // time block (the probe record) and the cal block.

@@ -14,14 +14,18 @@ using namespace dsp_math;
 namespace {
 
 // Time sample i, numbered from 1; outside the block there is nothing to gate.
-wide sample_at(int i) { return i >= 1 && i <= kMaxPoints ? wide(time_block.sample[i]) : wide(0); }
+wide sample_at(int i) {
+  return i >= 1 && i <= kMaxPoints ? wide(time_block.sample[i]) : wide(0);
+}
 
 wide blackman(wide k, wide d) {
   wide u = wide(2) * k / d - wide(1);
   return wide(0.42) + wide(0.5) * cos_w(pi() * u) + wide(0.08) * cos_w(two_pi() * u);
 }
 
-wide hamming(wide k, wide d) { return wide(0.54) - wide(0.46) * cos_w(two_pi() * k / d); }
+wide hamming(wide k, wide d) {
+  return wide(0.54) - wide(0.46) * cos_w(two_pi() * k / d);
+}
 
 // Cosine tapers over the first and last tenth of the gate, flat between.
 wide bingham(wide k, wide d) {
@@ -34,7 +38,9 @@ using WindowShape = wide (*)(wide k, wide d);
 // Window types 1..3 and their half variants 4..6 share these shapes.
 constexpr std::array<WindowShape, 3> kWindowShapes = {blackman, hamming, bingham};
 
-bool is_power_of_two_size(int n) { return n >= 4 && n <= kMaxPoints && (n & (n - 1)) == 0; }
+bool is_power_of_two_size(int n) {
+  return n >= 4 && n <= kMaxPoints && (n & (n - 1)) == 0;
+}
 
 // sin(k * 2 pi / n) for k = 0 .. n/4, computed once per size with exactly the
 // argument the per-group sine calls would use, so the values are the same.
@@ -108,7 +114,9 @@ void transform(Complex* x, int n, bool inverse) {
   }
 }
 
-Complex conjugate(Complex c) { return {c.re, -c.im}; }
+Complex conjugate(Complex c) {
+  return {c.re, -c.im};
+}
 
 }  // namespace
 
@@ -141,10 +149,18 @@ void gate_into_frequency_block(int a, int b) {
   if (!windowed) f.bin[4095] = {real(sample_at(4095) * scale), real(0)};
 }
 
-void fft(Complex* bins, int n) { transform(bins, n, false); }
-void ifft(Complex* bins, int n) { transform(bins, n, true); }
-void fft(ComplexBlock& block) { transform(block.bin, block.point_count, false); }
-void ifft(ComplexBlock& block) { transform(block.bin, block.point_count, true); }
+void fft(Complex* bins, int n) {
+  transform(bins, n, false);
+}
+void ifft(Complex* bins, int n) {
+  transform(bins, n, true);
+}
+void fft(ComplexBlock& block) {
+  transform(block.bin, block.point_count, false);
+}
+void ifft(ComplexBlock& block) {
+  transform(block.bin, block.point_count, true);
+}
 
 void prepare_for_ifft(ComplexBlock& block) {
   const int n = block.point_count;
@@ -163,7 +179,8 @@ void prepare_for_ifft(ComplexBlock& block) {
   const wide delay_ms = wide(settings.phase_delay) - wide(settings.gate_start_time) * wide(1000);
   if (delay_ms != wide(0)) {
     for (int j = 1; j <= n / 2 - 1; ++j) {
-      WideComplex turned = apply_delay(widen(block.bin[j]), delay_ms / wide(1000), wide(j) * step_hz);
+      WideComplex turned =
+          apply_delay(widen(block.bin[j]), delay_ms / wide(1000), wide(j) * step_hz);
       block.bin[j] = narrow(turned);
       block.bin[n - j] = conjugate(block.bin[j]);
     }
@@ -199,7 +216,8 @@ bool run_ifft() {
   settings.time_calibrated = f.calibrated;
   // The factor 2 undoes the halving of the gate.
   for (int k = 1; k <= n; ++k) time_block.sample[k] = real(wide(2) * wide(f.bin[k - 1].re));
-  for (int k = n; k <= kMaxPoints; ++k) time_block.sample[k] = real(wide(2) * wide(f.bin[n - 1].re));
+  for (int k = n; k <= kMaxPoints; ++k)
+    time_block.sample[k] = real(wide(2) * wide(f.bin[n - 1].re));
 
   // A gate start from a file may lie anywhere: keep the markers on the record.
   long m1 = round_int(wide(settings.gate_start_time) * wide(settings.sample_rate));
@@ -227,7 +245,8 @@ wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms) {
   }
   wide phi = theta + two_pi() * f_hz * delay_ms / wide(1000);
   // A huge delay would take the wrapping loops forever: bring it near first.
-  if (abs_w(phi) > wide(1e6)) phi = wide(std::remainder(to_double(phi), 2.0 * static_cast<double>(kPi)));
+  if (abs_w(phi) > wide(1e6))
+    phi = wide(std::remainder(to_double(phi), 2.0 * static_cast<double>(kPi)));
   while (phi > pi()) phi = phi - two_pi();
   while (phi < -pi()) phi = phi + two_pi();
   return phi * wide(180) / pi();

@@ -8,8 +8,8 @@ using namespace dsp_math;
 
 namespace {
 
-constexpr double kLogOfNothing = -89.8;    // ln of a magnitude at or below 1e-39
-constexpr double kLargestLog = 10;         // log magnitudes from here on ...
+constexpr double kLogOfNothing = -89.8;        // ln of a magnitude at or below 1e-39
+constexpr double kLargestLog = 10;             // log magnitudes from here on ...
 constexpr double kLargestMagnitude = 22026.4;  // ... come back as e^10
 
 }  // namespace

@@ -6,13 +6,16 @@
 
 using namespace dsp_math;
 
-bool probe_resistance_acceptable(wide ohms) { return wide(2200) < ohms && ohms < wide(1010000); }
+bool probe_resistance_acceptable(wide ohms) {
+  return wide(2200) < ohms && ohms < wide(1010000);
+}
 
 ImpedanceResult calc_impedance() {
   display::show_busy("CALC-ING");
   const int n = settings.record_size;
   const ComplexBlock& c = cal_block;
-  bool fits = c.point_count >= n && rates_compatible(c.rate, settings.sample_rate) && settings.cal_present;
+  bool fits =
+      c.point_count >= n && rates_compatible(c.rate, settings.sample_rate) && settings.cal_present;
   if (!fits) return ImpedanceResult::incompatible_cal;
   if (!(wide(settings.reference_resistor) > wide(0))) return ImpedanceResult::bad_reference;
 
@@ -29,7 +32,8 @@ ImpedanceResult calc_impedance() {
 
   // z = a x / (a - x): x is the device-to-reference ratio seen at the probe, and
   // the second division takes the probe's shunt R_t from in parallel with it.
-  const wide a = (wide(settings.probe_resistance) + wide(kProbeShuntOhms)) / wide(settings.reference_resistor);
+  const wide a =
+      (wide(settings.probe_resistance) + wide(kProbeShuntOhms)) / wide(settings.reference_resistor);
   const WideComplex a_c{a, wide(0)};
   for (int i = 1; i <= n / 2 - 2; ++i) {
     WideComplex v = widen(z.bin[i]);

@@ -43,7 +43,9 @@ void clock_configure(bool virtual_clock, SystemClock::time_point start) {
   host_clock.is_virtual = virtual_clock;
 }
 
-bool clock_is_virtual() { return host_clock.is_virtual; }
+bool clock_is_virtual() {
+  return host_clock.is_virtual;
+}
 
 TimeOfDay time_of_day() {
   if (host_clock.is_virtual) ++host_clock.elapsed_ms;

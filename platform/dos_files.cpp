@@ -21,11 +21,13 @@ namespace {
 
 std::map<char, std::string> drive_table;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
 }
 
 bool exists(const std::string& path) {
@@ -163,16 +165,21 @@ bool dos_name_matches(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-void files_configure(std::map<char, std::string> drives) { drive_table = std::move(drives); }
+void files_configure(std::map<char, std::string> drives) {
+  drive_table = std::move(drives);
+}
 
-std::string host_path(std::string_view dos_name) { return map_dos_name(dos_name, drive_table); }
+std::string host_path(std::string_view dos_name) {
+  return map_dos_name(dos_name, drive_table);
+}
 
 std::vector<std::string> find_files(std::string_view dos_pattern) {
   std::vector<std::string> names;
   if (dos_pattern.find('\0') != dos_pattern.npos) return names;
   const std::size_t cut = dos_pattern.find_last_of("\\/:");
   const std::string_view folder = cut == dos_pattern.npos ? "" : dos_pattern.substr(0, cut + 1);
-  const std::string_view pattern = cut == dos_pattern.npos ? dos_pattern : dos_pattern.substr(cut + 1);
+  const std::string_view pattern =
+      cut == dos_pattern.npos ? dos_pattern : dos_pattern.substr(cut + 1);
   const std::string dir = folder.empty() ? std::string() : host_path(folder);
   for (const std::string& entry : directory_entries(dir)) {
     if (!dos_name_matches(pattern.empty() ? "*.*" : pattern, entry)) continue;

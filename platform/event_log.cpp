@@ -47,6 +47,8 @@ void log_event(std::string_view kind, std::string_view text) {
   std::fflush(event_log.file);
 }
 
-void log_suppress_text(bool suppress) { event_log.suppress_text = suppress; }
+void log_suppress_text(bool suppress) {
+  event_log.suppress_text = suppress;
+}
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The program's start on the host: the command line, the log, the module
 // port, the clock, the files and the key script, then the analyzer in a
 // window or headless. The way out (exit_program) lives here too.
+#include "platform/host_main.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "platform/host_main.h"
 #include "platform/parport.h"
 #include "platform/private/host_options.h"
 #include "platform/private/host_presenter.h"
@@ -28,9 +29,13 @@ struct Run {
 };
 Run run;
 
-bool save_script_shot(const char* path) { return save_screenshot(path); }
+bool save_script_shot(const char* path) {
+  return save_screenshot(path);
+}
 
-void end_with_script_used_up() { exit_program(3); }
+void end_with_script_used_up() {
+  exit_program(3);
+}
 
 void end_with_script_error(const std::string& message) {
   std::fprintf(stderr, "analyzer: %s\n", message.c_str());
@@ -42,8 +47,7 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-bool make_module(const std::string& spec, const ModuleFactory& simulated,
-                 std::string& error) {
+bool make_module(const std::string& spec, const ModuleFactory& simulated, std::string& error) {
   if (spec == "none") {
     lpt_configure(ModuleKind::none, nullptr);
     return true;

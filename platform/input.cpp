@@ -31,7 +31,7 @@ struct Input {
   bool driver_present = false;
   InputHooks hooks;
 
-  MouseState mouse;             // what the analyzer is told, before clamping
+  MouseState mouse;              // what the analyzer is told, before clamping
   bool release_pending = false;  // a script click was reported down; report it up once
   bool mouse_changed = false;    // a window mouse event not yet read
   int unread_click_waits = 0;
@@ -42,7 +42,9 @@ Input input;
 
 using Lock = std::unique_lock<std::mutex>;
 
-bool text_mode_now() { return input.hooks.in_text_mode != nullptr && input.hooks.in_text_mode(); }
+bool text_mode_now() {
+  return input.hooks.in_text_mode != nullptr && input.hooks.in_text_mode();
+}
 
 // Runs the screenshots and bench changes the script has reached. Only the
 // analyzer's thread consumes the script, so the lock may be dropped meanwhile.
@@ -54,7 +56,8 @@ void settle_script(Lock& held) {
     held.unlock();
     if (e.kind == ScriptEvent::shot) {
       if (input.hooks.save_shot == nullptr || !input.hooks.save_shot(e.text.c_str()))
-        std::fprintf(stderr, "key script position %zu: cannot save %s\n", e.position, e.text.c_str());
+        std::fprintf(stderr, "key script position %zu: cannot save %s\n", e.position,
+                     e.text.c_str());
     } else {
       std::string error = "no module";
       const std::size_t eq = e.text.find('=');
@@ -75,7 +78,9 @@ bool script_key_ready() {
   return !input.script.empty() && input.script.front().kind == ScriptEvent::key;
 }
 
-bool typed_key_ready() { return input.script.empty() && !input.typed.empty(); }
+bool typed_key_ready() {
+  return input.script.empty() && !input.typed.empty();
+}
 
 // With the lock held and the script settled.
 bool key_ready(Lock& held) {
@@ -209,9 +214,7 @@ void wait_for_input() {
     if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
     return;
   }
-  input.wake.wait_for(held, kIdleWait, [&] {
-    return !input.typed.empty() || input.mouse_changed;
-  });
+  input.wake.wait_for(held, kIdleWait, [&] { return !input.typed.empty() || input.mouse_changed; });
 }
 
 bool mouse_driver_present() {

@@ -16,8 +16,8 @@ struct NamedKey {
 };
 
 constexpr NamedKey kPlainKeys[] = {
-    {"Enter", 13}, {"Esc", 27},          {"Tab", 9},           {"Bksp", 8},
-    {"Space", 32}, {"A-C", 0, 0x2E},     {"Up", 0, 0x48},      {"Down", 0, 0x50},
+    {"Enter", 13},     {"Esc", 27},        {"Tab", 9},          {"Bksp", 8},
+    {"Space", 32},     {"A-C", 0, 0x2E},   {"Up", 0, 0x48},     {"Down", 0, 0x50},
     {"Left", 0, 0x4B}, {"Right", 0, 0x4D}, {"C-Left", 0, 0x73}, {"C-Right", 0, 0x74},
     {"Home", 0, 0x47}, {"End", 0, 0x4F},   {"C-End", 0, 0x75},  {"PgUp", 0, 0x49},
     {"PgDn", 0, 0x51},
@@ -46,7 +46,8 @@ bool parse_int(std::string_view text, int& value) {
 
 bool function_key(std::string_view name, std::uint8_t& scan) {
   for (const FunctionGroup& group : kFunctionGroups) {
-    if (name.size() <= group.prefix.size() + 1 || !same_name(name.substr(0, group.prefix.size()), group.prefix))
+    if (name.size() <= group.prefix.size() + 1 ||
+        !same_name(name.substr(0, group.prefix.size()), group.prefix))
       continue;
     std::string_view rest = name.substr(group.prefix.size());
     if ((rest[0] | 0x20) != 'f') continue;
@@ -97,7 +98,8 @@ bool parse_click(Token& t, std::string_view args, int buttons) {
   int x = 0, y = 0;
   if (xy.size() != 2 || !parse_int(xy[0], x) || !parse_int(xy[1], y))
     return t.fail("a click needs two numbers, as in {click 100 200}");
-  if (x < 0 || x > 639 || y < 0 || y > 349) return t.fail("click outside the screen (0..639, 0..349)");
+  if (x < 0 || x > 639 || y < 0 || y > 349)
+    return t.fail("click outside the screen (0..639, 0..349)");
   ScriptEvent e;
   e.kind = ScriptEvent::click;
   e.x = x;
@@ -118,7 +120,8 @@ bool parse_token(Token& t) {
   const std::size_t blank = body.find(' ');
   const std::string_view verb = body.substr(0, blank);
   const std::string_view args = blank == body.npos ? std::string_view() : body.substr(blank + 1);
-  constexpr std::pair<std::string_view, int> kClicks[] = {{"click", 1}, {"rclick", 2}, {"mclick", 4}};
+  constexpr std::pair<std::string_view, int> kClicks[] = {
+      {"click", 1}, {"rclick", 2}, {"mclick", 4}};
   for (const auto& [name, buttons] : kClicks) {
     if (verb == name) return parse_click(t, args, buttons);
   }
@@ -126,7 +129,9 @@ bool parse_token(Token& t) {
     const std::vector<std::string_view> arg = words(args);
     ScriptEvent e;
     e.kind = verb == "shot" ? ScriptEvent::shot : ScriptEvent::sim;
-    if (arg.size() != 1) return t.fail(verb == "shot" ? "{shot FILE.png} needs one file name" : "{sim NAME=VALUE} needs one setting");
+    if (arg.size() != 1)
+      return t.fail(verb == "shot" ? "{shot FILE.png} needs one file name"
+                                   : "{sim NAME=VALUE} needs one setting");
     if (e.kind == ScriptEvent::sim && (arg[0].find('=') == 0 || arg[0].find('=') == arg[0].npos))
       return t.fail("{sim NAME=VALUE} needs a name, '=' and a value");
     e.text = std::string(arg[0]);

@@ -32,7 +32,9 @@ void lpt_configure(ModuleKind kind, std::unique_ptr<PortDevice> device) {
   lpt.device = kind == ModuleKind::none ? nullptr : std::move(device);
 }
 
-PortDevice* module_device() { return lpt.device.get(); }
+PortDevice* module_device() {
+  return lpt.device.get();
+}
 
 std::uint16_t bios_lpt_address(int n) {
   return n >= 1 && n <= 3 ? lpt.table[static_cast<std::size_t>(n - 1)] : 0;

@@ -127,9 +127,9 @@ bool set_scale(std::string_view v, HostOptions& o, std::string& error) {
 }
 
 constexpr ValueOption kValueOptions[] = {
-    {"--keys", set_keys},       {"--keys-file", set_keys_file}, {"--shot", set_shot},
-    {"--log", set_log},         {"--module", set_module},       {"--printer", set_printer},
-    {"--drive", set_drive},     {"--adapter", set_adapter},     {"--clock", set_clock},
+    {"--keys", set_keys},   {"--keys-file", set_keys_file}, {"--shot", set_shot},
+    {"--log", set_log},     {"--module", set_module},       {"--printer", set_printer},
+    {"--drive", set_drive}, {"--adapter", set_adapter},     {"--clock", set_clock},
     {"--scale", set_scale},
 };
 

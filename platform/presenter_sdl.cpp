@@ -55,13 +55,20 @@ struct KeyName {
 };
 // Scan codes of the extended keys with no modifier, Shift, Ctrl, Alt (0: none).
 constexpr KeyName kKeys[] = {
-    {SDLK_RETURN, 13, 0, 0, 0, 0},   {SDLK_KP_ENTER, 13, 0, 0, 0, 0},
-    {SDLK_ESCAPE, 27, 0, 0, 0, 0},   {SDLK_BACKSPACE, 8, 0, 0, 0, 0},
-    {SDLK_TAB, 9, 0, 0x0F, 0, 0},    {SDLK_UP, 0, 0x48, 0x48, 0x8D, 0},
-    {SDLK_DOWN, 0, 0x50, 0x50, 0x91, 0}, {SDLK_LEFT, 0, 0x4B, 0x4B, 0x73, 0},
-    {SDLK_RIGHT, 0, 0x4D, 0x4D, 0x74, 0}, {SDLK_HOME, 0, 0x47, 0x47, 0x77, 0},
-    {SDLK_END, 0, 0x4F, 0x4F, 0x75, 0},  {SDLK_PAGEUP, 0, 0x49, 0x49, 0x84, 0},
-    {SDLK_PAGEDOWN, 0, 0x51, 0x51, 0x76, 0}, {SDLK_INSERT, 0, 0x52, 0x52, 0, 0},
+    {SDLK_RETURN, 13, 0, 0, 0, 0},
+    {SDLK_KP_ENTER, 13, 0, 0, 0, 0},
+    {SDLK_ESCAPE, 27, 0, 0, 0, 0},
+    {SDLK_BACKSPACE, 8, 0, 0, 0, 0},
+    {SDLK_TAB, 9, 0, 0x0F, 0, 0},
+    {SDLK_UP, 0, 0x48, 0x48, 0x8D, 0},
+    {SDLK_DOWN, 0, 0x50, 0x50, 0x91, 0},
+    {SDLK_LEFT, 0, 0x4B, 0x4B, 0x73, 0},
+    {SDLK_RIGHT, 0, 0x4D, 0x4D, 0x74, 0},
+    {SDLK_HOME, 0, 0x47, 0x47, 0x77, 0},
+    {SDLK_END, 0, 0x4F, 0x4F, 0x75, 0},
+    {SDLK_PAGEUP, 0, 0x49, 0x49, 0x84, 0},
+    {SDLK_PAGEDOWN, 0, 0x51, 0x51, 0x76, 0},
+    {SDLK_INSERT, 0, 0x52, 0x52, 0, 0},
     {SDLK_DELETE, 0, 0x53, 0x53, 0, 0},
 };
 // Alt with a letter gives 0 and the letter key's scan code.
@@ -143,10 +150,11 @@ void present() {
   const bool draw_pointer = graphics && pointer.shown && pointer.page == visual_page();
   compose_frame(win.frame, pointer, draw_pointer, win.shown);
   SDL_ShowCursor(draw_pointer ? SDL_DISABLE : SDL_ENABLE);
-  if (win.texture == nullptr || win.texture_w != win.frame.width || win.texture_h != win.frame.height) {
+  if (win.texture == nullptr || win.texture_w != win.frame.width ||
+      win.texture_h != win.frame.height) {
     if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    win.frame.width, win.frame.height);
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888,
+                                    SDL_TEXTUREACCESS_STREAMING, win.frame.width, win.frame.height);
     win.texture_w = win.frame.width;
     win.texture_h = win.frame.height;
   }
@@ -229,7 +237,8 @@ int map_key(int sdl_keycode, int sdl_modifiers, std::uint8_t bytes[2]) {
     }
     return extended(alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain);
   }
-  if (sdl_keycode >= SDLK_a && sdl_keycode <= SDLK_z && (ctrl || alt) && !(sdl_modifiers & KMOD_RALT)) {
+  if (sdl_keycode >= SDLK_a && sdl_keycode <= SDLK_z && (ctrl || alt) &&
+      !(sdl_modifiers & KMOD_RALT)) {
     const int letter = sdl_keycode - SDLK_a;
     if (alt) return extended(kLetterScan[letter]);
     bytes[0] = static_cast<std::uint8_t>(letter + 1);  // Ctrl-A is 1, as the BIOS gives it
@@ -244,8 +253,9 @@ bool presenter_sdl_open(const HostOptions& options) {
   if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) return false;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   const int scale = display_scale(options);
-  win.window = SDL_CreateWindow("analyzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  win.window =
+      SDL_CreateWindow("analyzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                       480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
   if (win.renderer == nullptr) {
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
@@ -262,9 +272,13 @@ bool presenter_sdl_open(const HostOptions& options) {
   return true;
 }
 
-bool presenter_sdl_active() { return win.active; }
+bool presenter_sdl_active() {
+  return win.active;
+}
 
-bool presenter_sdl_on_main_thread() { return std::this_thread::get_id() == win.main_thread; }
+bool presenter_sdl_on_main_thread() {
+  return std::this_thread::get_id() == win.main_thread;
+}
 
 void presenter_sdl_request_exit() {
   SDL_Event e{};
@@ -300,8 +314,9 @@ void presenter_sdl_run(void (*analyzer)()) {
     const std::uint64_t generation = screen_generation();
     const PointerView pointer = input_pointer();
     const bool text_mode = in_text_mode();
-    const bool pointer_moved = pointer.shown != shown_pointer.shown || pointer.x != shown_pointer.x ||
-                               pointer.y != shown_pointer.y || pointer.shape != shown_pointer.shape ||
+    const bool pointer_moved = pointer.shown != shown_pointer.shown ||
+                               pointer.x != shown_pointer.x || pointer.y != shown_pointer.y ||
+                               pointer.shape != shown_pointer.shape ||
                                pointer.page != shown_pointer.page;
     if (!redraw && !pointer_moved && generation == shown_generation && text_mode == shown_text_mode)
       continue;

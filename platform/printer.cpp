@@ -13,8 +13,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kReady = 0x90;     // selected, not busy
-constexpr std::uint8_t kIoError = 0x09;   // I/O error and time-out, not selected
+constexpr std::uint8_t kReady = 0x90;    // selected, not busy
+constexpr std::uint8_t kIoError = 0x09;  // I/O error and time-out, not selected
 
 struct PrinterPort {
   std::string destination;

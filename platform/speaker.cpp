@@ -49,7 +49,8 @@ void beep_tone() {
     for (int i = 0; i < count; ++i) {
       samples[static_cast<std::size_t>(i)] = (i / half_period) % 2 == 0 ? kAmplitude : -kAmplitude;
     }
-    SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
+    SDL_QueueAudio(device, samples.data(),
+                   static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
   }
   // The speaker held the program for the length of the tone.
   delay_ms(kToneMs);

@@ -72,6 +72,21 @@ cd mic_pressure(const BenchParameters& p, const Driver& d, double w) {
   return source * paths;
 }
 
+// The converter's anti-alias filter: 8th-order Butterworth at 0.3 x the rate,
+// some 35 dB down at half the rate. Without it the sampled responses would
+// not be causal (an ideal cut at half the rate rings on both sides).
+cd antialias_filter(double w, double rate_hz) {
+  constexpr int kOrder = 8;
+  const double wc = 2 * std::numbers::pi * 0.3 * rate_hz;
+  const cd s(0, w / wc);
+  cd h = 1;
+  for (int k = 1; k <= kOrder; ++k) {
+    const cd pole = std::polar(1.0, std::numbers::pi * (2 * k + kOrder - 1) / (2 * kOrder));
+    h *= -pole / (s - pole);
+  }
+  return h;
+}
+
 }  // namespace
 
 cd driver_impedance(const BenchParameters& p, double w) { return impedance_of(driver_of(p), w); }
@@ -92,7 +107,7 @@ std::vector<double> sampled_response(const BenchParameters& p, BenchInput input,
   std::vector<cd> spectrum(n);
   for (int k = 0; k <= n / 2; ++k) {
     const double w = 2 * std::numbers::pi * k * rate_hz / n;
-    spectrum[k] = input_response(p, input, w);
+    spectrum[k] = input_response(p, input, w) * antialias_filter(w, rate_hz);
   }
   spectrum[n / 2] = spectrum[n / 2].real();  // a real signal's Nyquist bin is real
   for (int k = 1; k < n / 2; ++k) spectrum[n - k] = std::conj(spectrum[k]);

@@ -13,8 +13,12 @@ namespace dsp_math {
 
 inline constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
-inline wide pi() { return wide(kPi); }
-inline wide two_pi() { return wide(2.0L * kPi); }
+inline wide pi() {
+  return wide(kPi);
+}
+inline wide two_pi() {
+  return wide(2.0L * kPi);
+}
 
 inline wide sqrt_w(wide x) {
   using std::sqrt;
@@ -48,10 +52,16 @@ inline wide pow_w(wide x, wide y) {
   using std::pow;
   return pow(x, y);
 }
-inline wide abs_w(wide x) { return x < wide(0) ? -x : x; }
+inline wide abs_w(wide x) {
+  return x < wide(0) ? -x : x;
+}
 
 // Integer part towards zero, as the original's trunc; rounding half away from zero.
-inline long trunc_int(wide x) { return static_cast<long>(std::trunc(to_double(x))); }
-inline long round_int(wide x) { return std::lround(to_double(x)); }
+inline long trunc_int(wide x) {
+  return static_cast<long>(std::trunc(to_double(x)));
+}
+inline long round_int(wide x) {
+  return std::lround(to_double(x));
+}
 
 }  // namespace dsp_math

@@ -12,10 +12,10 @@ namespace platform {
 struct ScriptEvent {
   enum Kind { key, click, shot, sim };
   Kind kind = key;
-  std::uint8_t code = 0;  // key: one byte as the BIOS gives it
-  int x = 0, y = 0;       // click: screen pixel
-  int buttons = 0;        // click: 1 left, 2 right, 4 middle
-  std::string text;       // shot: file name; sim: NAME=VALUE
+  std::uint8_t code = 0;     // key: one byte as the BIOS gives it
+  int x = 0, y = 0;          // click: screen pixel
+  int buttons = 0;           // click: 1 left, 2 right, 4 middle
+  std::string text;          // shot: file name; sim: NAME=VALUE
   std::size_t position = 0;  // 1-based character position in the script
 };
 

@@ -26,9 +26,9 @@ bool clock_is_virtual();
 
 // --- input -----------------------------------------------------------------------
 struct InputHooks {
-  bool (*in_text_mode)() = nullptr;              // the title-screen key is offered only then
+  bool (*in_text_mode)() = nullptr;               // the title-screen key is offered only then
   bool (*save_shot)(const char* path) = nullptr;  // {shot FILE.png}
-  void (*script_used_up)() = nullptr;  // headless, waiting with the script used up
+  void (*script_used_up)() = nullptr;             // headless, waiting with the script used up
   // {sim NAME=VALUE} refused: the message, then the run ends (normally exit 2).
   void (*script_failed)(const std::string& message) = nullptr;
 };

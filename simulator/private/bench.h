@@ -31,9 +31,9 @@ struct BenchParameters {
   // Added for the model.
   double reflection_m = 3.0;     // path of the one reflection; none unless longer than distance_m
   double reflection_gain = 0.5;  // its pressure reflection factor (spreading comes on top)
-  double impulse_v = 6.0;        // height of the single impulse at the source
-  double mls_v = 1.0;            // height of one sequence chip at the source
-  double mic_counts_pa = 4000;   // MIC converter counts per pascal
+  double impulse_v = 13.0;        // height of the single impulse at the source
+  double mls_v = 5.0;            // height of one sequence chip at the source
+  double mic_counts_pa = 1500;   // MIC converter counts per pascal
   double busy_polls = 200;       // status reads with the busy line up after a start
   std::string mic_ir;            // file standing in for the whole MIC path; empty: none
   std::vector<double> mic_ir_counts;  // its samples

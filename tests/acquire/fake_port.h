@@ -66,11 +66,16 @@ class PortSeam {
     device_ = &device;
     seconds_ = start_seconds;
     clock_reads_ = 0;
+    last_second_ = 0xFFFF;
+    reads_per_second_ = 1;
     acquire::port_write = [](std::uint16_t, std::uint8_t v) { device_->write_data(v); };
     acquire::port_read = [](std::uint16_t) { return device_->read_status(); };
     acquire::seconds_of_day = [] {
-      ++clock_reads_;
-      return seconds_++;
+      const std::uint16_t now = seconds_;
+      if (++clock_reads_ % reads_per_second_ == 0) {
+        seconds_ = now == last_second_ ? 0 : static_cast<std::uint16_t>(now + 1);
+      }
+      return now;
     };
   }
   ~PortSeam() {
@@ -81,6 +86,11 @@ class PortSeam {
   // The clock reads 0 after 65535 (16-bit wrap), like the DOS value does.
   static inline std::uint16_t seconds_ = 0;
   static inline int clock_reads_ = 0;
+  // The value after which the clock starts again at 0: 65535 for the 16-bit
+  // wrap, 20863 (23:59:59 as 86399 in 16 bits) for midnight.
+  static inline std::uint16_t last_second_ = 0xFFFF;
+  // Clock readings per second: 1 makes every time-out end at once.
+  static inline int reads_per_second_ = 1;
 
  private:
   static inline platform::PortDevice* device_ = nullptr;

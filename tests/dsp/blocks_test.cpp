@@ -1,15 +1,14 @@
-#include "dsp/dsp.h"
-
 #include <gtest/gtest.h>
 
+#include "dsp/dsp.h"
 #include "dsp_fixture.h"
 
 namespace dsp_test {
 namespace {
 
-using Blocks = DspTest;
+using DspBlocks = DspTest;
 
-TEST_F(Blocks, StartContents) {
+TEST_F(DspBlocks, StartContents) {
   time_block.sample[7] = 3;
   frequency_block.point_count = 512;
   cal_block.bin[100] = {1, 2};
@@ -32,12 +31,12 @@ TEST_F(Blocks, StartContents) {
   EXPECT_EQ(d(settings.smoothing_ratio), 1.0);
   EXPECT_EQ(settings.spl_reference, 87);
   EXPECT_NEAR(d(settings.spl_offset_db), -0.07, 1e-7);
-  EXPECT_FALSE(settings.frequency_data_present || settings.cal_present || settings.impedance_data_present ||
-               settings.mic_table_loaded);
+  EXPECT_FALSE(settings.frequency_data_present || settings.cal_present ||
+               settings.impedance_data_present || settings.mic_table_loaded);
 }
 
 // The cache of size n lies in bins 4094 down to 4096 - n/2 and nowhere else.
-TEST_F(Blocks, MagnitudeCachePlacement) {
+TEST_F(DspBlocks, MagnitudeCachePlacement) {
   for (int n : {256, 4096}) {
     allocate_blocks();
     ComplexBlock& f = frequency_block;
@@ -59,24 +58,24 @@ TEST_F(Blocks, MagnitudeCachePlacement) {
   }
 }
 
-TEST_F(Blocks, CacheOfAnUnusedBlockIsLeftAlone) {
+TEST_F(DspBlocks, CacheOfAnUnusedBlockIsLeftAlone) {
   cal_block.bin[4094].re = 7;
   update_magnitude_cache(cal_block);
   EXPECT_EQ(d(cal_block.bin[4094].re), 7.0);
 }
 
-TEST_F(Blocks, BinPowerIsHeldBetweenItsLimits) {
+TEST_F(DspBlocks, BinPowerIsHeldBetweenItsLimits) {
   struct Case {
     double re, im, power;
-  } cases[] = {{3, 4, 25},       {0, 0, 1e-30},     {4e-16, -5e-16, 1e-30},
-               {1e16, 0, 1e30},  {-6e14, 6e14, 1e30}, {1e-3, 0, 1e-6}};
+  } cases[] = {{3, 4, 25},      {0, 0, 1e-30},       {4e-16, -5e-16, 1e-30},
+               {1e16, 0, 1e30}, {-6e14, 6e14, 1e30}, {1e-3, 0, 1e-6}};
   for (const Case& c : cases) {
     frequency_block.bin[9] = {real(c.re), real(c.im)};
     EXPECT_NEAR(d(bin_power(frequency_block, 9)), c.power, c.power * 1e-6) << c.re << " " << c.im;
   }
 }
 
-TEST_F(Blocks, ComplexArithmetic) {
+TEST_F(DspBlocks, ComplexArithmetic) {
   WideComplex a{1, 2}, b{3, 4};
   WideComplex q = complex_divide(a, b);  // (1 + 2i) / (3 + 4i) = (11 + 2i) / 25
   EXPECT_NEAR(d(q.re), 0.44, 1e-12);
@@ -97,12 +96,13 @@ TEST_F(Blocks, ComplexArithmetic) {
   EXPECT_EQ(d(z.im), 0.0);
 }
 
-TEST_F(Blocks, RatesCompatible) {
+TEST_F(DspBlocks, RatesCompatible) {
   struct Case {
     double a, b;
     bool ok;
-  } cases[] = {{61440, 61440, true}, {61440, 61500, true}, {61500, 61440, true},
-               {61440, 1920, false}, {61440, 61900, false}, {0, 0, true}, {61440, 0, false}};
+  } cases[] = {{61440, 61440, true}, {61440, 61500, true},  {61500, 61440, true},
+               {61440, 1920, false}, {61440, 61900, false}, {0, 0, true},
+               {61440, 0, false}};
   for (const Case& c : cases) EXPECT_EQ(rates_compatible(c.a, c.b), c.ok) << c.a << " " << c.b;
 }
 

@@ -8,9 +8,9 @@
 namespace dsp_test {
 namespace {
 
-using Calibration = DspTest;
-using MicCorrection = DspTest;
-using Transfer = DspTest;
+using DspCalibration = DspTest;
+using DspMicCorrection = DspTest;
+using DspTransfer = DspTest;
 
 double taper(int n, int i) {
   double dd = n / 2 + i, e = n - 1;
@@ -19,7 +19,7 @@ double taper(int n, int i) {
 
 const double kTol = kReal48Build ? 1e-10 : 1e-5;
 
-TEST_F(Calibration, ResponseByItselfGivesOneThenTheTaper) {
+TEST_F(DspCalibration, ResponseByItselfGivesOneThenTheTaper) {
   const int n = 4096;
   make_response(n, 61440, 11);
   copy_response_to_cal();
@@ -40,7 +40,7 @@ TEST_F(Calibration, ResponseByItselfGivesOneThenTheTaper) {
   EXPECT_EQ(cal_command(), CalResult::incompatible);  // already calibrated: not needed
 }
 
-TEST_F(Calibration, RefusalsChangeNothing) {
+TEST_F(DspCalibration, RefusalsChangeNothing) {
   EXPECT_EQ(cal_command(), CalResult::no_frequency_data);
 
   struct Case {
@@ -60,7 +60,7 @@ TEST_F(Calibration, RefusalsChangeNothing) {
   }
 }
 
-TEST_F(Calibration, LongerCalIsReadEveryRthBin) {
+TEST_F(DspCalibration, LongerCalIsReadEveryRthBin) {
   make_response(1024, 61440, 4);
   cal_block.point_count = 4096;
   cal_block.rate = 61440;
@@ -74,7 +74,7 @@ TEST_F(Calibration, LongerCalIsReadEveryRthBin) {
   EXPECT_EQ(d(frequency_block.bin[0].re), d(dc.re));
 }
 
-TEST_F(Calibration, AppliesTheMicCorrectionToMicData) {
+TEST_F(DspCalibration, AppliesTheMicCorrectionToMicData) {
   make_response(512, 61440, 6);
   copy_response_to_cal();
   settings.mic_table_loaded = true;
@@ -86,7 +86,7 @@ TEST_F(Calibration, AppliesTheMicCorrectionToMicData) {
   EXPECT_NEAR(d(frequency_block.bin[10].im), -0.5, kTol);
 }
 
-TEST_F(MicCorrection, HighRateUsesEverySthEntry) {
+TEST_F(DspMicCorrection, HighRateUsesEverySthEntry) {
   make_response(1024, 61440, 8);
   Complex before = frequency_block.bin[10];
   for (int q = 0; q <= 2048; ++q) mic_table.entry[q] = {real(q % 4 == 0 ? 2.0 : 100.0), 0};
@@ -101,15 +101,22 @@ TEST_F(MicCorrection, HighRateUsesEverySthEntry) {
 
 // At the low rate g = N / 128 bins share one table step: below the first step
 // M(1) stands, then the two neighbouring entries are interpolated.
-TEST_F(MicCorrection, LowRateInterpolates) {
+TEST_F(DspMicCorrection, LowRateInterpolates) {
   for (int q = 0; q <= 2048; ++q) mic_table.entry[q] = {real(q + 1), 0};
   struct Case {
     int n, q;
     double value;
   } cases[] = {
-      {4096, 1, 2.0},  {4096, 32, 2.0}, {4096, 33, 2 * 31 / 32.0 + 3 / 32.0}, {4096, 64, 3.0},
-      {4096, 65, 3 * 31 / 32.0 + 4 / 32.0}, {1024, 8, 2.0}, {1024, 9, 2 * 7 / 8.0 + 3 / 8.0},
-      {1024, 16, 3.0}, {1024, 20, 3 * 4 / 8.0 + 4 * 4 / 8.0}, {256, 3, 2.5},
+      {4096, 1, 2.0},
+      {4096, 32, 2.0},
+      {4096, 33, 2 * 31 / 32.0 + 3 / 32.0},
+      {4096, 64, 3.0},
+      {4096, 65, 3 * 31 / 32.0 + 4 / 32.0},
+      {1024, 8, 2.0},
+      {1024, 9, 2 * 7 / 8.0 + 3 / 8.0},
+      {1024, 16, 3.0},
+      {1024, 20, 3 * 4 / 8.0 + 4 * 4 / 8.0},
+      {256, 3, 2.5},
   };
   for (const Case& c : cases) {
     frequency_block.point_count = static_cast<std::int16_t>(c.n);
@@ -120,7 +127,7 @@ TEST_F(MicCorrection, LowRateInterpolates) {
   }
 }
 
-TEST_F(Transfer, ProductMagnitudesInTheCache) {
+TEST_F(DspTransfer, ProductMagnitudesInTheCache) {
   make_response(512, 61440, 12);
   cal_block.point_count = 1024;
   cal_block.rate = 61900;  // within 1000 Hz, though Cal would refuse it

@@ -10,15 +10,15 @@
 namespace dsp_test {
 namespace {
 
-using Gating = DspTest;
-using Transform = DspTest;
-using Commands = DspTest;
+using DspGating = DspTest;
+using DspTransform = DspTest;
+using DspCommands = DspTest;
 
 void set_all_samples(double v) {
   for (int k = 1; k <= kMaxPoints; ++k) time_block.sample[k] = v;
 }
 
-TEST_F(Gating, UnitSampleGivesAFlatHalf) {
+TEST_F(DspGating, UnitSampleGivesAFlatHalf) {
   settings.record_size = 512;
   settings.marker1 = 20;
   settings.marker2 = 300;
@@ -37,7 +37,7 @@ TEST_F(Gating, UnitSampleGivesAFlatHalf) {
 
 // A gate of two samples is too short to window; like an unwindowed gate it
 // holds its last value (times gain / 2) to the end of the record.
-TEST_F(Gating, ShortAndUnwindowedGatesHoldTheirLastValue) {
+TEST_F(DspGating, ShortAndUnwindowedGatesHoldTheirLastValue) {
   struct Case {
     int window, a, b;
   } cases[] = {{2, 10, 11}, {1, 10, 10}, {0, 10, 60}, {5, 10, 60}};
@@ -52,31 +52,36 @@ TEST_F(Gating, ShortAndUnwindowedGatesHoldTheirLastValue) {
     for (int i = 0; i <= b - c.a; ++i) {
       double w = windowed ? (i == b - c.a ? 0.08 : 1.0) : 1.0;  // half Hamming ends at 0.08
       if (windowed && i > (c.a + b) / 2 - c.a && i < b - c.a) continue;
-      ASSERT_NEAR(d(frequency_block.bin[i].re), 0.001 * (c.a + i) * w, 1e-6) << c.window << " " << i;
+      ASSERT_NEAR(d(frequency_block.bin[i].re), 0.001 * (c.a + i) * w, 1e-6)
+          << c.window << " " << i;
     }
     double pad = windowed ? 0.0 : 0.001 * b;
-    for (int i = b - c.a + 1; i < 512; ++i) ASSERT_NEAR(d(frequency_block.bin[i].re), pad, 1e-6) << i;
+    for (int i = b - c.a + 1; i < 512; ++i)
+      ASSERT_NEAR(d(frequency_block.bin[i].re), pad, 1e-6) << i;
   }
 }
 
-TEST_F(Gating, WindowValues) {
+TEST_F(DspGating, WindowValues) {
   struct Case {
     int window, k;
     double w;
   } cases[] = {
-      {1, 0, 0.0},   {1, 50, 1.0},  {1, 25, 0.34},  {2, 0, 0.08},  {2, 50, 1.0},  {2, 100, 0.08},
-      {3, 5, 0.5},   {3, 10, 1.0},  {3, 50, 1.0},   {3, 95, 0.5},  {3, 100, 0.0}, {3, 2, 0.5 - 0.5 * std::cos(0.2 * M_PI)},
-      {4, 25, 1.0},  {4, 75, 0.34}, {5, 50, 1.0},   {5, 100, 0.08}, {6, 5, 1.0},  {6, 95, 0.5},
+      {1, 0, 0.0},  {1, 50, 1.0},   {1, 25, 0.34}, {2, 0, 0.08},
+      {2, 50, 1.0}, {2, 100, 0.08}, {3, 5, 0.5},   {3, 10, 1.0},
+      {3, 50, 1.0}, {3, 95, 0.5},   {3, 100, 0.0}, {3, 2, 0.5 - 0.5 * std::cos(0.2 * M_PI)},
+      {4, 25, 1.0}, {4, 75, 0.34},  {5, 50, 1.0},  {5, 100, 0.08},
+      {6, 5, 1.0},  {6, 95, 0.5},
   };
   set_all_samples(1.0);
   for (const Case& c : cases) {
     settings.window_type = static_cast<std::uint16_t>(c.window);
     gate_into_frequency_block(1, 101);  // d = 100, the middle is sample 51
-    EXPECT_NEAR(d(frequency_block.bin[c.k].re), 0.5 * c.w, 1e-6) << "window " << c.window << " k " << c.k;
+    EXPECT_NEAR(d(frequency_block.bin[c.k].re), 0.5 * c.w, 1e-6)
+        << "window " << c.window << " k " << c.k;
   }
 }
 
-TEST_F(Gating, HalfHammingPassesTheFirstHalf) {
+TEST_F(DspGating, HalfHammingPassesTheFirstHalf) {
   set_all_samples(1.0);
   settings.window_type = 5;
   gate_into_frequency_block(1, 101);
@@ -86,14 +91,14 @@ TEST_F(Gating, HalfHammingPassesTheFirstHalf) {
   for (int k = 101; k < 512; ++k) ASSERT_EQ(d(frequency_block.bin[k].re), 0.0) << k;
 }
 
-TEST_F(Gating, GateLengthAndWindowReset) {
+TEST_F(DspGating, GateLengthAndWindowReset) {
   settings.window_type = 9;
   settings.valid_length = 200;
   gate_into_frequency_block(100, 400);
   EXPECT_EQ(settings.window_type, 0);
   EXPECT_EQ(settings.gate_length, 100);  // ends at the valid length
   settings.valid_length = 4095;
-  gate_into_frequency_block(500, 500);   // widened to one sample
+  gate_into_frequency_block(500, 500);  // widened to one sample
   EXPECT_EQ(settings.gate_length, 1);
 }
 
@@ -123,7 +128,7 @@ std::vector<std::complex<long double>> direct_dft(const std::vector<Complex>& x)
   return out;
 }
 
-TEST_F(Transform, EqualsTheDirectDft) {
+TEST_F(DspTransform, EqualsTheDirectDft) {
   // Rounding to the stored type at each of the log2 n stages: a few epsilon.
   const double tolerance = 8 * kStoredEpsilon;
   for (int n = 256; n <= 4096; n *= 2) {
@@ -135,7 +140,7 @@ TEST_F(Transform, EqualsTheDirectDft) {
   }
 }
 
-TEST_F(Transform, RoundTripScalesOnlyTheRealParts) {
+TEST_F(DspTransform, RoundTripScalesOnlyTheRealParts) {
   const double tolerance = 16 * kStoredEpsilon;
   for (int n = 256; n <= 4096; n *= 2) {
     std::vector<Complex> x(n), y(n);
@@ -155,7 +160,7 @@ TEST_F(Transform, RoundTripScalesOnlyTheRealParts) {
   }
 }
 
-TEST_F(Commands, FftThenIfftRestoresTheGateButItsNyquistComponent) {
+TEST_F(DspCommands, FftThenIfftRestoresTheGateButItsNyquistComponent) {
   const int n = 512;
   fill_time_random(3);
   settings.window_type = 2;
@@ -175,7 +180,8 @@ TEST_F(Commands, FftThenIfftRestoresTheGateButItsNyquistComponent) {
     double want = 2 * (gated[k - 1] - ((k - 1) % 2 ? -nyquist : nyquist));
     ASSERT_NEAR(d(time_block.sample[k]), want, tolerance) << k;
   }
-  for (int k = n + 1; k <= kMaxPoints; ++k) ASSERT_EQ(d(time_block.sample[k]), d(time_block.sample[n]));
+  for (int k = n + 1; k <= kMaxPoints; ++k)
+    ASSERT_EQ(d(time_block.sample[k]), d(time_block.sample[n]));
   EXPECT_FALSE(settings.frequency_data_present);
   EXPECT_EQ(settings.marker1, 1);
   EXPECT_EQ(settings.marker2, 300);
@@ -184,14 +190,14 @@ TEST_F(Commands, FftThenIfftRestoresTheGateButItsNyquistComponent) {
   EXPECT_EQ(d(settings.time_gain), 1.0);
 }
 
-TEST_F(Commands, IfftWithoutDataChangesNothing) {
+TEST_F(DspCommands, IfftWithoutDataChangesNothing) {
   time_block.sample[5] = 0.25;
   EXPECT_FALSE(run_ifft());
   EXPECT_EQ(d(time_block.sample[5]), 0.25);
   EXPECT_EQ(settings.record_size, 512);
 }
 
-TEST_F(Commands, IfftTakesRateSizeAndCodesFromTheBlock) {
+TEST_F(DspCommands, IfftTakesRateSizeAndCodesFromTheBlock) {
   make_response(1024, 1920, 5);
   frequency_block.calibrated = 1;
   settings.frequency_input_code = input_mic_corrected;
@@ -208,7 +214,7 @@ TEST_F(Commands, IfftTakesRateSizeAndCodesFromTheBlock) {
   EXPECT_EQ(d(settings.frequency_gain), 0.0);
 }
 
-TEST_F(Commands, IfftPreparationLevelMirrorAndDelay) {
+TEST_F(DspCommands, IfftPreparationLevelMirrorAndDelay) {
   const int n = 256;
   make_response(n, 25600, 9);  // 100 Hz bins
   std::vector<Complex> before(frequency_block.bin, frequency_block.bin + n);
@@ -237,19 +243,19 @@ TEST_F(Commands, IfftPreparationLevelMirrorAndDelay) {
   EXPECT_EQ(d(frequency_block.bin[3].re), d(before[3].re));
 }
 
-TEST(Phase, Convention) {
+TEST(DspPhase, Convention) {
   struct Case {
     double re, im, f_hz, delay_ms, degrees;
   } cases[] = {
-      {-1, 0, 0, 0, 180},  {0, -1, 0, 0, -90}, {1, 0, 250, 1, 90},   {0, 1, 0, 0, 90},
-      {-1, -1, 0, 0, -135}, {1, 1, 0, 0, 45},  {1, 0, 750, 1, -90},  {0, 0, 0, 0, 90},
+      {-1, 0, 0, 0, 180},   {0, -1, 0, 0, -90}, {1, 0, 250, 1, 90},  {0, 1, 0, 0, 90},
+      {-1, -1, 0, 0, -135}, {1, 1, 0, 0, 45},   {1, 0, 750, 1, -90}, {0, 0, 0, 0, 90},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(d(phase_degrees({c.re, c.im}, c.f_hz, c.delay_ms)), c.degrees, 1e-6)
         << c.re << " " << c.im << " " << c.f_hz << " " << c.delay_ms;
 }
 
-TEST(Phase, AHugeDelayStillEnds) {
+TEST(DspPhase, AHugeDelayStillEnds) {
   double deg = d(phase_degrees({1, 0}, 20000, 1e30));
   EXPECT_LE(std::fabs(deg), 180.0);
 }

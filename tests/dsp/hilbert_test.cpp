@@ -8,9 +8,9 @@
 namespace dsp_test {
 namespace {
 
-using MinimumPhase = DspTest;
+using DspMinimumPhase = DspTest;
 
-TEST_F(MinimumPhase, FlatMagnitudeHasNoPhase) {
+TEST_F(DspMinimumPhase, FlatMagnitudeHasNoPhase) {
   const int n = 1024;
   frequency_block.point_count = n;
   for (int i = 0; i < n; ++i) frequency_block.bin[i] = {1, 0};
@@ -28,7 +28,7 @@ TEST_F(MinimumPhase, FlatMagnitudeHasNoPhase) {
 // The magnitude of an analog first-order low-pass on the sampled band: the
 // cepstral method aliases slightly (the band ends at half the rate, the analog
 // response does not), so the phase is close to -atan(f / f0), not exact.
-TEST_F(MinimumPhase, FirstOrderLowPassGetsAboutItsPhase) {
+TEST_F(DspMinimumPhase, FirstOrderLowPassGetsAboutItsPhase) {
   const int n = 4096;
   const double rate = 61440, f0 = 1000;
   frequency_block.point_count = n;
@@ -51,7 +51,7 @@ TEST_F(MinimumPhase, FirstOrderLowPassGetsAboutItsPhase) {
 // cepstrum that dies out long before the folding point and a log magnitude of
 // 0 at DC and at half the rate (the two bins the transform clears): its phase
 // comes back exactly.
-TEST_F(MinimumPhase, TwoPoleFilterGetsItsExactPhase) {
+TEST_F(DspMinimumPhase, TwoPoleFilterGetsItsExactPhase) {
   const double a = 0.8;
   for (int n : {256, 4096}) {
     allocate_blocks();
@@ -73,7 +73,7 @@ TEST_F(MinimumPhase, TwoPoleFilterGetsItsExactPhase) {
   }
 }
 
-TEST_F(MinimumPhase, CommandNeedsAResponse) {
+TEST_F(DspMinimumPhase, CommandNeedsAResponse) {
   EXPECT_FALSE(run_minimum_phase());
   make_response(512, 61440, 1);
   ASSERT_TRUE(run_minimum_phase());

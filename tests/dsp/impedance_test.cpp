@@ -8,7 +8,7 @@
 namespace dsp_test {
 namespace {
 
-class Impedance : public DspTest {
+class DspImpedance : public DspTest {
  protected:
   // The probe record's spectrum V as calc_impedance computes it.
   std::vector<Complex> probe_spectrum(int n) {
@@ -29,15 +29,15 @@ class Impedance : public DspTest {
   }
 };
 
-TEST_F(Impedance, ShuntCorrectedRatio) {
+TEST_F(DspImpedance, ShuntCorrectedRatio) {
   struct Case {
     int n, n_cal;
     double factor, probe_ohms, want;
   } cases[] = {
-      {512, 512, 2.0, 47500, 4971.0 / 4970.0},          // x = 1: the reference resistor
-      {512, 512, 2.0, 1e12, 1.0},                         // no shunt to speak of
-      {512, 512, 2.25, 47500, 4971 * 0.8 / 4970.2},      // x = 0.8, raised slightly
-      {1024, 4096, 2.0, 47500, 4971.0 / 4970.0},         // every fourth cal bin
+      {512, 512, 2.0, 47500, 4971.0 / 4970.0},       // x = 1: the reference resistor
+      {512, 512, 2.0, 1e12, 1.0},                    // no shunt to speak of
+      {512, 512, 2.25, 47500, 4971 * 0.8 / 4970.2},  // x = 0.8, raised slightly
+      {1024, 4096, 2.0, 47500, 4971.0 / 4970.0},     // every fourth cal bin
   };
   const double tol = kReal48Build ? 1e-8 : 1e-4;
   for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST_F(Impedance, ShuntCorrectedRatio) {
   }
 }
 
-TEST_F(Impedance, UnfitCalIsRefusedAndNothingChanges) {
+TEST_F(DspImpedance, UnfitCalIsRefusedAndNothingChanges) {
   struct Case {
     int n_cal;
     double cal_rate;
@@ -78,7 +78,7 @@ TEST_F(Impedance, UnfitCalIsRefusedAndNothingChanges) {
   }
 }
 
-TEST_F(Impedance, ReferenceResistorMustBeAboveZero) {
+TEST_F(DspImpedance, ReferenceResistorMustBeAboveZero) {
   fill_time_random(4);
   make_cal(probe_spectrum(512), 512, 2.0, 61440);
   settings.reference_resistor = 0;
@@ -86,7 +86,7 @@ TEST_F(Impedance, ReferenceResistorMustBeAboveZero) {
   EXPECT_FALSE(settings.impedance_data_present);
 }
 
-TEST(ProbeResistance, AcceptedRange) {
+TEST(DspProbeResistance, AcceptedRange) {
   struct Case {
     double ohms;
     bool ok;

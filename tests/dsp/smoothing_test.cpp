@@ -8,7 +8,7 @@
 namespace dsp_test {
 namespace {
 
-class Smoothing : public DspTest {
+class DspSmoothing : public DspTest {
  protected:
   // Magnitude i in the cache of bin i, so a mean tells which bins it took.
   void SetUp() override {
@@ -20,12 +20,12 @@ class Smoothing : public DspTest {
   static double mean_of(int lo, int hi) { return (lo + hi) / 2.0; }
 };
 
-TEST_F(Smoothing, SpansOfTheFractions) {
+TEST_F(DspSmoothing, SpansOfTheFractions) {
   struct Case {
     int smoothing, bin, lo, hi;
   } cases[] = {
-      {0, 10, 10, 10},   {1, 10, 7, 14},   {12, 10, 9, 10}, {12, 40, 38, 41},
-      {3, 100, 89, 112}, {1, 255, 180, 255},  // cut at N/2 - 1
+      {0, 10, 10, 10},  {1, 10, 7, 14},    {12, 10, 9, 10},
+      {12, 40, 38, 41}, {3, 100, 89, 112}, {1, 255, 180, 255},  // cut at N/2 - 1
   };
   for (const Case& c : cases) {
     set_smoothing(c.smoothing);
@@ -35,18 +35,19 @@ TEST_F(Smoothing, SpansOfTheFractions) {
   }
 }
 
-TEST_F(Smoothing, SuspendedWhileCurvesAreDrawn) {
+TEST_F(DspSmoothing, SuspendedWhileCurvesAreDrawn) {
   set_smoothing(1);
   settings.smoothing_suspended = true;
   EXPECT_NEAR(d(smoothed_power(frequency_block, 10)), 100.0, 1e-4);
 }
 
-TEST_F(Smoothing, ChoicesAndRatios) {
+TEST_F(DspSmoothing, ChoicesAndRatios) {
   struct Case {
     int smoothing;
     double ratio;
-  } cases[] = {{1, std::sqrt(2.0)}, {2, std::pow(2.0, 0.25)}, {3, std::pow(2.0, 1 / 6.0)},
-               {6, std::pow(2.0, 1 / 12.0)}, {12, std::pow(2.0, 1 / 24.0)}, {0, 1.0}};
+  } cases[] = {{1, std::sqrt(2.0)},           {2, std::pow(2.0, 0.25)},
+               {3, std::pow(2.0, 1 / 6.0)},   {6, std::pow(2.0, 1 / 12.0)},
+               {12, std::pow(2.0, 1 / 24.0)}, {0, 1.0}};
   for (const Case& c : cases) {
     EXPECT_TRUE(set_smoothing(c.smoothing));
     EXPECT_FALSE(set_smoothing(c.smoothing));  // no change the second time
@@ -57,12 +58,12 @@ TEST_F(Smoothing, ChoicesAndRatios) {
   EXPECT_EQ(settings.smoothing, 0);
 }
 
-TEST_F(Smoothing, SpanWithoutBinsIsTheFloor) {
+TEST_F(DspSmoothing, SpanWithoutBinsIsTheFloor) {
   set_smoothing(1);
   EXPECT_NEAR(d(smoothed_power(frequency_block, 0)), 1e-12, 1e-18);
 }
 
-TEST_F(Smoothing, LevelsAndOffsets) {
+TEST_F(DspSmoothing, LevelsAndOffsets) {
   frequency_block.cached_magnitude(20) = 0;
   frequency_block.cached_magnitude(21) = 10;
   EXPECT_NEAR(d(bin_level_db(frequency_block, 20, false)), -100.0, 1e-9);  // power 1e-12
@@ -80,7 +81,7 @@ TEST_F(Smoothing, LevelsAndOffsets) {
   EXPECT_TRUE(spl_scaling_applies());
 }
 
-TEST(Delay, TurnsThePhaseKeepsTheMagnitude) {
+TEST(DspDelay, TurnsThePhaseKeepsTheMagnitude) {
   WideComplex same = apply_delay({3, -4}, 0, 1000);
   EXPECT_EQ(d(same.re), 3.0);
   EXPECT_EQ(d(same.im), -4.0);
@@ -91,13 +92,13 @@ TEST(Delay, TurnsThePhaseKeepsTheMagnitude) {
   EXPECT_NEAR(d(big.re), -1e15, 1e4);
 }
 
-TEST(Delay, ComplexAngleQuadrants) {
+TEST(DspDelay, ComplexAngleQuadrants) {
   struct Case {
     double re, im, radians;
-  } cases[] = {{1, 1, M_PI / 4},    {-1, 1, 3 * M_PI / 4}, {-1, -1, -3 * M_PI / 4},
-               {1, -1, -M_PI / 4}, {-1, 0, M_PI},         {0, 2, M_PI / 2},
-               {1e-16, -2, -M_PI / 2}};
-  for (const Case& c : cases) EXPECT_NEAR(d(complex_angle({c.re, c.im})), c.radians, 1e-9) << c.re << " " << c.im;
+  } cases[] = {{1, 1, M_PI / 4}, {-1, 1, 3 * M_PI / 4}, {-1, -1, -3 * M_PI / 4}, {1, -1, -M_PI / 4},
+               {-1, 0, M_PI},    {0, 2, M_PI / 2},      {1e-16, -2, -M_PI / 2}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(d(complex_angle({c.re, c.im})), c.radians, 1e-9) << c.re << " " << c.im;
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(BinaryLayouts, BadTimeFilesChangeNothing) {
 SpectrumFile sample_spectrum(bool impedance, int n) {
   SpectrumFile f;
   f.impedance_layout = impedance;
-  f.frequency = {-10, 7, 99, r(-6.5), 3, 200, r(0.25), 2, r(0.0001)};
+  f.frequency = {10, 7, 99, r(-6.5), 3, 200, r(0.25), 2, r(0.0001)};
   f.impedance = {30, 4, 77, r(8), r(12.5), false, r(6.2), r(1.25), r(8.2)};
   f.lower_edge_hz = 20;
   f.upper_edge_hz = 20000;
@@ -150,7 +150,7 @@ TEST_F(BinaryLayouts, SpectrumRoundTripInBothLayouts) {
       EXPECT_EQ(g.impedance.reference_resistor, f.impedance.reference_resistor);
       EXPECT_FALSE(g.use_spl);  // always 0 in this layout
     } else {
-      EXPECT_EQ(g.frequency.db_per_division, -10);
+      EXPECT_EQ(g.frequency.db_per_division, 10);
       EXPECT_EQ(g.frequency.frequency_gain, f.frequency.frequency_gain);
       EXPECT_EQ(g.frequency.smoothing, 3);
       EXPECT_EQ(g.frequency.window_type, 2);
@@ -286,7 +286,7 @@ TEST(ConfigFile, RecordsSitWhereTheLayoutSays) {
   ConfigRecords c = sample_config();
   std::vector<std::uint8_t> b = encode_config(c).bytes;
   auto record = [&](int n) {
-    RecordReader rd(std::span(b).subspan(6 * (n - 1), 6));
+    RecordReader rd(std::span<const std::uint8_t>(b).subspan(6 * (n - 1), 6));
     return to_double(rd.read_real());
   };
   EXPECT_EQ(record(5), 2457600.0);
@@ -400,6 +400,16 @@ TEST_F(BinaryLayouts, ConfigCaptureAndCommitCarryTheSettings) {
   EXPECT_TRUE(settings.mls_mode);
   EXPECT_EQ(to_double(settings.phase_delay), 0.5);
   EXPECT_EQ(settings.spl_reference, 94);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaveFiles, FailuresAreReported) {
+  files::Encoded e = files::encode_time_compact(sample_time_file(256));
+  EXPECT_EQ(files::write_data_file("NO_SUCH_DIR_FOR_FILES_TEST\\X.KA2", e), files::kWriteFailed);
+  EXPECT_EQ(files::read_data_file("NO_SUCH_DIR_FOR_FILES_TEST\\X.KA2").error, files::kCantOpenFile);
 }
 
 }  // namespace

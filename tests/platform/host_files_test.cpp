@@ -57,8 +57,8 @@ TEST_F(HostFiles, DosNamesMapIntoTheDriveFolderWithoutRegardToCase) {
       {"C:\\DATA\\SPEAKER.FR2", drive_ + "/Data/speaker.fr2"},
       {"c:\\data\\tweeter.fr2", drive_ + "/Data/Tweeter.Fr2"},
       {"C:DATA\\SUB", drive_ + "/Data/sub"},
-      {"C:\\DATA\\NEW.FR2", drive_ + "/Data/NEW.FR2"},          // new file: name as given
-      {"C:\\NEWDIR\\Data\\X", drive_ + "/NEWDIR/Data/X"},       // below a missing folder too
+      {"C:\\DATA\\NEW.FR2", drive_ + "/Data/NEW.FR2"},     // new file: name as given
+      {"C:\\NEWDIR\\Data\\X", drive_ + "/NEWDIR/Data/X"},  // below a missing folder too
       {"C:\\..\\..\\DATA\\SPEAKER.FR2", drive_ + "/Data/speaker.fr2"},  // never above the root
       {"C:\\DATA\\SUB\\..\\WOOFER.FR2", drive_ + "/Data/WOOFER.FR2"},
       {"C:\\", drive_},

@@ -12,13 +12,19 @@ bool text_mode = true;
 std::vector<std::string> shots;
 std::vector<std::string> failures;
 
-bool fake_text_mode() { return text_mode; }
+bool fake_text_mode() {
+  return text_mode;
+}
 bool fake_shot(const char* path) {
   shots.push_back(path);
   return true;
 }
-void fake_used_up() { throw ScriptUsedUp{}; }
-void fake_failed(const std::string& message) { failures.push_back(message); }
+void fake_used_up() {
+  throw ScriptUsedUp{};
+}
+void fake_failed(const std::string& message) {
+  failures.push_back(message);
+}
 
 void start(std::string_view script_text, bool headless = true, bool title_key = false) {
   std::vector<ScriptEvent> script;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/private/host_key_script.h"
+
+#include <gtest/gtest.h>
 
 namespace platform {
 namespace {
@@ -20,17 +20,38 @@ std::vector<int> keys_of(std::string_view script) {
 
 TEST(HostKeyScript, NamedKeysAsTheBiosGivesThem) {
   const std::vector<std::pair<std::string_view, std::vector<int>>> cases = {
-      {"{Enter}", {13}},           {"{Esc}", {27}},           {"{Tab}", {9}},
-      {"{Bksp}", {8}},             {"{Space}", {32}},         {"{F1}", {0, 0x3B}},
-      {"{F10}", {0, 0x44}},        {"{S-F1}", {0, 0x54}},     {"{S-F10}", {0, 0x5D}},
-      {"{C-F1}", {0, 0x5E}},       {"{C-F10}", {0, 0x67}},    {"{A-F1}", {0, 0x68}},
-      {"{A-F10}", {0, 0x71}},      {"{A-F2}", {0, 0x69}},     {"{A-C}", {0, 0x2E}},
-      {"{Up}", {0, 0x48}},         {"{Down}", {0, 0x50}},     {"{Left}", {0, 0x4B}},
-      {"{Right}", {0, 0x4D}},      {"{C-Left}", {0, 0x73}},   {"{C-Right}", {0, 0x74}},
-      {"{Home}", {0, 0x47}},       {"{End}", {0, 0x4F}},      {"{C-End}", {0, 0x75}},
-      {"{PgUp}", {0, 0x49}},       {"{PgDn}", {0, 0x51}},     {"{#0}", {0}},
-      {"{#255}", {255}},           {"{{", {'{'}},             {"}", {'}'}},
-      {"a B\r\n\nc", {'a', ' ', 'B', 'c'}}, {"{{F1}", {'{', 'F', '1', '}'}},
+      {"{Enter}", {13}},
+      {"{Esc}", {27}},
+      {"{Tab}", {9}},
+      {"{Bksp}", {8}},
+      {"{Space}", {32}},
+      {"{F1}", {0, 0x3B}},
+      {"{F10}", {0, 0x44}},
+      {"{S-F1}", {0, 0x54}},
+      {"{S-F10}", {0, 0x5D}},
+      {"{C-F1}", {0, 0x5E}},
+      {"{C-F10}", {0, 0x67}},
+      {"{A-F1}", {0, 0x68}},
+      {"{A-F10}", {0, 0x71}},
+      {"{A-F2}", {0, 0x69}},
+      {"{A-C}", {0, 0x2E}},
+      {"{Up}", {0, 0x48}},
+      {"{Down}", {0, 0x50}},
+      {"{Left}", {0, 0x4B}},
+      {"{Right}", {0, 0x4D}},
+      {"{C-Left}", {0, 0x73}},
+      {"{C-Right}", {0, 0x74}},
+      {"{Home}", {0, 0x47}},
+      {"{End}", {0, 0x4F}},
+      {"{C-End}", {0, 0x75}},
+      {"{PgUp}", {0, 0x49}},
+      {"{PgDn}", {0, 0x51}},
+      {"{#0}", {0}},
+      {"{#255}", {255}},
+      {"{{", {'{'}},
+      {"}", {'}'}},
+      {"a B\r\n\nc", {'a', ' ', 'B', 'c'}},
+      {"{{F1}", {'{', 'F', '1', '}'}},
       {"D{F5}*", {'D', 0, 0x3F, '*'}},
   };
   for (const auto& [script, expected] : cases) EXPECT_EQ(keys_of(script), expected) << script;
@@ -39,9 +60,10 @@ TEST(HostKeyScript, NamedKeysAsTheBiosGivesThem) {
 TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
   std::vector<ScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(parse_key_script("A{click 10 20}{rclick 639 347}{mclick 0 0}{shot out.png}"
-                               "{sim re_ohm=8.2}",
-                               events, error))
+  ASSERT_TRUE(
+      parse_key_script("A{click 10 20}{rclick 639 347}{mclick 0 0}{shot out.png}"
+                       "{sim re_ohm=8.2}",
+                       events, error))
       << error;
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[1].kind, ScriptEvent::click);

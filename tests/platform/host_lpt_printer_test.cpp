@@ -73,7 +73,8 @@ std::string slurp(const std::string& path) {
 class HostPrinter : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) / ("host_printer_" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::path(testing::TempDir()) / ("host_printer_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
@@ -118,7 +119,9 @@ TEST_F(HostPrinter, CommandAndFailures) {
   EXPECT_EQ(status, 0x09);
 }
 
-TEST(HostMemory, FreeMemoryIsARealFigure) { EXPECT_GT(free_memory_bytes(), 1L << 20); }
+TEST(HostMemory, FreeMemoryIsARealFigure) {
+  EXPECT_GT(free_memory_bytes(), 1L << 20);
+}
 
 }  // namespace
 }  // namespace platform

@@ -1,9 +1,9 @@
+#include "platform/private/host_options.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-
-#include "platform/private/host_options.h"
 
 namespace platform {
 namespace {
@@ -23,9 +23,10 @@ TEST(HostOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.adapter, Adapter::ega);
   EXPECT_EQ(o.scale, 0);
 
-  ASSERT_TRUE(parse({"--headless", "--keys", "DS{Esc}", "--shot", "a.png", "--log=run.log",
-                     "--module", "sim:bench.txt", "--printer", "|lp -o raw", "--drive", "c=/tmp",
-                     "--drive", "D=.", "--adapter", "hercules", "--clock", "real", "--scale", "3"},
+  ASSERT_TRUE(parse({"--headless",    "--keys",   "DS{Esc}",       "--shot",    "a.png",
+                     "--log=run.log", "--module", "sim:bench.txt", "--printer", "|lp -o raw",
+                     "--drive",       "c=/tmp",   "--drive",       "D=.",       "--adapter",
+                     "hercules",      "--clock",  "real",          "--scale",   "3"},
                     o, error))
       << error;
   EXPECT_TRUE(o.headless);

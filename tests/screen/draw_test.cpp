@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "platform/platform.h"
+#include "platform/private/host_options.h"
+#include "platform/private/host_runtime.h"
 #include "screen/screen.h"
 
 namespace {
@@ -79,6 +84,20 @@ TEST_F(ScreenDrawing, MenuHotkeysTakeTheirOwnSlot) {
     }
     EXPECT_EQ(platform::get_color(), 15);
   }
+}
+
+TEST_F(ScreenDrawing, MenuLineIsLoggedOnceAndTheMessageLineAsText) {
+  const std::string path = (std::filesystem::temp_directory_path() / "scr_menu_log.txt").string();
+  std::string error;
+  ASSERT_TRUE(platform::log_open(path, error)) << error;
+  screen::show_menu_text("(top) Display File");
+  screen::show_message_line("working");
+  platform::log_close();
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(all.str(), "menu (top) Display File\ntext 0 20 working\n");
+  std::filesystem::remove(path);
 }
 
 TEST_F(ScreenDrawing, CellViewportAndClearRegionCoverTheirCells) {
@@ -246,6 +265,27 @@ TEST_F(ScreenDrawing, ForgottenFlagsAreNotPutBack) {
   const std::vector<int> picture = pixels(0, 0, 639, 347);
   screen::remove_marker_flags();
   EXPECT_EQ(pixels(0, 0, 639, 347), picture);
+}
+
+TEST(ScreenStart, ColourModeAndBackgroundFollowTheAdapter) {
+  platform::set_detected_adapter(platform::Adapter::hercules);
+  screen::graphics_start();
+  EXPECT_FALSE(screen::colour_mode);
+  EXPECT_TRUE(screen::hercules_adapter);
+  EXPECT_EQ(platform::get_bk_color(), 0);
+  platform::set_detected_adapter(platform::Adapter::ega);
+  screen::graphics_start();
+  EXPECT_TRUE(screen::colour_mode);
+  EXPECT_FALSE(screen::hercules_adapter);
+  EXPECT_EQ(platform::get_bk_color(), 1);
+  EXPECT_EQ(platform::active_page(), 0);
+  EXPECT_EQ(platform::visual_page(), 0);
+  // Page 0 is clean; the flag drafts on page 1 were cleared away too.
+  for (int page : {0, 1}) {
+    platform::set_active_page(page);
+    EXPECT_EQ(ink(0, 0, 639, 347), std::set<int>{}) << "page " << page;
+  }
+  platform::set_active_page(0);
 }
 
 TEST(ScreenMouse, PointerStaysHiddenWhileRecording) {

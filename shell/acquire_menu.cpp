@@ -1,0 +1,396 @@
+// The Acquire and Setup menus: measuring, and the settings of the machine the
+// analyzer runs on (speed, ports, averaging, colours, probe, mouse).
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "acquire/acquire.h"
+#include "display/display.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/entry.h"
+#include "shell/menu_line.h"
+#include "shell/menus.h"
+#include "shell/ports.h"
+
+namespace shell {
+
+PrinterPort printer_port;
+ScriptMarkers script_markers;
+void (*save_configuration_command)() = [] {};
+void (*use_configuration_command)() = [] {};
+
+void set_printer_port(std::uint16_t lpt_number) {
+  printer_port.lpt_number = lpt_number;
+  printer_port.printer_number = static_cast<std::uint8_t>(lpt_number - 1);
+}
+
+namespace {
+
+constexpr int kNoResponseTopic = 56;
+constexpr const char* kNoResponse = "KAV MODULE DOESN'T RESPOND! ";
+constexpr const char* kInvalidLpt = "INVALID LPT PORT ";
+
+struct MenuItem {
+  char key;
+  void (*run)();
+};
+
+void run_item(std::span<const MenuItem> items, char key) {
+  for (const MenuItem& item : items) {
+    if (item.key == key) {
+      item.run();
+      return;
+    }
+  }
+}
+
+// --- Acquire -----------------------------------------------------------------------
+
+// A changed trigger shows in the gauge of the impulse display; any other
+// display gives way to the impulse display.
+void show_trigger_state() {
+  if (display::display_kind == 1)
+    display::draw_trigger_gauge();
+  else
+    show_impulse_display();
+}
+
+// A script measures between fixed markers: the whole record from a probe, the
+// script's own pair from the microphone.
+void set_script_markers() {
+  if (auto_measure.script.empty()) return;
+  if (settings.input_selection != input_mic) {
+    settings.marker1 = 1;
+    settings.marker2 = settings.record_size;
+    return;
+  }
+  const std::uint16_t right = std::min(script_markers.right, settings.record_size);
+  // A smaller record can leave the left marker at or past the right one; the
+  // gate would then run backwards.
+  settings.marker1 = script_markers.left + 1 < right ? script_markers.left : 1;
+  settings.marker2 = right;
+}
+
+// An abort means the user wants the measuring to stop: the run would
+// otherwise carry on with the next script key, or start again while cycling.
+void abandon_scripts() {
+  auto_measure.script.clear();
+  auto_measure.script_source.clear();
+  playback_buffer.clear();
+}
+
+void report(acquire::CollectResult result) {
+  switch (result) {
+    case acquire::CollectResult::done:
+      return;
+    case acquire::CollectResult::no_response:
+      set_help_topic(kNoResponseTopic);
+      show_notice(kNoResponse);
+      break;
+    case acquire::CollectResult::aborted:
+      abandon_scripts();
+      break;
+  }
+  reset_path();
+}
+
+void collect_command() {
+  set_script_markers();
+  report(acquire::collect());
+}
+
+void mls_command() {
+  acquire::toggle_mls();
+  if (settings.mls_mode) show_trigger_state();
+}
+
+void refuse_trigger() { show_notice("MLS must be off for Triggered operation"); }
+
+void choose_trigger(acquire::TriggerChoice choice) {
+  if (acquire::set_trigger(choice))
+    show_trigger_state();
+  else
+    refuse_trigger();
+}
+
+void ask_trigger_level() {
+  real percent = real(acquire::trigger_level_percent());
+  ask_real("Trigger level, -50 to 50 ? ", percent);
+  if (accepted && acquire::set_trigger_level(wide(percent))) show_trigger_state();
+}
+
+void trigger_menu() {
+  set_menu("(trigger) Off Rising Falling Level", 31);
+  switch (read_command_key()) {
+    case 'O': choose_trigger(acquire::TriggerChoice::off); break;
+    case 'R': choose_trigger(acquire::TriggerChoice::rising); break;
+    case 'F': choose_trigger(acquire::TriggerChoice::falling); break;
+    case 'L': ask_trigger_level(); break;
+    default: break;
+  }
+}
+
+void trigger_command() {
+  if (settings.mls_mode)
+    refuse_trigger();
+  else
+    trigger_menu();
+}
+
+// --- Setup: speed ------------------------------------------------------------------------
+
+constexpr std::uint16_t kLongestDelayUnit = 65535;
+
+void ask_cpu_speed() {
+  real mhz = real(wide(settings.delay_unit) * wide(8));
+  ask_real("give CPU speed in MHZ ", mhz);
+  // Taken even when nothing was typed: the shown value gives the old unit back.
+  const double unit = std::round(to_double(wide(mhz) / wide(8)));
+  // The unit scales busy waits: a speed too high for it is refused rather
+  // than wrapped into some unrelated delay.
+  if (unit > kLongestDelayUnit) return;
+  settings.delay_unit = unit < 1 ? 1 : static_cast<std::uint16_t>(unit);
+}
+
+void ask_oscillator() {
+  real mhz = real(wide(settings.oscillator_hz) / wide(1000000));
+  ask_real("KAV clock oscillator freq, MHz? ", mhz);
+  if (!accepted) return;
+  // Compared as stored, so that 6.1 typed is 6.1 refused in either build.
+  if (!(mhz > real(0.8) && mhz < real(6.1))) {
+    set_help_topic(42);
+    show_notice("out of range: check your KAV board!");
+    return;
+  }
+  settings.oscillator_hz = real(wide(mhz) * wide(1000000));
+  settings.high_rate = real(wide(settings.oscillator_hz) / wide(40));
+  settings.low_rate = real(wide(settings.high_rate) / wide(32));
+}
+
+void speed_menu() {
+  set_menu("Computer Kav", 13);
+  static constexpr MenuItem kItems[] = {{'C', ask_cpu_speed}, {'K', ask_oscillator}};
+  run_item(kItems, read_command_key());
+}
+
+// --- Setup: ports -------------------------------------------------------------------------
+
+// The LPT number to use after the prompt: 1 after a refusal. A port that the
+// machine lacks sends the user back to the same prompt.
+std::uint16_t ask_lpt_number(std::string_view question, int out_of_range_topic, std::uint16_t number) {
+  entry_mode = entry_small;
+  set_spin_bounds(1, 3);
+  ask_word(question, number);
+  if (number == 1) return 1;
+  if (number == 2 || number == 3) {
+    if (platform::bios_lpt_address(number) >= acquire::kLowestPresentLpt) return number;
+    show_notice(kInvalidLpt);
+    run_again = true;
+    return 1;
+  }
+  set_help_topic(out_of_range_topic);
+  show_notice(kInvalidLpt);
+  return 1;
+}
+
+void ask_printer_port() {
+  set_printer_port(ask_lpt_number("Which LPT# port is the Printer on?", 41, printer_port.lpt_number));
+}
+
+void ask_module_port() {
+  const auto current = static_cast<std::uint16_t>(acquire::module.lpt_number);
+  acquire::select_module_port(ask_lpt_number("Which LPT# port is KAV using? ", 40, current));
+}
+
+void ports_menu() {
+  set_menu("(ports) Printer Kav", help_topic);
+  static constexpr MenuItem kItems[] = {{'P', ask_printer_port}, {'K', ask_module_port}};
+  run_item(kItems, read_command_key());
+}
+
+// --- Setup: averaging ----------------------------------------------------------------------
+
+// Input index of the menus' keys M, 1, 2; -1 for anything else.
+int input_of_key(char key) {
+  switch (key) {
+    case 'M': return input_mic;
+    case '1': return input_probe1;
+    case '2': return input_probe2;
+    default: return -1;
+  }
+}
+
+constexpr const char* kInputNames[] = {"MIC", "PROBE1", "PROBE2"};
+
+void average_input_menu(std::string_view text, int topic, std::string_view records,
+                        std::uint16_t (&averages)[3]) {
+  set_menu(text, topic);
+  const int input = input_of_key(read_command_key());
+  if (input < 0) return;
+  entry_mode = entry_small;
+  set_spin_bounds(1, 1000);
+  // Stored as typed: the bounds only limit the up/down steps.
+  ask_word("How many " + std::string(records) + " to average from " + kInputNames[input] + "?",
+           averages[input]);
+}
+
+void impulse_averages_menu() {
+  average_input_menu("(average_num impulse_mode) Mic_input probe1 probe2", 11, "impulses",
+                     settings.impulse_averages);
+}
+
+void mls_averages_menu() {
+  average_input_menu("(average_num mls_mode) Mic_input probe1 probe2", 12, "MLSes", settings.mls_averages);
+}
+
+void averaging_menu() {
+  set_menu("(average_num) Impulse_mode Mls_mode", 10);
+  static constexpr MenuItem kItems[] = {{'I', impulse_averages_menu}, {'M', mls_averages_menu}};
+  run_item(kItems, read_command_key());
+}
+
+// --- Setup: colours ------------------------------------------------------------------------
+
+constexpr int kBackground = 0;  // ask_colour's slot for the background
+constexpr std::uint16_t kLastBackgroundSlot = 15;
+
+// The prompt changes the screen's palette; the user's colours are what it now shows.
+void keep_current_palette() {
+  display::view.current_palette = platform::get_palette();
+  display::view.background_slot = platform::get_bk_color();
+}
+
+void ask_palette_colour(int slot, std::string_view question) {
+  entry_mode = entry_colour;
+  set_spin_bounds(0, slot == kBackground ? kLastBackgroundSlot : display::view.reset_palette.colours[15]);
+  ask_colour(slot, question);
+  keep_current_palette();
+}
+
+struct ColourChoice {
+  char key;
+  int slot;
+  const char* question;
+};
+
+constexpr ColourChoice kCurveColours[] = {
+    {'1', 3, "data curve color #1"}, {'2', 5, "data curve color #2"}, {'3', 6, "data curve color #3"},
+    {'4', 4, "data curve color #4"}, {'5', 8, "data curve color #5"},
+};
+constexpr ColourChoice kFillColours[] = {{'1', display::kPlotFillSlot, "fill color #1"},
+                                         {'2', display::kMaskFillSlot, "fill color #2"}};
+constexpr ColourChoice kLetteringColours[] = {{'1', display::kHighlightSlot, "lettering color #1"},
+                                              {'2', display::kTextSlot, "lettering color #2"},
+                                              {'3', display::kHotkeySlot, "lettering color #3"}};
+
+void colour_choice_menu(std::string_view text, std::span<const ColourChoice> choices) {
+  set_menu(text, help_topic);
+  const char key = read_command_key();
+  for (const ColourChoice& choice : choices) {
+    if (choice.key == key) {
+      ask_palette_colour(choice.slot, choice.question);
+      return;
+    }
+  }
+}
+
+void palette_menu() {
+  set_menu("(palette) Lettering Curves Grid Fill Backgrnd Reset", help_topic);
+  switch (read_command_key()) {
+    case 'L': colour_choice_menu("(lettering palette) l1 l2 l3", kLetteringColours); break;
+    case 'C': colour_choice_menu("(curves palette) c1 c2 c3 c4 c5", kCurveColours); break;
+    case 'G': ask_palette_colour(display::kGridSlot, "grid color"); break;
+    case 'F': colour_choice_menu("(fill palette) f1 f2", kFillColours); break;
+    case 'B': ask_palette_colour(kBackground, "screen background color"); break;
+    case 'R': display::reset_palette(); break;
+    default: break;
+  }
+}
+
+void colour_menu() {
+  set_menu("(color) Color B&w Palette", 9);
+  switch (read_command_key()) {
+    case 'C': display::set_colour_mode(true); break;
+    case 'B': display::set_colour_mode(false); break;
+    case 'P':
+      // Palette colours mean nothing on a monochrome screen.
+      if (screen::colour_mode) palette_menu();
+      break;
+    default: break;
+  }
+}
+
+// --- Setup: probe, mouse, configuration ------------------------------------------------------
+
+void ask_probe_resistance() {
+  real ohms = settings.probe_resistance;
+  ask_real("probe resistance? ", ohms);
+  if (!accepted) return;
+  if (!probe_resistance_acceptable(wide(ohms))) {
+    set_help_topic(43);
+    show_notice("PROBE RESISTANCE OUT OF RANGE");
+    return;
+  }
+  settings.probe_resistance = ohms;
+}
+
+void mouse_on() {
+  if (!screen::mouse.installed) {
+    show_notice("Mouse incompatible or not installed");
+    return;
+  }
+  screen::pointer_page(0);
+  screen::pointer_reset();
+  screen::mouse.enabled = true;
+  screen::pointer_shape(0);
+}
+
+void mouse_off() {
+  if (!screen::mouse.installed) return;
+  screen::pointer_hide();
+  screen::mouse.enabled = false;
+}
+
+void mouse_menu() {
+  set_menu("(mouse) oN oFf", help_topic);
+  static constexpr MenuItem kItems[] = {{'N', mouse_on}, {'F', mouse_off}};
+  run_item(kItems, read_command_key());
+}
+
+void config_file_menu() {
+  set_menu("(config_file) Save Use", help_topic);
+  switch (read_command_key()) {
+    case 'S': save_configuration_command(); break;
+    case 'U': use_configuration_command(); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void acquire_menu() {
+  set_menu(settings.mls_mode ? "(acquire) Collect Mls(=on) Repeat trigger"
+                             : "(acquire) Collect Mls(=off) Repeat Trigger",
+           30);
+  switch (read_command_key()) {
+    case 'C': collect_command(); break;
+    case 'M': mls_command(); break;
+    case 'R': report(acquire::repeat_live()); break;
+    case 'T': trigger_command(); break;
+    default: break;
+  }
+}
+
+void setup_menu() {
+  set_menu("(setup) Config_file Speed Ports Averaging coLor probeZ Mouse", 8);
+  static constexpr MenuItem kItems[] = {
+      {'C', config_file_menu}, {'S', speed_menu},  {'P', ports_menu},          {'A', averaging_menu},
+      {'L', colour_menu},      {'Z', ask_probe_resistance}, {'M', mouse_menu},
+  };
+  run_item(kItems, read_command_key());
+}
+
+}  // namespace shell

@@ -1,0 +1,13 @@
+// The auto_Measure menu.
+#include "shell/menus.h"
+
+#include "shell/menu_line.h"
+
+namespace shell {
+
+void auto_measure_menu() {
+  set_menu("(auto) Setup Usr Acous Elec Impdance imPuls Drivr justCal T/s", 2);
+  read_command_key();
+}
+
+}  // namespace shell
