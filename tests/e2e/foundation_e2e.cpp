@@ -13,6 +13,8 @@ struct Program {
   const char* version_line;
 };
 
+void PrintTo(const Program& p, std::ostream* os) { *os << p.path; }
+
 class Foundation : public ::testing::TestWithParam<Program> {
  protected:
   e2e::Run run(const std::string& keys, std::vector<std::string> args = {}) {
