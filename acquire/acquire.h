@@ -57,7 +57,9 @@ void choose_start_up_port();
 // --- the exchange --------------------------------------------------------------------
 // Three status bytes, most significant nibble first, to a sample in -2048..2047.
 int decode_sample(std::uint8_t s1, std::uint8_t s2, std::uint8_t s3);
-inline bool is_overload(int counts) { return counts > kOverloadCounts || counts < -kOverloadCounts; }
+inline bool is_overload(int counts) {
+  return counts > kOverloadCounts || counts < -kOverloadCounts;
+}
 
 // rate selection * 64 + (input selection + 1) * 16 + 128, plus 4 with the MLS stimulus.
 int control_base(bool mls_stimulus);
@@ -86,9 +88,9 @@ ExchangeResult module_exchange(int base, ExchangeKind kind, SampleConsumer consu
 // --- acquisition -----------------------------------------------------------------------
 struct Acquisition {
   bool repeat_mode = false;
-  bool triggered = false;                       // the last impulse record saw its trigger
+  bool triggered = false;  // the last impulse record saw its trigger
   int shortest_triggered_length = kSamplesPerRecord;
-  bool no_response = false;                     // set by the last exchange on time-out
+  bool no_response = false;  // set by the last exchange on time-out
 };
 extern Acquisition acquisition;
 
@@ -137,11 +139,12 @@ CollectResult repeat_live();
 
 // What Collect and Repeat draw is the display's; it sets these (no-ops until then).
 using ViewHook = void (*)();
-extern ViewHook redraw_time_view;       // after each record that is shown
-extern ViewHook prepare_collect_screen; // before a Collect: patches, marker strip, trigger band, status line
-extern ViewHook redraw_views;           // at the end of a Collect or Repeat
-extern ViewHook show_time_view;         // Repeat switches to the time view
-extern ViewHook stamp_acquisition;      // "  acquired:" and the date and time
-extern ViewHook status_changed;         // Repeat moved to the next input (F4)
+extern ViewHook redraw_time_view;  // after each record that is shown
+extern ViewHook
+    prepare_collect_screen;    // before a Collect: patches, marker strip, trigger band, status line
+extern ViewHook redraw_views;  // at the end of a Collect or Repeat
+extern ViewHook show_time_view;     // Repeat switches to the time view
+extern ViewHook stamp_acquisition;  // "  acquired:" and the date and time
+extern ViewHook status_changed;     // Repeat moved to the next input (F4)
 
 }  // namespace acquire

@@ -26,9 +26,13 @@ Key read_whole_key() {
   return {platform::read_key(), true};
 }
 
-bool aborts(Key key) { return !key.extended && (key.code == kEsc || key.code == '*' || key.code == '\\'); }
+bool aborts(Key key) {
+  return !key.extended && (key.code == kEsc || key.code == '*' || key.code == '\\');
+}
 
-bool record_shown() { return !settings.trigger_on || acquisition.triggered; }
+bool record_shown() {
+  return !settings.trigger_on || acquisition.triggered;
+}
 
 void take_record(int& record_counter) {
   if (settings.mls_mode) {
@@ -55,7 +59,8 @@ CollectResult collect() {
   acquisition.no_response = false;
 
   const int input = settings.input_selection;
-  const int average_count = settings.mls_mode ? settings.mls_averages[input] : settings.impulse_averages[input];
+  const int average_count =
+      settings.mls_mode ? settings.mls_averages[input] : settings.impulse_averages[input];
   settings.time_input_code = static_cast<std::uint8_t>(input);
 
   int record_counter = 1;

@@ -29,14 +29,18 @@ void select_lpt(int n, std::uint16_t address) {
   module.status_port = static_cast<std::uint16_t>(address + 1);
 }
 
-bool lpt_present(int n) { return platform::bios_lpt_address(n) >= kLowestPresentLpt; }
+bool lpt_present(int n) {
+  return platform::bios_lpt_address(n) >= kLowestPresentLpt;
+}
 
 void write_step(int value, int d) {
   port_write(settings.module_port, static_cast<std::uint8_t>(value));
   step_wait(d);
 }
 
-std::uint8_t read_status() { return port_read(module.status_port); }
+std::uint8_t read_status() {
+  return port_read(module.status_port);
+}
 
 }  // namespace
 
@@ -71,16 +75,20 @@ int decode_sample(std::uint8_t s1, std::uint8_t s2, std::uint8_t s3) {
 }
 
 int control_base(bool mls_stimulus) {
-  return settings.rate_selection * 64 + (settings.input_selection + 1) * 16 + 128 + (mls_stimulus ? 4 : 0);
+  return settings.rate_selection * 64 + (settings.input_selection + 1) * 16 + 128 +
+         (mls_stimulus ? 4 : 0);
 }
 
 int step_wait_count(ExchangeKind kind) {
   const int unit = settings.delay_unit;
   const int impulse = kReal48Build ? unit : 40 * unit;
   switch (kind) {
-    case ExchangeKind::impulse: return impulse;
-    case ExchangeKind::impulse_repeat: return impulse / 4;
-    case ExchangeKind::mls: return unit / 4;
+    case ExchangeKind::impulse:
+      return impulse;
+    case ExchangeKind::impulse_repeat:
+      return impulse / 4;
+    case ExchangeKind::mls:
+      return unit / 4;
   }
   return impulse;
 }
@@ -106,7 +114,8 @@ bool wait_while_busy(int limit_s) {
   }
 }
 
-ExchangeResult module_exchange(int base, ExchangeKind kind, SampleConsumer consumer, void* context) {
+ExchangeResult module_exchange(int base, ExchangeKind kind, SampleConsumer consumer,
+                               void* context) {
   const int d = step_wait_count(kind);
   const int low = base - 128;
   ExchangeResult result;

@@ -73,9 +73,11 @@ void acquire_impulse_record(TimeBlock& block, int& record_counter) {
   acquisition.triggered = false;
   if (record_counter < 2) acquisition.shortest_triggered_length = kSamplesPerRecord;
 
-  ImpulseRecord r{&block, record_counter, settings.trigger_level, settings.trigger_on, settings.trigger_rising};
+  ImpulseRecord r{&block, record_counter, settings.trigger_level, settings.trigger_on,
+                  settings.trigger_rising};
   const ExchangeResult result = module_exchange(
-      base, acquisition.repeat_mode ? ExchangeKind::impulse_repeat : ExchangeKind::impulse, take_sample, &r);
+      base, acquisition.repeat_mode ? ExchangeKind::impulse_repeat : ExchangeKind::impulse,
+      take_sample, &r);
   acquisition.no_response = result.no_response;
 
   if (r.trigger_on) {
@@ -100,7 +102,9 @@ bool set_trigger(TriggerChoice choice) {
   return true;
 }
 
-wide trigger_level_percent() { return wide(settings.trigger_level) * wide(50) / wide(kFullScale); }
+wide trigger_level_percent() {
+  return wide(settings.trigger_level) * wide(50) / wide(kFullScale);
+}
 
 bool set_trigger_level(wide answer) {
   if (answer > wide(50) || answer < wide(-50)) return false;

@@ -22,7 +22,9 @@ constexpr int kCountsPerUnit = 2000;
 constexpr int kCorrelationNorm = 2048;
 constexpr double kMlsFactor = 3.1;
 
-void take_raw(void*, int k, int counts) { mls_work.raw[k - 1] = static_cast<std::int16_t>(counts); }
+void take_raw(void*, int k, int counts) {
+  mls_work.raw[k - 1] = static_cast<std::int16_t>(counts);
+}
 
 void build_input_permutation() {
   std::uint16_t* p = mls_work.input_permutation;
@@ -54,7 +56,9 @@ void build_output_permutation() {
 
 }  // namespace
 
-void mls_reset() { std::fill(std::begin(mls_register.cell), std::end(mls_register.cell), 1); }
+void mls_reset() {
+  std::fill(std::begin(mls_register.cell), std::end(mls_register.cell), 1);
+}
 
 int mls_step() {
   std::uint8_t* r = mls_register.cell;
@@ -92,7 +96,8 @@ void mls_deconvolve(TimeBlock& block, int record_counter) {
     const wide scaled = wide(a[mls_work.output_permutation[i]]) / wide(kCountsPerUnit) /
                         wide(kCorrelationNorm) * wide(kMlsFactor);
     real& sample = block.sample[i + 1];
-    sample = record_counter == 1 ? real(-scaled) : real(wide(sample) - (wide(sample) + scaled) / counter);
+    sample = record_counter == 1 ? real(-scaled)
+                                 : real(wide(sample) - (wide(sample) + scaled) / counter);
   }
   block.sample[kSamplesPerRecord + 1] = block.sample[kSamplesPerRecord];
 }
@@ -100,7 +105,8 @@ void mls_deconvolve(TimeBlock& block, int record_counter) {
 void acquire_mls_record(TimeBlock& block, int& record_counter) {
   display::show_busy(" SAMP:MLS" + screen::format_int(record_counter, 3));
   begin_record_settings();
-  const ExchangeResult result = module_exchange(control_base(true), ExchangeKind::mls, take_raw, nullptr);
+  const ExchangeResult result =
+      module_exchange(control_base(true), ExchangeKind::mls, take_raw, nullptr);
   acquisition.no_response = result.no_response;
   acquisition.shortest_triggered_length = kSamplesPerRecord;
   display::clear_busy();

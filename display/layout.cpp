@@ -297,6 +297,7 @@ void redraw_display() {
 void install_display_hooks() {
   acquire::redraw_time_view = draw_impulse_display;
   acquire::status_changed = draw_status_line;
+  install_plot_hooks();
 }
 
 }  // namespace display

@@ -1,12 +1,13 @@
 // The software graphics screen: pages of palette slots drawn the way the PC
 // graphics library drew them (inclusive line ends, 16-bit line patterns,
 // 8x8 pattern fills, the EGA aspect ratio of circles, transparent 8x8 text).
+#include "platform/graphics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/gfx_state.h"
@@ -79,7 +80,9 @@ std::uint8_t stored_slot(int slot) {
   return std::uint8_t(slot & 15);
 }
 
-std::uint8_t* active_pixels() { return graphics.pages[graphics.active].data(); }
+std::uint8_t* active_pixels() {
+  return graphics.pages[graphics.active].data();
+}
 
 // A pixel at absolute coordinates already inside the clip box.
 void set_absolute(int ax, int ay, std::uint8_t value) {
@@ -222,7 +225,9 @@ bool read_image_header(const Image& image, ImageHeader& h) {
 
 }  // namespace
 
-void screen_changed() { generation.fetch_add(1); }
+void screen_changed() {
+  generation.fetch_add(1);
+}
 
 std::array<std::uint8_t, 16> shown_colours() {
   std::array<std::uint8_t, 16> shown;
@@ -476,7 +481,9 @@ Palette get_palette() {
   return p;
 }
 
-Palette default_palette() { return gfx::ega_default_palette; }
+Palette default_palette() {
+  return gfx::ega_default_palette;
+}
 
 void out_text(std::string_view text) {
   int ax, ay;
@@ -501,7 +508,9 @@ void out_text_xy(int x, int y, std::string_view text) {
   gfx::log_text(ax, ay, text);
 }
 
-int text_width(std::string_view text) { return 8 * int(text.size()); }
+int text_width(std::string_view text) {
+  return 8 * int(text.size());
+}
 
 // An image is its width and height (16 bits each, low byte first) and then
 // one palette slot per pixel, row by row.
@@ -544,10 +553,18 @@ void put_image(int x, int y, const Image& image, int mode) {
       std::uint8_t& px = page[ay * graphics.width + ax];
       std::uint8_t v = in[row * h.width + col];
       switch (mode) {
-        case copy_put: px = v; break;
-        case xor_put: px ^= v; break;
-        case or_put: px |= v; break;
-        case and_put: px &= v; break;
+        case copy_put:
+          px = v;
+          break;
+        case xor_put:
+          px ^= v;
+          break;
+        case or_put:
+          px |= v;
+          break;
+        case and_put:
+          px &= v;
+          break;
       }
     }
   }
@@ -583,7 +600,9 @@ Framebuffer visual_framebuffer() {
   return f;
 }
 
-std::uint64_t screen_generation() { return gfx::generation.load(); }
+std::uint64_t screen_generation() {
+  return gfx::generation.load();
+}
 
 std::uint32_t ega_rgb(int ega_colour) {
   auto channel = [&](int low_bit, int high_bit) {

@@ -90,6 +90,8 @@ bool change_directory_exists(std::string_view dos_dir);
 // The BIOS table: base address of LPT1..LPT3, 0 when absent.
 std::uint16_t bios_lpt_address(int n);
 void port_write(std::uint16_t address, std::uint8_t value);
+// True when a real module answers (its settling waits must then take real time).
+bool module_is_hardware();
 std::uint8_t port_read(std::uint16_t address);
 
 // --- printer channel -------------------------------------------------------------

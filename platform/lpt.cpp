@@ -15,6 +15,7 @@ struct Lpt {
   std::array<std::uint16_t, 3> table{0x378, 0x278, 0};
   std::uint16_t module_base = 0x278;
   std::unique_ptr<PortDevice> device;
+  bool hardware = false;
 };
 Lpt lpt;
 
@@ -30,7 +31,10 @@ void lpt_configure(ModuleKind kind, std::unique_ptr<PortDevice> device) {
     lpt.module_base = 0x278;
   }
   lpt.device = kind == ModuleKind::none ? nullptr : std::move(device);
+  lpt.hardware = kind == ModuleKind::parport;
 }
+
+bool module_is_hardware() { return lpt.hardware; }
 
 PortDevice* module_device() {
   return lpt.device.get();

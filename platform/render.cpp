@@ -57,8 +57,10 @@ bool in_text_mode() {
 
 void render_visible(RgbFrame& frame) {
   std::lock_guard lock(gfx::screen_mutex);
-  if (gfx::graphics.open) gfx::render_graphics_page(frame);
-  else gfx::render_text_screen(frame);
+  if (gfx::graphics.open)
+    gfx::render_graphics_page(frame);
+  else
+    gfx::render_text_screen(frame);
 }
 
 }  // namespace platform

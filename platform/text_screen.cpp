@@ -15,11 +15,17 @@ TextCell& cell(int column, int row) {  // screen columns and rows, 1-based
   return text.cells[(row - 1) * text_columns + (column - 1)];
 }
 
-int window_width() { return text.right - text.left + 1; }
-int window_height() { return text.bottom - text.top + 1; }
+int window_width() {
+  return text.right - text.left + 1;
+}
+int window_height() {
+  return text.bottom - text.top + 1;
+}
 
 // Blanks keep the current attribute's background.
-TextCell blank() { return {' ', text.attribute}; }
+TextCell blank() {
+  return {' ', text.attribute};
+}
 
 void scroll_window_up() {
   for (int row = text.top; row < text.bottom; ++row)
@@ -29,18 +35,27 @@ void scroll_window_up() {
 }
 
 void line_feed() {
-  if (text.row < window_height()) ++text.row;
-  else scroll_window_up();
+  if (text.row < window_height())
+    ++text.row;
+  else
+    scroll_window_up();
 }
 
 // Writing into the last column moves the cursor to the next line at once, so
 // the last cell of the window scrolls it, as on the PC.
 void put_character(unsigned char c) {
   switch (c) {
-    case '\r': text.column = 1; return;
-    case '\n': line_feed(); return;
-    case '\b': text.column = std::max(1, text.column - 1); return;
-    case '\a': return;
+    case '\r':
+      text.column = 1;
+      return;
+    case '\n':
+      line_feed();
+      return;
+    case '\b':
+      text.column = std::max(1, text.column - 1);
+      return;
+    case '\a':
+      return;
   }
   cell(text.left + text.column - 1, text.top + text.row - 1) = {c, text.attribute};
   if (++text.column > window_width()) {

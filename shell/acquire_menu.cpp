@@ -1,5 +1,6 @@
 // The Acquire and Setup menus: measuring, and the settings of the machine the
 // analyzer runs on (speed, ports, averaging, colours, probe, mouse).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>

@@ -1,13 +1,486 @@
-// The Display menu and its submenus.
-#include "shell/menus.h"
+// The Display menu and its submenus: how responses are scaled and shown, the
+// title, the microphone correction and the overlay settings.
+//
+// Every menu here follows the menu-line rules: its text and help topic, one
+// key, the action. After a command the main loop cuts the last path key, so
+// the menu the command came from is shown again; a command that goes up cuts
+// its own key as well, one that must run again at once sets run_again.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 
+#include "display/display.h"
+#include "dsp/dsp.h"
+#include "screen/screen.h"
+#include "shell/entry.h"
 #include "shell/menu_line.h"
+#include "shell/menus.h"
 
 namespace shell {
 
+namespace {
+
+// A menu entered without a help topic of its own keeps the one above.
+void set_menu_text(std::string_view text) {
+  set_menu(text, help_topic);
+}
+
+// The command went one menu up: its own key goes now, the turn's cut does the rest.
+void go_up() {
+  cut_path(1);
+}
+
+void refuse(std::string_view notice, int topic) {
+  set_help_topic(topic);
+  show_notice(notice);
+}
+
+// --- Format ------------------------------------------------------------------------------
+
+struct SmoothingChoice {
+  char key;
+  int smoothing;
+  const char* name;
+};
+constexpr std::array<SmoothingChoice, 6> kSmoothingChoices = {{
+    {'N', 0, "none"},
+    {'O', 1, "octave"},
+    {'H', 2, "half"},
+    {'T', 3, "third"},
+    {'S', 6, "sixth"},
+    {'W', 12, "twelfth"},
+}};
+
+void smoothing_menu() {
+  std::string current = "none";
+  for (const auto& c : kSmoothingChoices)
+    if (c.smoothing == settings.smoothing) current = c.name;
+  set_menu("(smooth=" + current + "): None Octave Half Third Sixth tWelfth", 22);
+  const char key = read_command_key();
+  for (const auto& c : kSmoothingChoices) {
+    if (c.key != key) continue;
+    const int kind = display::display_kind;
+    if (set_smoothing(c.smoothing) && (kind == 2 || kind == 3 || kind == 11)) {
+      display::redraw_display();
+    }
+  }
+}
+
+// Asked again at once while the answer changes the delay.
+void phase_delay_command() {
+  real delay = settings.phase_delay;
+  ask_real("time delay for phase, milliseconds: ", delay);
+  if (!accepted || to_double(delay) == to_double(settings.phase_delay)) return;
+  settings.phase_delay = delay;
+  if (display::display_kind > 12) {
+    display::redraw_display();
+  } else {
+    display::show_response(frequency_block);
+  }
+  run_again = true;
+}
+
+void db_scale_command() {
+  entry_mode = entry_small;
+  set_spin_bounds(1, 40);
+  std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
+  ask_word("SCALE, dB/DIV? ", db);
+  if (!accepted || db == 0 || db > 40 || db == display::view.db_per_division) return;
+  display::view.db_per_division = static_cast<std::int16_t>(db);
+  display::redraw_display();
+}
+
+void ohm_scale_command() {
+  entry_mode = entry_small;
+  set_spin_bounds(1, 30000);
+  std::uint16_t ohms = display::view.ohms_per_division;
+  ask_word("What is the scale, ohms per division? ", ohms);
+  if (!accepted) return;
+  display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
+  display::redraw_display();
+}
+
+void reference_resistor_command() {
+  ask_real("Resistor value?:", settings.reference_resistor);
+  if (accepted) display::redraw_display();
+}
+
+// Replaying the path through oN keeps SPL scaling on while this menu is used.
+void spl_values_menu() {
+  set_menu_text("(spl) Nominal Mic_attenuation Probe_attenuation Ok");
+  switch (read_command_key()) {
+    case 'N':
+      entry_mode = entry_small;
+      set_spin_bounds(30, 120);
+      ask_word("Enter nominal value, dB SPL ", settings.spl_reference);
+      break;
+    case 'M': ask_real("Enter mic attenuation level, dB ", settings.mic_attenuation_db); break;
+    case 'P': ask_real("Enter probe attenuation level, dB ", settings.probe_attenuation_db); break;
+    case 'O':
+      display::redraw_display();
+      go_up();
+      break;
+    default: break;
+  }
+}
+
+void spl_menu() {
+  set_menu("(use_spl?) oN ofF", 90);
+  switch (read_command_key()) {
+    case 'N':
+      settings.use_spl = true;
+      spl_values_menu();
+      break;
+    case 'F': {
+      const bool was_on = settings.use_spl;
+      settings.use_spl = false;
+      if (was_on) display::redraw_display();
+      go_up();
+      break;
+    }
+    default: break;
+  }
+}
+
+void scale_menu() {
+  set_menu("(scale) dB/div Ohms/div Ref_resistor Spl", 23);
+  switch (read_command_key()) {
+    case 'B': db_scale_command(); break;
+    case 'O': ohm_scale_command(); break;
+    case 'R': reference_resistor_command(); break;
+    case 'S': spl_menu(); break;
+    default: break;
+  }
+}
+
+// A frequency typed as "0.5K" or "500"; nullopt for anything else, and for
+// values no frequency edge can hold.
+std::optional<long> parse_edge_hz(std::string_view text) {
+  double multiplier = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
+    multiplier = 1000;
+    text.remove_suffix(1);
+  }
+  const std::optional<double> value = parse_real(text);
+  if (!value) return std::nullopt;
+  const double hz = multiplier * *value;
+  if (!(hz > -0.5 && hz < 65535.5)) return std::nullopt;
+  return std::lround(hz);
+}
+
+void frequency_edge_command(std::uint16_t& edge, std::string_view question, long smallest) {
+  std::string text = screen::format_int(edge, 5);
+  entry_mode = entry_frequency;
+  ask_text(question, text);
+  if (cancelled) return;
+  const std::optional<long> hz = parse_edge_hz(text);
+  if (!hz) {
+    display::beep();
+    reset_path();
+    return;
+  }
+  edge = static_cast<std::uint16_t>(std::max(*hz, smallest));
+  display::redraw_display();
+}
+
+void freq_range_menu() {
+  set_menu("(freq_range) Lower Upper", 24);
+  switch (read_command_key()) {
+    case 'L': frequency_edge_command(display::view.lower_edge_hz, "Lower frequency edge? ", 1); break;
+    case 'U': frequency_edge_command(display::view.upper_edge_hz, "Upper frequency edge? ", 3); break;
+    default: return;
+  }
+  entry_mode = entry_directory;
+}
+
+void format_menu() {
+  set_menu("(format) freq_Range Scale Delay sMoothing", 21);
+  switch (read_command_key()) {
+    case 'M': smoothing_menu(); break;
+    case 'S': scale_menu(); break;
+    case 'D': phase_delay_command(); break;
+    case 'R': freq_range_menu(); break;
+    default: break;
+  }
+}
+
+// --- Show ------------------------------------------------------------------------------------
+
+bool driver_data_valid() {
+  const ComplexBlock& z = impedance_block;
+  const ComplexBlock& f = frequency_block;
+  return settings.impedance_data_present && settings.frequency_data_present &&
+         z.point_count == f.point_count && to_double(z.rate) == to_double(f.rate) &&
+         f.calibrated != 0;
+}
+
+void more_menu() {
+  set_menu_text("(show_more) dRiver_data Distance Overlay Mic_data");
+  switch (read_command_key()) {
+    case 'R':
+      if (!driver_data_valid()) {
+        refuse("NO VALID DRIVER DATA! ", 48);
+        return;
+      }
+      display::show_driver_data();
+      break;
+    case 'D':
+      if (settings.frequency_data_present && display::command_hooks.acoustic_distance)
+        display::command_hooks.acoustic_distance();
+      break;
+    case 'O':
+      command_path.keys = "DO";
+      command_path.position = command_path.keys.size() + 1;
+      run_again = true;
+      break;
+    case 'M': display::show_mic_curve(); break;
+    default: break;
+  }
+}
+
+void show_menu() {
+  set_menu("(show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More", 20);
+  switch (read_command_key()) {
+    case 'I': show_impulse_display(); break;
+    case 'F':
+      if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 44);
+      display::show_response(frequency_block);
+      break;
+    case 'P':
+      if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 46);
+      display::show_time_and_response();
+      break;
+    case 'Z':
+      if (!settings.impedance_data_present) return refuse("Z data not calculated! ", 45);
+      display::show_impedance();
+      break;
+    case 'C':
+      if (!settings.cal_present) return refuse("No valid cal! ", 47);
+      display::display_kind = 7;
+      display::redraw_display();
+      break;
+    case 'M': more_menu(); break;
+    default: break;
+  }
+}
+
+// --- Title -----------------------------------------------------------------------------------
+
+void title_menu() {
+  set_menu("(title) View Edit Hide", 18);
+  switch (read_command_key()) {
+    case 'V':
+      display::view.title_shown = true;
+      display::show_title_line();
+      if (display::view.title.empty()) {
+        show_notice("(no title exists)");
+        display::view.title_shown = false;
+      }
+      break;
+    case 'E': edit_title(display::view.title); break;
+    case 'H':
+      display::view.title_shown = false;
+      display::show_help_hint();
+      break;
+    default: break;
+  }
+}
+
+// --- Mic_correction ------------------------------------------------------------------------
+
+std::string yes_no_text(std::string_view question, bool yes) {
+  return std::string("(use mic_correction with ") + std::string(question) + "?)(=" +
+         (yes ? "yes" : "no") + ") Yes No";
+}
+
+void mic_time_data_menu() {
+  if (settings.time_input_code == input_mic_corrected) {
+    show_notice("Time data already corrected for microphone");
+    return;
+  }
+  set_menu_text(yes_no_text("time data", settings.time_input_code == input_mic));
+  switch (read_command_key()) {
+    case 'Y': settings.time_input_code = input_mic; break;
+    case 'N': settings.time_input_code = input_mic_uncorrected; break;
+    default: break;
+  }
+}
+
+// Calibrated data are corrected at once; otherwise the next CAL applies it.
+void mic_freq_data_menu() {
+  if (settings.frequency_input_code == input_mic_corrected) return;
+  set_menu_text(yes_no_text("freq data", settings.frequency_input_code == input_mic));
+  switch (read_command_key()) {
+    case 'Y':
+      if (frequency_block.calibrated != 0) {
+        apply_mic_correction(frequency_block);
+        display::redraw_display();
+      } else {
+        settings.frequency_input_code = input_mic;
+      }
+      break;
+    case 'N': settings.frequency_input_code = input_mic_uncorrected; break;
+    default: break;
+  }
+}
+
+void mic_correction_menu() {
+  set_menu("(mic_correction) Time_data Freq_data Showmicdata", 92);
+  switch (read_command_key()) {
+    case 'T': mic_time_data_menu(); break;
+    case 'F': mic_freq_data_menu(); break;
+    case 'S': display::show_mic_curve(); break;
+    default: break;
+  }
+}
+
+// --- Ovrlay ---------------------------------------------------------------------------------
+
+using display::overlay;
+
+std::string overlay_type_name() {
+  constexpr std::array<const char*, 3> kNames = {"time", "freq", "impedance"};
+  const int type = overlay.type;
+  return kNames[type >= 1 && type <= 3 ? type - 1 : 1];
+}
+
+// The traces from files belong to one kind of data: another kind empties them.
+void set_overlay_type(int type) {
+  if (overlay.type == type) return;
+  overlay.type = type;
+  for (auto& name : overlay.file_name) name.clear();
+}
+
+bool& memory_shown() {
+  const int type = overlay.type >= 1 && overlay.type <= 3 ? overlay.type : 2;
+  return overlay.memory_shown[type - 1];
+}
+
+// Add: 2..5 ask for a file, Mem shows the data in memory. Remove: 2..5 drop
+// the file, Mem hides the data in memory. Ok goes back to the Ovrlay menu.
+void trace_menu(bool add) {
+  set_menu_text(add ? "(add_trace) Mem 2 3 4 5 Ok" : "(remove_trace) Mem 2 3 4 5 Ok");
+  const char key = read_command_key();
+  if (key >= '2' && key <= '5') {
+    const int n = key - '0';
+    if (!add) {
+      overlay.file_name[n - 2].clear();
+    } else if (display::overlay_hooks.select_trace_file) {
+      display::overlay_hooks.select_trace_file(n, overlay.type);
+    }
+  } else if (key == 'M') {
+    memory_shown() = add;
+  } else if (key == 'O') {
+    cut_path(2);
+  }
+}
+
+void overlay_curves_menu() {
+  if (display::overlay_hooks.show_trace_list) display::overlay_hooks.show_trace_list(overlay.type);
+  set_menu_text("(ovrlay_curves) Add Remove Back");
+  switch (read_command_key()) {
+    case 'A': trace_menu(true); break;
+    case 'R': trace_menu(false); break;
+    case 'B': go_up(); break;
+    default: break;
+  }
+}
+
+void overlay_legends_menu() {
+  set_menu_text(overlay.legends ? "(overlay_legends=on) oN oFf" : "(overlay_legends=off) oN oFf");
+  switch (read_command_key()) {
+    case 'N': overlay.legends = true; break;
+    case 'F': overlay.legends = false; break;
+    default: return;
+  }
+  go_up();
+}
+
+void overlay_symbols_menu() {
+  std::string state = "off";
+  if (overlay.symbols) state = overlay.symbol_spacing < 101 ? "dense" : "sparse";
+  set_menu_text("(overlay_symbols=" + state + ") Sparse Dense oFf");
+  switch (read_command_key()) {
+    case 'S':
+      overlay.symbols = true;
+      overlay.symbol_spacing = 125;
+      break;
+    case 'D':
+      overlay.symbols = true;
+      overlay.symbol_spacing = 60;
+      break;
+    case 'F': overlay.symbols = false; break;
+    default: return;
+  }
+  go_up();
+}
+
+// Magnitude or angle of frequency and impedance overlays; back two menus.
+void overlay_part_menu(std::string_view text) {
+  set_menu_text(text);
+  switch (read_command_key()) {
+    case 'M': overlay.magnitude = true; break;
+    case 'A': overlay.magnitude = false; break;
+    default: return;
+  }
+  cut_path(2);
+}
+
+void overlay_type_menu() {
+  set_menu_text("(overlay_type[=" + overlay_type_name() + "]) Time Freq_resp Impedance");
+  switch (read_command_key()) {
+    case 'T':
+      set_overlay_type(display::kOverlayTime);
+      go_up();
+      break;
+    case 'F':
+      set_overlay_type(display::kOverlayFrequency);
+      overlay_part_menu("(freq_overlay) Magnitude Angle");
+      break;
+    case 'I':
+      set_overlay_type(display::kOverlayImpedance);
+      overlay_part_menu("(Impedance_overlay) Magnitude Angle");
+      break;
+    default: break;
+  }
+}
+
+void ovrlay_menu() {
+  set_menu("(overlay_[" + overlay_type_name() + "]) Type Curves Symbols Legends Go", 91);
+  switch (read_command_key()) {
+    case 'T': overlay_type_menu(); break;
+    case 'C': overlay_curves_menu(); break;
+    case 'S': overlay_symbols_menu(); break;
+    case 'L': overlay_legends_menu(); break;
+    case 'G':
+      if (display::overlay_hooks.draw_overlay)
+        display::overlay_hooks.draw_overlay(overlay.type, overlay.magnitude);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void display_menu() {
   set_menu("(display) Format Show Printplot Title Mic_correction Ovrlay", 14);
-  read_command_key();
+  switch (read_command_key()) {
+    case 'F': format_menu(); break;
+    case 'S': show_menu(); break;
+    case 'P':
+      set_help_topic(19);
+      if (display::command_hooks.print_menu) display::command_hooks.print_menu();
+      break;
+    case 'T': title_menu(); break;
+    case 'M':
+      if (!settings.mic_table_loaded) return refuse("No mic correction file loaded", 39);
+      mic_correction_menu();
+      break;
+    case 'O': ovrlay_menu(); break;
+    default: break;
+  }
 }
 
 }  // namespace shell

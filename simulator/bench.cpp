@@ -3,10 +3,10 @@
 // microphone with one reflection. Everything is an analytic transfer function
 // of the source voltage, sampled on a fine frequency grid and brought to the
 // time domain by an inverse FFT.
+#include "simulator/private/bench.h"
+
 #include <cmath>
 #include <numbers>
-
-#include "simulator/private/bench.h"
 
 namespace simulator {
 
@@ -49,9 +49,13 @@ cd mechanical_admittance(const Driver& d, double w) {
   return jwc / (cd(1 - w * w * d.mass * d.compliance, 0) + jwc * d.rms);
 }
 
-cd impedance_of(const Driver& d, double w) { return cd(d.re, w * d.le) + d.bl2 * mechanical_admittance(d, w); }
+cd impedance_of(const Driver& d, double w) {
+  return cd(d.re, w * d.le) + d.bl2 * mechanical_admittance(d, w);
+}
 
-cd parallel(cd a, cd b) { return a * b / (a + b); }
+cd parallel(cd a, cd b) {
+  return a * b / (a + b);
+}
 
 // The driver's share of the source voltage, the probe input across it.
 cd divider(const BenchParameters& p, cd ze) {
@@ -59,7 +63,9 @@ cd divider(const BenchParameters& p, cd ze) {
   return load / (p.ref_ohm + load);
 }
 
-cd delayed(double w, double path_m) { return std::polar(1.0, -w * path_m / kSoundSpeed); }
+cd delayed(double w, double path_m) {
+  return std::polar(1.0, -w * path_m / kSoundSpeed);
+}
 
 cd mic_pressure(const BenchParameters& p, const Driver& d, double w) {
   const cd ze = impedance_of(d, w);
@@ -68,7 +74,8 @@ cd mic_pressure(const BenchParameters& p, const Driver& d, double w) {
   // A small source radiating into half space: p = jw rho Sd u / (2 pi r).
   const cd source = cd(0, w) * kAirDensity * d.sd * velocity / (2 * std::numbers::pi);
   cd paths = delayed(w, p.distance_m) / p.distance_m;
-  if (p.reflection_m > p.distance_m) paths += p.reflection_gain * delayed(w, p.reflection_m) / p.reflection_m;
+  if (p.reflection_m > p.distance_m)
+    paths += p.reflection_gain * delayed(w, p.reflection_m) / p.reflection_m;
   return source * paths;
 }
 
@@ -89,15 +96,21 @@ cd antialias_filter(double w, double rate_hz) {
 
 }  // namespace
 
-cd driver_impedance(const BenchParameters& p, double w) { return impedance_of(driver_of(p), w); }
+cd driver_impedance(const BenchParameters& p, double w) {
+  return impedance_of(driver_of(p), w);
+}
 
 cd input_response(const BenchParameters& p, BenchInput input, double w) {
   const Driver d = driver_of(p);
   switch (input) {
-    case BenchInput::none: return 0;
-    case BenchInput::probe1: return kProbeCountsPerVolt;
-    case BenchInput::probe2: return kProbeCountsPerVolt * divider(p, impedance_of(d, w));
-    case BenchInput::mic: return p.mic_counts_pa * mic_pressure(p, d, w);
+    case BenchInput::none:
+      return 0;
+    case BenchInput::probe1:
+      return kProbeCountsPerVolt;
+    case BenchInput::probe2:
+      return kProbeCountsPerVolt * divider(p, impedance_of(d, w));
+    case BenchInput::mic:
+      return p.mic_counts_pa * mic_pressure(p, d, w);
   }
   return 0;
 }

@@ -22,8 +22,12 @@ constexpr std::uint8_t kIdleLines = 0x07;  // status bits 2..0: unused lines, re
 constexpr std::uint8_t kBusyLine = 0x08;
 
 // The control byte's fields.
-bool bit(std::uint8_t v, int n) { return ((v >> n) & 1) != 0; }
-int nibble_select(std::uint8_t v) { return v & 3; }
+bool bit(std::uint8_t v, int n) {
+  return ((v >> n) & 1) != 0;
+}
+int nibble_select(std::uint8_t v) {
+  return v & 3;
+}
 
 // The sequence the module drives: the 12-cell register started at all ones,
 // the same generator the analyzer correlates with; 1 drives +1, 0 drives -1.
@@ -132,7 +136,8 @@ class SimulatedModule final : public platform::PortDevice {
     if (input == BenchInput::mic && !p_.mic_ir_counts.empty()) {
       // The file is the MIC path at the high rate, counts per impulse or chip.
       const std::size_t step = low_rate ? 32 : 1;
-      for (std::size_t i = 0; i < p_.mic_ir_counts.size(); i += step) h.push_back(p_.mic_ir_counts[i]);
+      for (std::size_t i = 0; i < p_.mic_ir_counts.size(); i += step)
+        h.push_back(p_.mic_ir_counts[i]);
     } else {
       h = sampled_response(p_, input, rate_hz(low_rate));
       const double drive_v = mls ? p_.mls_v : p_.impulse_v;
@@ -164,9 +169,12 @@ class SimulatedModule final : public platform::PortDevice {
     if (!reading_ || index_ < 0 || index_ >= kRecordSamples) return 0;
     const int word = record_[index_] & 0xFFF;
     switch (select_) {
-      case 2: return (word >> 8) & 0xF;
-      case 1: return (word >> 4) & 0xF;
-      case 3: return word & 0xF;
+      case 2:
+        return (word >> 8) & 0xF;
+      case 1:
+        return (word >> 4) & 0xF;
+      case 3:
+        return word & 0xF;
     }
     return 0;
   }
@@ -187,7 +195,8 @@ class SimulatedModule final : public platform::PortDevice {
 
 }  // namespace
 
-std::unique_ptr<platform::PortDevice> make_module_device(std::string_view spec, std::string& error) {
+std::unique_ptr<platform::PortDevice> make_module_device(std::string_view spec,
+                                                         std::string& error) {
   BenchParameters p;
   if (spec == "sim") return std::make_unique<SimulatedModule>(std::move(p));
   constexpr std::string_view kFilePrefix = "sim:";

@@ -74,7 +74,8 @@ bool read_mic_ir(const std::string& path, std::vector<double>& counts, std::stri
     if (text.empty()) continue;
     double v = 0;
     if (!parse_number(text, v)) {
-      error = "mic_ir: '" + path + "' line " + std::to_string(number) + ": not a number: " + std::string(text);
+      error = "mic_ir: '" + path + "' line " + std::to_string(number) +
+              ": not a number: " + std::string(text);
       return false;
     }
     samples.push_back(v);
@@ -87,7 +88,8 @@ bool read_mic_ir(const std::string& path, std::vector<double>& counts, std::stri
   return true;
 }
 
-bool set_mic_ir(BenchParameters& p, std::string_view value, std::string& error, std::string_view base_dir) {
+bool set_mic_ir(BenchParameters& p, std::string_view value, std::string& error,
+                std::string_view base_dir) {
   const std::string text(trim(value));
   if (text.empty() || text == "none") {
     p.mic_ir.clear();
@@ -105,14 +107,15 @@ bool set_mic_ir(BenchParameters& p, std::string_view value, std::string& error, 
 
 }  // namespace
 
-bool set_bench_parameter(BenchParameters& p, std::string_view name, std::string_view value, std::string& error,
-                         std::string_view base_dir) {
+bool set_bench_parameter(BenchParameters& p, std::string_view name, std::string_view value,
+                         std::string& error, std::string_view base_dir) {
   name = trim(name);
   if (name == "mic_ir") return set_mic_ir(p, value, error, base_dir);
   for (const ParameterSpec& spec : kParameters) {
     if (spec.name != name) continue;
     double v = 0;
-    const bool ok = parse_number(value, v) && v >= spec.low && v <= spec.high && (!spec.whole || v == std::floor(v));
+    const bool ok = parse_number(value, v) && v >= spec.low && v <= spec.high &&
+                    (!spec.whole || v == std::floor(v));
     if (!ok) {
       error = "bad value '" + std::string(trim(value)) + "' for " + std::string(name) + " (" +
               std::string(spec.range_text) + ")";
@@ -140,7 +143,8 @@ bool read_bench_file(BenchParameters& p, const std::string& path, std::string& e
     std::string why;
     if (equals == std::string_view::npos) {
       why = "expected NAME=VALUE";
-    } else if (set_bench_parameter(p, text.substr(0, equals), text.substr(equals + 1), why, base_dir)) {
+    } else if (set_bench_parameter(p, text.substr(0, equals), text.substr(equals + 1), why,
+                                   base_dir)) {
       continue;
     }
     error = "sim: '" + path + "' line " + std::to_string(number) + ": " + why;

@@ -27,7 +27,7 @@ struct GraphicsScreen {
   // Palette slots, row by row; on Hercules only 0 and 1.
   std::array<std::vector<std::uint8_t>, page_count> pages = {
       std::vector<std::uint8_t>(ega_width * ega_height),
-      std::vector<std::uint8_t>(ega_width * ega_height)};
+      std::vector<std::uint8_t>(ega_width* ega_height)};
   int active = 0, visual = 0;
   ViewPort view = {0, 0, ega_width - 1, ega_height - 1, true};
   int x = 0, y = 0;  // current position, relative to the viewport
@@ -50,7 +50,7 @@ struct TextCell {
 };
 
 struct TextScreen {
-  std::array<TextCell, text_columns * text_rows> cells = {};
+  std::array<TextCell, text_columns* text_rows> cells = {};
   int left = 1, top = 1, right = text_columns, bottom = text_rows;  // window, 1-based inclusive
   int column = 1, row = 1;  // cursor, 1-based within the window
   std::uint8_t attribute = 7;

@@ -31,7 +31,7 @@ struct BenchParameters {
   // Added for the model.
   double reflection_m = 3.0;     // path of the one reflection; none unless longer than distance_m
   double reflection_gain = 0.5;  // its pressure reflection factor (spreading comes on top)
-  double impulse_v = 13.0;        // height of the single impulse at the source
+  double impulse_v = 13.0;       // height of the single impulse at the source
   double mls_v = 5.0;            // height of one sequence chip at the source
   double mic_counts_pa = 1500;   // MIC converter counts per pascal
   double busy_polls = 200;       // status reads with the busy line up after a start
@@ -41,8 +41,8 @@ struct BenchParameters {
 
 // Sets one parameter from its text; false with a message naming the problem.
 // Relative mic_ir paths are taken from base_dir when it is not empty.
-bool set_bench_parameter(BenchParameters& p, std::string_view name, std::string_view value, std::string& error,
-                         std::string_view base_dir = {});
+bool set_bench_parameter(BenchParameters& p, std::string_view name, std::string_view value,
+                         std::string& error, std::string_view base_dir = {});
 // Reads NAME=VALUE lines ('#' starts a comment).
 bool read_bench_file(BenchParameters& p, const std::string& path, std::string& error);
 

@@ -63,7 +63,8 @@ TEST(ModuleExchange, WritesTheExactSequenceAndDecodesEverySample) {
   EXPECT_EQ(got.values, record);
   const auto& w = module.writes;
   ASSERT_EQ(w.size(), 5u + 3u * 4095u + 2u);
-  const std::vector<int> head = {base + 3, base + 11, base + 11 - 128, base + 3 - 128, base + 11 - 128};
+  const std::vector<int> head = {base + 3, base + 11, base + 11 - 128, base + 3 - 128,
+                                 base + 11 - 128};
   for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(w[i], head[i]) << i;
   for (int k = 0; k < 4095; ++k) {
     const std::size_t at = 5 + 3 * k;
@@ -81,8 +82,8 @@ TEST(ModuleExchange, OverloadOnlyAbove2020) {
     module.records.push_back({0, peak, 5});
     PortSeam seam(module);
     Collected got;
-    const auto result = acquire::module_exchange(acquire::control_base(false), acquire::ExchangeKind::impulse,
-                                                 keep, &got);
+    const auto result = acquire::module_exchange(acquire::control_base(false),
+                                                 acquire::ExchangeKind::impulse, keep, &got);
     EXPECT_EQ(result.overload, std::abs(peak) > 2020) << peak;
   }
 }
@@ -109,7 +110,7 @@ struct TimeoutCase {
   std::uint16_t start;
   std::uint16_t last_second;  // the clock restarts at 0 after it
   int limit_s;
-  std::uint16_t ends_at;      // the clock value that ends the wait
+  std::uint16_t ends_at;  // the clock value that ends the wait
 };
 
 TEST(BusyWait, TimesOutAcrossTheWrapAndMidnight) {
@@ -133,8 +134,8 @@ TEST(ModuleExchange, DeadModuleStillReadsOutAndReportsNoResponse) {
   DeadModule dead;
   PortSeam seam(dead);
   Collected got;
-  const auto result = acquire::module_exchange(acquire::control_base(false), acquire::ExchangeKind::impulse,
-                                               keep, &got);
+  const auto result = acquire::module_exchange(acquire::control_base(false),
+                                               acquire::ExchangeKind::impulse, keep, &got);
   EXPECT_TRUE(result.no_response);
   EXPECT_EQ(got.values.size(), 4095u);
   EXPECT_LT(PortSeam::clock_reads_, 20);

@@ -49,7 +49,8 @@ TEST_F(Acquisition, TriggerStartsTheStoredRecordAtTheCrossing) {
     acquire::acquire_impulse_record(time_block, counter);
     EXPECT_TRUE(acquire::acquisition.triggered) << c.name;
     EXPECT_EQ(counter, 2) << c.name;
-    for (std::size_t i = 0; i < c.stored.size(); ++i) EXPECT_EQ(sample(i + 1), counts(c.stored[i])) << c.name << i;
+    for (std::size_t i = 0; i < c.stored.size(); ++i)
+      EXPECT_EQ(sample(i + 1), counts(c.stored[i])) << c.name << i;
   }
 }
 
@@ -74,8 +75,8 @@ std::vector<int> ramp_from(int trigger_at) {  // crosses level 0 rising at sampl
 TEST_F(Acquisition, TriggeredCollectKeepsTheShortestLengthAndSetsTheMarkers) {
   ScriptedModule module;
   module.records.push_back(std::vector<int>(4095, -10));  // no crossing: taken again
-  module.records.push_back(ramp_from(1097));               // writes 1..2999, ends at 3000
-  module.records.push_back(ramp_from(1597));               // ends at 2500
+  module.records.push_back(ramp_from(1097));              // writes 1..2999, ends at 3000
+  module.records.push_back(ramp_from(1597));              // ends at 2500
   PortSeam seam(module);
   settings.trigger_on = true;
   settings.impulse_averages[0] = 2;
@@ -156,7 +157,7 @@ TEST_F(Acquisition, TriggerLevelFromPercent) {
     bool taken;
     int level;
   };
-  const Case cases[] = {{50, true, 2047}, {-50, true, -2047}, {10, true, 409}, {-10, true, -409},
+  const Case cases[] = {{50, true, 2047},    {-50, true, -2047}, {10, true, 409}, {-10, true, -409},
                         {50.5, false, -409}, {-51, false, -409}, {0.01, true, 0}, {25, true, 1023}};
   for (const auto& c : cases) {
     EXPECT_EQ(acquire::set_trigger_level(wide(c.answer)), c.taken) << c.answer;

@@ -33,12 +33,14 @@ TEST_F(MlsTables, GeneratorReturnsToAllOnesAfterExactly4095Steps) {
   for (int n = 1; n <= kN; ++n) {
     ones += acquire::mls_step();
     const bool all_ones =
-        std::all_of(std::begin(acquire::mls_register.cell), std::end(acquire::mls_register.cell), [](int c) { return c == 1; });
+        std::all_of(std::begin(acquire::mls_register.cell), std::end(acquire::mls_register.cell),
+                    [](int c) { return c == 1; });
     ASSERT_EQ(all_ones, n == kN) << n;
   }
   EXPECT_EQ(ones, 2048);
   const auto s = sequence();
-  for (int n = 0; n + 12 < kN; ++n) ASSERT_EQ(s[n + 12], s[n] ^ s[n + 1] ^ s[n + 2] ^ s[n + 10]) << n;
+  for (int n = 0; n + 12 < kN; ++n)
+    ASSERT_EQ(s[n + 12], s[n] ^ s[n + 1] ^ s[n + 2] ^ s[n + 10]) << n;
 }
 
 TEST_F(MlsTables, StatedEntriesAndPermutations) {
@@ -58,7 +60,8 @@ TEST_F(MlsTables, StatedEntriesAndPermutations) {
 TEST_F(MlsTables, ConstantRecordGivesTheSameValueAtEveryLag) {
   std::fill(mls_work.raw, mls_work.raw + kN, 100);
   acquire::mls_deconvolve(time_block, 1);
-  for (int k = 1; k <= 4096; ++k) ASSERT_NEAR(to_double(time_block.sample[k]), 100 * kScale, tolerance()) << k;
+  for (int k = 1; k <= 4096; ++k)
+    ASSERT_NEAR(to_double(time_block.sample[k]), 100 * kScale, tolerance()) << k;
 }
 
 TEST_F(MlsTables, TheSequenceItselfGives4095AtLagZero) {
@@ -66,7 +69,8 @@ TEST_F(MlsTables, TheSequenceItselfGives4095AtLagZero) {
   for (int n = 0; n < kN; ++n) mls_work.raw[n] = static_cast<std::int16_t>(2 * s[n] - 1);
   acquire::mls_deconvolve(time_block, 1);
   EXPECT_NEAR(to_double(time_block.sample[1]), 4095 * kScale, tolerance());
-  for (int k = 2; k <= kN; ++k) ASSERT_NEAR(to_double(time_block.sample[k]), -kScale, tolerance()) << k;
+  for (int k = 2; k <= kN; ++k)
+    ASSERT_NEAR(to_double(time_block.sample[k]), -kScale, tolerance()) << k;
   EXPECT_EQ(time_block.sample[4096], time_block.sample[4095]);
 }
 
@@ -79,7 +83,8 @@ TEST_F(MlsTables, TransformEqualsTheDirectCircularCorrelation) {
   for (const int k : {0, 1, 2, 100, 2047, 4094}) {
     long long sum = 0;
     for (int n = 0; n < kN; ++n) sum += mls_work.raw[n] * (2 * s[((n - k) % kN + kN) % kN] - 1);
-    EXPECT_NEAR(to_double(time_block.sample[k + 1]), sum * kScale, 1e-5 * std::max(1.0, std::abs(sum * kScale)))
+    EXPECT_NEAR(to_double(time_block.sample[k + 1]), sum * kScale,
+                1e-5 * std::max(1.0, std::abs(sum * kScale)))
         << k;
   }
 }

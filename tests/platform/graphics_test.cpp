@@ -1,6 +1,9 @@
 // The software graphics screen, checked pixel by pixel against what the
 // callers rely on: inclusive line ends, patterns, clipping, fills, the EGA
 // circle, the 8x8 font, images, pages, colours and the PNG screenshots.
+#include "platform/graphics.h"
+
+#include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -10,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/graphics.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/host_runtime.h"
 #include "platform/render.h"
@@ -224,6 +224,31 @@ TEST_F(Graphics, TextDrawsOnlyTheGlyphPixels) {
   EXPECT_EQ(text_width("A\xC9"), 16);
 }
 
+// The PC characters the screens draw, as the PC showed them: the unit signs
+// and flag arrows of the graphics screen, the title screen's double frame.
+TEST(Font, HasThePcCharacters) {
+  struct Case {
+    int code;
+    std::uint8_t rows[8];
+  };
+  const Case cases[] = {
+      {234, {0x7C, 0xC6, 0xC6, 0xC6, 0x6C, 0x6C, 0xEE, 0x00}},  // ohm
+      {248, {0x38, 0x6C, 0x6C, 0x38, 0x00, 0x00, 0x00, 0x00}},  // degree
+      {26, {0x00, 0x18, 0x0C, 0xFE, 0x0C, 0x18, 0x00, 0x00}},   // right arrow
+      {27, {0x00, 0x30, 0x60, 0xFE, 0x60, 0x30, 0x00, 0x00}},   // left arrow
+      {127, {0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0x00}},  // the delta-like house
+      {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::memcmp(gfx::font_8x8[c.code], c.rows, 8), 0) << c.code;
+  for (auto [single, twin] : {std::pair{196, 205}, {179, 186}, {218, 201}, {191, 187}}) {
+    EXPECT_NE(std::memcmp(gfx::font_8x16[single], gfx::font_8x16[twin], 16), 0) << twin;
+    EXPECT_NE(std::memcmp(gfx::font_8x8[single], gfx::font_8x8[twin], 8), 0) << twin;
+  }
+  const std::uint8_t tall_a[16] = {0,    0,    0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE,
+                                   0xC6, 0xC6, 0xC6, 0xC6, 0,    0,    0,    0};
+  EXPECT_EQ(std::memcmp(gfx::font_8x16['A'], tall_a, 16), 0);
+}
+
 TEST_F(Graphics, OutTextAdvancesAndIsLoggedAtItsScreenPosition) {
   std::string path = temp_path("text.log"), error;
   ASSERT_TRUE(log_open(path, error)) << error;
@@ -265,8 +290,7 @@ TEST_F(Graphics, ImagesComeBackUnchanged) {
   get_image(200, 100, 207, 114, patch);
   ASSERT_EQ(patch.size(), image_size(200, 100, 207, 114));
   put_image(300, 200, patch, copy_put);
-  for (int i = 0; i < 8 * 15; ++i)
-    EXPECT_EQ(get_pixel(300 + i % 8, 200 + i / 8), i % 16) << i;
+  for (int i = 0; i < 8 * 15; ++i) EXPECT_EQ(get_pixel(300 + i % 8, 200 + i / 8), i % 16) << i;
 
   set_fill_style(solid_fill, 1);
   bar(400, 200, 407, 214);
@@ -316,9 +340,9 @@ TEST_F(Graphics, DrawingOnAHiddenPageDoesNotShow) {
 }
 
 TEST_F(Graphics, EgaColourValues) {
-  const std::pair<int, std::uint32_t> cases[] = {
-      {0, 0x000000}, {1, 0x0000AA}, {4, 0xAA0000}, {7, 0xAAAAAA}, {20, 0xAA5500},
-      {56, 0x555555}, {57, 0x5555FF}, {62, 0xFFFF55}, {63, 0xFFFFFF}};
+  const std::pair<int, std::uint32_t> cases[] = {{0, 0x000000},  {1, 0x0000AA},  {4, 0xAA0000},
+                                                 {7, 0xAAAAAA},  {20, 0xAA5500}, {56, 0x555555},
+                                                 {57, 0x5555FF}, {62, 0xFFFF55}, {63, 0xFFFFFF}};
   for (auto [ega, rgb] : cases) EXPECT_EQ(ega_rgb(ega), rgb) << ega;
   Palette p = default_palette();
   const std::uint8_t expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
@@ -335,7 +359,7 @@ TEST_F(Graphics, BackgroundShowsTheColourOfItsSlot) {
   RgbFrame frame;
   render_visible(frame);
   EXPECT_EQ(frame.pixels[0], 0x0000AAu);  // slot 0 shows slot 1's blue
-  set_palette(1, 62);                      // and follows it
+  set_palette(1, 62);                     // and follows it
   render_visible(frame);
   EXPECT_EQ(frame.pixels[0], 0xFFFF55u);
   EXPECT_EQ(frame.pixels[1], 0xAA0000u);

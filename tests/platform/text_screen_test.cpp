@@ -1,12 +1,11 @@
 // The 80 by 25 text screen: windows, colours, cursor, wrapping and scrolling
 // inside the window, its rendering in the 8x16 font, and its log lines.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -32,7 +31,9 @@ class TextScreen : public ::testing::Test {
     for (int c = c1; c <= c2; ++c) s += char(gfx::text.cells[(row - 1) * 80 + c - 1].character);
     return s;
   }
-  static int attribute(int col, int row) { return gfx::text.cells[(row - 1) * 80 + col - 1].attribute; }
+  static int attribute(int col, int row) {
+    return gfx::text.cells[(row - 1) * 80 + col - 1].attribute;
+  }
 };
 
 TEST_F(TextScreen, WritesAtTheCursorInTheColourChosen) {

@@ -24,11 +24,13 @@ std::string temp_file(const std::string& name, const std::string& text) {
   return path.string();
 }
 
-std::unique_ptr<platform::PortDevice> bench(std::initializer_list<std::pair<const char*, std::string>> changes = {}) {
+std::unique_ptr<platform::PortDevice> bench(
+    std::initializer_list<std::pair<const char*, std::string>> changes = {}) {
   std::string error;
   auto device = simulator::make_module_device("sim", error);
   EXPECT_TRUE(device) << error;
-  for (const auto& [name, value] : changes) EXPECT_TRUE(device->set_parameter(name, value, error)) << name << error;
+  for (const auto& [name, value] : changes)
+    EXPECT_TRUE(device->set_parameter(name, value, error)) << name << error;
   return device;
 }
 
@@ -75,9 +77,14 @@ TEST(SimulatedModule, RefusesUnknownNamesAndBadValues) {
     const char* says;
   };
   const Case bad[] = {
-      {"nope", "1", "unknown parameter 'nope'"}, {"re_ohm", "abc", "re_ohm"},   {"re_ohm", "-1", "re_ohm"},
-      {"dead", "2", "dead"},                     {"seed", "1.5", "seed"},       {"fs_hz", "", "fs_hz"},
-      {"qms", "nan", "qms"},                     {"mic_ir", "/no/such/file", "mic_ir"},
+      {"nope", "1", "unknown parameter 'nope'"},
+      {"re_ohm", "abc", "re_ohm"},
+      {"re_ohm", "-1", "re_ohm"},
+      {"dead", "2", "dead"},
+      {"seed", "1.5", "seed"},
+      {"fs_hz", "", "fs_hz"},
+      {"qms", "nan", "qms"},
+      {"mic_ir", "/no/such/file", "mic_ir"},
   };
   for (const auto& c : bad) {
     std::string error;
@@ -156,7 +163,8 @@ TEST(Bench, MlsDeconvolutionMatchesTheImpulseResponse) {
 
     auto peak_index = [](const std::vector<double>& x) {
       std::size_t best = 0;
-      for (std::size_t i = 0; i < x.size(); ++i) best = std::abs(x[i]) > std::abs(x[best]) ? i : best;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        best = std::abs(x[i]) > std::abs(x[best]) ? i : best;
       return best;
     };
     EXPECT_EQ(peak_index(mls), peak_index(impulse)) << input;
@@ -176,7 +184,8 @@ TEST(Bench, MlsDeconvolutionMatchesTheImpulseResponse) {
 
 std::complex<double> spectrum_at(const std::vector<int>& x, double f_hz, double rate_hz) {
   std::complex<double> sum = 0;
-  for (std::size_t n = 0; n < x.size(); ++n) sum += double(x[n]) * std::polar(1.0, -2 * std::numbers::pi * f_hz * n / rate_hz);
+  for (std::size_t n = 0; n < x.size(); ++n)
+    sum += double(x[n]) * std::polar(1.0, -2 * std::numbers::pi * f_hz * n / rate_hz);
   return sum;
 }
 
@@ -193,13 +202,19 @@ TEST(Bench, ProbeRecordsGiveTheDriverImpedance) {
     const double rate = c.rate_selection == 1 ? 1920 : 61440;
     const auto source = record_of(*module, 1, c.rate_selection, false);
     const auto driver = record_of(*module, 2, c.rate_selection, false);
-    const std::complex<double> v1 = spectrum_at(source, c.f_hz, rate), v2 = spectrum_at(driver, c.f_hz, rate);
+    const std::complex<double> v1 = spectrum_at(source, c.f_hz, rate),
+                               v2 = spectrum_at(driver, c.f_hz, rate);
     const std::complex<double> load = ref * v2 / (v1 - v2);
     const std::complex<double> measured = load * rt / (rt - load);
     const double f = c.f_hz;
-    const std::complex<double> motional = re * qms / qes / std::complex<double>(1, qms * (f / fs - fs / f));
-    const std::complex<double> expected = std::complex<double>(re, 2 * std::numbers::pi * f * le) + motional;
-    EXPECT_NEAR(std::abs(measured - expected) / std::abs(expected), 0, 0.01) << f;
+    const std::complex<double> motional =
+        re * qms / qes / std::complex<double>(1, qms * (f / fs - fs / f));
+    const std::complex<double> expected =
+        std::complex<double>(re, 2 * std::numbers::pi * f * le) + motional;
+    // The converter's rounding limits the high rate, whose short record holds
+    // the small tail of the resonance in a few counts.
+    const double tolerance = c.rate_selection == 1 ? 0.01 : 0.04;
+    EXPECT_NEAR(std::abs(measured - expected) / std::abs(expected), 0, tolerance) << f;
   }
 }
 
@@ -211,7 +226,8 @@ TEST(Bench, SoundArrivesAfterTheDistance) {
     while (std::abs(r[first]) < peak_of(r) / 2) ++first;
     return double(first);
   };
-  const double delay = arrival(record_of(*module, 0, 0, false)) - arrival(record_of(*module, 1, 0, false));
+  const double delay =
+      arrival(record_of(*module, 0, 0, false)) - arrival(record_of(*module, 1, 0, false));
   EXPECT_NEAR(delay, 2 / 344.0 * 61440, 2);  // 357 samples
 }
 

@@ -1,0 +1,456 @@
+// Everything with frequency on its horizontal axis: magnitude and phase of a
+// complex block, impedance, the calibration curve, the transfer product and
+// the microphone curve, with the small boxes that say how a curve was made.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "display/display.h"
+#include "display/private/pixels.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+namespace display {
+
+OverlayHooks overlay_hooks;
+DisplayCommandHooks command_hooks;
+
+namespace {
+
+constexpr int kLowerCentre = 253, kUpperCentre = 111, kBandHeight = 140;
+constexpr int kFullCentre = 180, kFullHeight = 281;
+constexpr double kPowerFloor = 1e-10;  // below it a bin is drawn at -100 dB
+constexpr double kSplBase = 92.94;     // dB SPL of a full-scale level of corrected mic data
+constexpr double kDbPerNeper = 4.342945;
+
+// The bins a curve of this block covers.
+struct PlotSpan {
+  int n = 0;
+  wide bin_step_hz = 0;
+  int first = 1;  // N div gate length: the lowest bin the gate supports
+  int last = 0;   // nearest bin to min(upper edge, rate / 2.92)
+};
+
+// False when the block holds no spectrum that can be drawn (never filled, no rate).
+bool plot_span(const ComplexBlock& block, int first, PlotSpan& span) {
+  if (block.point_count <= 0 || !(wide(block.rate) > wide(0))) return false;
+  span.n = block.point_count;
+  span.bin_step_hz = wide(block.rate) / wide(span.n);
+  span.first = first;
+  const wide usable_top = wide(block.rate) / wide(kUsableTopDivisor);
+  const wide upper = wide(view.upper_edge_hz);
+  const wide top = upper > usable_top ? usable_top : upper;
+  span.last = static_cast<int>(std::lround(to_double(top / span.bin_step_hz)));
+  span.last = std::min(span.last, span.n / 2 - 1);
+  return true;
+}
+
+// The lowest bin a gate of this length supports. Bin 0 has no place on the
+// logarithmic axis, so a gate longer than the block (or none at all) starts at 1.
+int first_gated_bin(int n) {
+  const int gate = settings.gate_length;
+  if (gate <= 0) return 1;
+  return std::max(n / gate, 1);
+}
+
+// After the first bin is known, a gate longer than the block is cut to it.
+void limit_gate_length(int n) {
+  if (settings.gate_length > n) settings.gate_length = static_cast<std::uint16_t>(n);
+}
+
+void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
+  int m = std::min<int>(marker, highest);
+  m = std::max(m, lowest);
+  marker = static_cast<std::uint16_t>(std::clamp(m, 0, 65535));
+}
+
+void clamp_frequency_markers(const PlotSpan& span) {
+  clamp_marker(view.frequency_marker1, span.first, span.last);
+  clamp_marker(view.frequency_marker2, span.first, span.last);
+}
+
+// MoveTo for the first point of a curve, LineTo after; overlays put their
+// trace's symbol on the way.
+struct CurvePen {
+  bool symbols = false;
+  bool started = false;
+  void to(int x, int y) {
+    if (started) {
+      platform::line_to(x, y);
+    } else {
+      platform::move_to(x, y);
+      started = true;
+    }
+    if (symbols && overlay_hooks.draw_symbol != nullptr) overlay_hooks.draw_symbol(x);
+  }
+};
+
+bool overlay_symbols_on() {
+  return overlay.active && overlay.symbols;
+}
+
+wide bin_frequency(const PlotSpan& span, int k) {
+  return wide(k) * span.bin_step_hz;
+}
+
+int level_y(int h, wide level_with_gain) {
+  const wide y =
+      wide(h) / wide(4) * (wide(1) - level_with_gain / wide(view.db_per_division));
+  return round_pixel(to_double(y));
+}
+
+wide plotted_level_db(const ComplexBlock& block, int k) {
+  using std::log;
+  const wide p = smoothed_power(block, k);
+  if (p < wide(kPowerFloor)) return wide(-100);
+  return wide(kDbPerNeper) * log(p);
+}
+
+int phase_y(int h, wide phase_deg) {
+  return round_pixel(to_double(wide(h / 2) * (wide(1) - phase_deg / wide(180))));
+}
+
+// Text in the grid colour inside a small box filled with the plot background.
+void annotation_box(int x1, int y1, int x2, int y2) {
+  platform::set_viewport(x1, y1, x2, y2);
+  screen::clear_region(kPlotFillSlot);
+  screen::set_draw_colour(kGridSlot);
+}
+
+// Smoothing and gate time, drawn with a magnitude frame at band top t. Curves
+// shown unsmoothed (calibration, microphone) carry neither: the boxes would
+// describe processing those curves did not get.
+void draw_annotation_boxes(int t, const ComplexBlock& block) {
+  const int s = settings.smoothing;
+  if (s != 0 && !settings.smoothing_suspended) {
+    annotation_box(12, t + 2, 54, t + 11);
+    platform::out_text_xy(2, 2, s < 10 ? "sm/" + screen::format_int(s, 1) : std::string("sm/12"));
+  }
+  if (!settings.smoothing_suspended && !overlay.active && wide(block.rate) > wide(0)) {
+    annotation_box(12, t + 12, 78, t + 21);
+    const wide gate_ms = wide(settings.gate_length) / wide(block.rate) * wide(1000);
+    platform::out_text_xy(2, 2, "T=" + screen::format_real(to_double(gate_ms), 4) + "ms");
+  }
+  screen::set_draw_colour(kTextSlot);
+}
+
+// Where the gate starts and which delay the phase is shown without.
+void draw_offset_box(int t) {
+  using std::fabs;
+  const double start_s = to_double(settings.gate_start_time);
+  const double delay_ms = to_double(settings.phase_delay);
+  if (!(fabs(start_s) > 1e-6) && !(fabs(delay_ms) > 0.001)) return;
+  annotation_box(12, t + 2, 112, t + 20);
+  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(start_s * 1000, 5) + "ms");
+  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(delay_ms, 5) + "ms");
+  screen::set_draw_colour(kTextSlot);
+}
+
+void draw_frame_logo(int c, int h, const ComplexBlock& block) {
+  draw_logo_box(c - h / 2, block.calibrated != 0,
+                settings.frequency_input_code == input_mic_corrected);
+}
+
+void call(DrawHook hook) {
+  if (hook != nullptr) hook();
+}
+
+void plot_area_viewport() {
+  platform::set_viewport(0, 40, 639, 347);
+}
+
+// Flags come off first, so what they covered outside the bands comes back.
+void clear_plot_area() {
+  screen::remove_marker_flags();
+  plot_area_viewport();
+  platform::clear_viewport();
+}
+
+void clear_gauge_strip() {
+  platform::set_viewport(2, 183, 6, 323);
+  platform::clear_viewport();
+}
+
+void clear_marker_strip() {
+  platform::set_viewport(1, 323, 639, 330);
+  platform::clear_viewport();
+}
+
+void plot_area_text(int x, int y, std::string_view text) {
+  plot_area_viewport();
+  screen::set_draw_colour(kTextSlot);
+  platform::out_text_xy(x, y, text);
+}
+
+// The level curve itself: bins first..last of the span in the band's viewport.
+void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wide gain,
+                      bool spl, bool symbols) {
+  CurvePen pen{symbols};
+  const wide spl_shift =
+      wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
+  for (int k = span.first; k <= span.last; ++k) {
+    wide level = plotted_level_db(block, k);
+    if (spl) level = level + spl_shift;
+    pen.to(freq_x(to_double(bin_frequency(span, k))), level_y(h, level + gain));
+  }
+}
+
+}  // namespace
+
+// --- the curves ---------------------------------------------------------------------------
+
+void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
+  show_busy("PLOTTING");
+  const bool spl = spl_scaling_active();
+  if (spl) view.reference_label = settings.spl_reference;
+  if (view.redraw_frame) {
+    draw_level_frame(c, h);
+    draw_frame_logo(c, h, block);
+    draw_annotation_boxes(c - h / 2, block);
+  }
+  PlotSpan span;
+  if (plot_span(block, first_gated_bin(block.point_count), span)) {
+    set_band_viewport(c, h);
+    screen::set_draw_colour(trace_colour(overlay.trace_number));
+    clamp_frequency_markers(span);
+    limit_gate_length(span.n);
+    draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on());
+  }
+  screen::set_draw_colour(kTextSlot);
+  if (!overlay.active) {
+    call(marker_hooks.freq_readout);
+    call(marker_hooks.draw_freq_markers);
+  } else {
+    display_kind = 13;
+  }
+  view.reference_label = 0;
+}
+
+void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
+  show_busy("PLOTTING");
+  if (view.redraw_frame) {
+    draw_phase_frame(c, h);
+    draw_frame_logo(c, h, block);
+  }
+  if (view.mic_curve_shown || view.cal_curve_shown) {
+    delay_ms = 0;
+  } else if (!overlay.active) {
+    draw_offset_box(c - h / 2);
+  }
+  PlotSpan span;
+  if (plot_span(block, first_gated_bin(block.point_count), span)) {
+    set_band_viewport(c, h);
+    screen::set_draw_colour(trace_colour(overlay.trace_number));
+    clamp_frequency_markers(span);
+    limit_gate_length(span.n);
+    CurvePen pen{overlay_symbols_on()};
+    const wide delay = wide(delay_ms);
+    for (int k = span.first + 1; k <= span.last; ++k) {
+      const wide f = bin_frequency(span, k);
+      // The microphone curve's phase is the table's own, at the table's spacing.
+      const WideComplex value = view.mic_curve_shown && k <= 2048 ? widen(mic_table.entry[k])
+                                                                  : widen(block.bin[k]);
+      const wide phi = phase_degrees(value, f, view.mic_curve_shown ? wide(0) : delay);
+      pen.to(freq_x(to_double(f)), phase_y(h, phi));
+    }
+  }
+  screen::set_draw_colour(kTextSlot);
+  if (!view.redraw_frame) display_kind = 14;
+}
+
+void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int slot) {
+  show_busy("PLOTTING");
+  PlotSpan span;
+  if (plot_span(block, first_gated_bin(block.point_count), span)) {
+    set_band_viewport(c, h);
+    screen::set_draw_colour(slot);
+    clamp_frequency_markers(span);
+    limit_gate_length(span.n);
+    draw_level_curve(block, span, h, wide(gain_db), false, false);
+  }
+  screen::set_draw_colour(kTextSlot);
+  call(marker_hooks.freq_readout);
+}
+
+void plot_impedance(ComplexBlock& block, int c, int h) {
+  using std::sqrt;
+  show_busy("PLOTTING");
+  if (view.redraw_frame) {
+    draw_impedance_frame(c, h);
+    draw_logo_box(c - h / 2, true, false);
+  }
+  PlotSpan span;
+  const bool impedance_overlay = overlay.active && overlay.type == kOverlayImpedance;
+  if (plot_span(block, 2, span)) {
+    set_band_viewport(c, h);
+    screen::set_draw_colour(trace_colour(overlay.trace_number));
+    clamp_marker(view.impedance_marker1, 2, span.last);
+    clamp_marker(view.impedance_marker2, 2, span.last);
+    const wide lower_edge = wide(view.lower_edge_hz);
+    const wide full_scale = wide(4) * wide(view.ohms_per_division);
+    if (!impedance_overlay || overlay.magnitude) {
+      CurvePen pen{overlay_symbols_on()};
+      for (int k = 2; k <= span.last; ++k) {
+        const wide f = bin_frequency(span, k);
+        if (!(f > lower_edge)) continue;
+        const WideComplex z = widen(block.bin[k]);
+        const wide p = z.re * z.re + z.im * z.im;
+        const wide ohms = p == wide(0) ? wide(0) : sqrt(p) * wide(settings.reference_resistor);
+        pen.to(freq_x(to_double(f)),
+               round_pixel(to_double(wide(h) * (wide(1) - ohms / full_scale))));
+      }
+    }
+    if (!impedance_overlay || !overlay.magnitude) {
+      // Solid one bin in eight: a dashed look that tells the phase from the magnitude.
+      CurvePen pen{overlay_symbols_on()};
+      for (int k = 2; k <= span.last; ++k) {
+        const wide f = bin_frequency(span, k);
+        if (!overlay.active && f > lower_edge) {
+          platform::set_line_style(k % 8 == 1 ? platform::solid_line : platform::dotted_line);
+        }
+        const wide phi = phase_degrees(widen(block.bin[k]), f, wide(0));
+        pen.to(freq_x(to_double(f)), phase_y(h, phi));
+      }
+    }
+  }
+  platform::set_line_style(platform::solid_line);
+  screen::set_draw_colour(kTextSlot);
+  if (overlay.active) display_kind = overlay.magnitude ? 15 : 16;
+}
+
+// --- the displays -------------------------------------------------------------------------
+
+void show_response(ComplexBlock& block) {
+  const bool cal_curve = &block == &cal_block;
+  if (cal_curve ? !settings.cal_present : !settings.frequency_data_present) return;
+  // The calibration curve is the whole cal block, unsmoothed.
+  const std::uint16_t kept_gate = settings.gate_length;
+  const bool kept_suspended = settings.smoothing_suspended;
+  if (cal_curve) {
+    view.cal_curve_shown = true;
+    settings.smoothing_suspended = true;
+    settings.gate_length = static_cast<std::uint16_t>(std::max(block.point_count - 1, 1));
+  }
+  if (view.redraw_frame) clear_plot_area();
+  plot_magnitude(block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
+  if (!cal_curve) {
+    display_kind = 3;
+    call(marker_hooks.freq_readout);
+  }
+  plot_phase(block, kUpperCentre, kBandHeight, to_double(settings.phase_delay));
+  if (cal_curve) plot_area_text(151, 20, "           current CAL curve");
+  call(marker_hooks.draw_freq_markers);
+  clear_gauge_strip();
+  if (cal_curve) {
+    settings.gate_length = kept_gate;
+    settings.smoothing_suspended = kept_suspended;
+    view.cal_curve_shown = false;
+  }
+}
+
+void show_cal_curve() {
+  show_response(cal_block);
+  clear_marker_strip();
+}
+
+void show_time_and_response() {
+  clear_plot_area();
+  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
+  draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
+                  to_double(settings.time_gain));
+  plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
+  display_kind = 2;
+  call(marker_hooks.draw_freq_markers);
+  clear_gauge_strip();
+}
+
+void show_driver_data() {
+  clear_plot_area();
+  plot_impedance(impedance_block, kUpperCentre, kBandHeight);
+  plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
+  display_kind = 6;
+  call(marker_hooks.draw_freq_markers);
+  clear_gauge_strip();
+}
+
+void show_transfer_product() {
+  if (!transfer_allowed()) return;
+  display_kind = 11;
+  update_magnitude_cache(cal_block);
+  clear_plot_area();
+  const double gain = to_double(settings.frequency_gain);
+  plot_magnitude(frequency_block, kLowerCentre, kBandHeight, 0);
+  plot_magnitude_in(cal_block, kLowerCentre, kBandHeight, gain, 5);
+  transfer_magnitudes();
+  const int top = kUpperCentre - kBandHeight / 2;
+  draw_level_frame(kUpperCentre, kBandHeight);
+  draw_frame_logo(kUpperCentre, kBandHeight, frequency_block);
+  draw_annotation_boxes(top, frequency_block);
+  plot_magnitude_in(frequency_block, kUpperCentre, kBandHeight, gain, 6);
+  update_magnitude_cache(frequency_block);
+  plot_area_text(151, 20, "Transfer product: Frequency Response * Cal");
+}
+
+void show_mic_curve() {
+  if (!settings.mic_table_loaded) return;
+  display_kind = 12;
+  clear_plot_area();
+  // The table is drawn as if it were a high-rate response of 4096 points.
+  ComplexBlock& f = frequency_block;
+  const real kept_rate = f.rate;
+  const std::uint8_t kept_calibrated = f.calibrated;
+  const std::int16_t kept_count = f.point_count;
+  const std::uint16_t kept_gate = settings.gate_length;
+  const bool kept_suspended = settings.smoothing_suspended;
+  f.point_count = kMaxPoints;
+  f.rate = settings.high_rate;
+  f.calibrated = 0;
+  settings.gate_length = kMaxPoints;
+  for (int q = 1; q <= 2047; ++q) {
+    using std::sqrt;
+    const WideComplex m = widen(mic_table.entry[q]);
+    f.cached_magnitude(q) = real(sqrt(m.re * m.re + m.im * m.im));
+  }
+  settings.smoothing_suspended = true;
+  view.mic_curve_shown = true;
+  plot_magnitude(f, kLowerCentre, kBandHeight, 0);
+  plot_phase(f, kUpperCentre, kBandHeight, 0);
+  clear_marker_strip();
+  f.rate = kept_rate;
+  f.calibrated = kept_calibrated;
+  f.point_count = kept_count;
+  settings.gate_length = kept_gate;
+  settings.smoothing_suspended = kept_suspended;
+  view.mic_curve_shown = false;
+  update_magnitude_cache(f);
+  plot_area_text(151, 10, "       current mic response curve");
+  plot_area_text(151, 20,
+                 " mic sensitivity = " +
+                     screen::format_real(to_double(settings.mic_sensitivity_db), 5) +
+                     "dB above 6.3mV/Pa");
+}
+
+void show_impedance() {
+  screen::remove_marker_flags();
+  platform::set_viewport(0, 40, 639, 348);
+  platform::clear_viewport();
+  plot_impedance(impedance_block, kFullCentre, kFullHeight);
+  display_kind = 5;
+  call(marker_hooks.impedance_readout);
+  call(marker_hooks.draw_impedance_markers);
+  clear_gauge_strip();
+}
+
+void install_plot_hooks() {
+  redraw_hooks[2] = show_time_and_response;
+  redraw_hooks[3] = [] { show_response(frequency_block); };
+  redraw_hooks[5] = show_impedance;
+  redraw_hooks[6] = show_driver_data;
+  redraw_hooks[7] = show_cal_curve;
+  redraw_hooks[11] = show_transfer_product;
+  redraw_hooks[12] = show_mic_curve;
+}
+
+}  // namespace display

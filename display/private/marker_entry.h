@@ -1,0 +1,59 @@
+// The markers of every display kind: the strip under the plots, the flags on
+// the curves, the readout line, the cursor readouts, and the dialog that the
+// 5:MKR1 and 6:MKR2 keys open.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dsp/dsp.h"
+
+namespace display {
+
+// Position in the marker strip of the markers of each kind (kNoStripPosition
+// when off the strip); a position + kCursorStripOffset draws the red cursor.
+inline constexpr int kNoStripPosition = 2000;
+inline constexpr int kCursorStripOffset = 1000;
+int time_strip_position(int sample);
+int bin_strip_position(const ComplexBlock& block, int bin);
+void draw_strip_triangle(int position);
+
+void draw_time_markers();
+void draw_freq_markers();
+void draw_impedance_markers();  // display kind 5
+
+// The readout line under the plots.
+void time_readout();
+void freq_readout();
+void impedance_readout();
+std::string time_readout_text();
+std::string freq_readout_text();
+std::string impedance_readout_text();
+
+// The live readouts of the point under the cursor (the prompt line).
+std::string time_cursor_readout(int sample);
+std::string freq_cursor_readout(int bin);
+std::string impedance_cursor_readout(int bin);
+
+// The bins a curve of the block covers, as the plots clamp their markers.
+struct BinSpan {
+  int first = 1;
+  int last = 1;
+};
+BinSpan frequency_bin_span();
+BinSpan impedance_bin_span();
+
+// The dialog: the user moves a cursor (arrow keys, mouse) or types a sample
+// number or a frequency ("1.5K"); Esc keeps `value`. Returns the new value.
+int marker_entry(std::string_view prompt, int value);
+
+// What 5:MKR1 (first) and 6:MKR2 do in the current display kind.
+void marker_key(bool first_marker);
+// The strip position of a marker handle of the current display kind, -1 when
+// the kind has no markers (the strip clicks of the menu line use it).
+int marker_handle_x(bool first_marker);
+
+// Points the display's marker hooks and the menu line's marker keys here.
+void install_marker_hooks();
+
+}  // namespace display
