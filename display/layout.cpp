@@ -4,6 +4,7 @@
 
 #include "acquire/acquire.h"
 #include "display/display.h"
+#include "display/private/marker_entry.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -298,6 +299,7 @@ void install_display_hooks() {
   acquire::redraw_time_view = draw_impulse_display;
   acquire::status_changed = draw_status_line;
   install_plot_hooks();
+  install_marker_hooks();
 }
 
 }  // namespace display

@@ -108,7 +108,9 @@ void mls_command() {
   if (settings.mls_mode) show_trigger_state();
 }
 
-void refuse_trigger() { show_notice("MLS must be off for Triggered operation"); }
+void refuse_trigger() {
+  show_notice("MLS must be off for Triggered operation");
+}
 
 void choose_trigger(acquire::TriggerChoice choice) {
   if (acquire::set_trigger(choice))
@@ -126,11 +128,20 @@ void ask_trigger_level() {
 void trigger_menu() {
   set_menu("(trigger) Off Rising Falling Level", 31);
   switch (read_command_key()) {
-    case 'O': choose_trigger(acquire::TriggerChoice::off); break;
-    case 'R': choose_trigger(acquire::TriggerChoice::rising); break;
-    case 'F': choose_trigger(acquire::TriggerChoice::falling); break;
-    case 'L': ask_trigger_level(); break;
-    default: break;
+    case 'O':
+      choose_trigger(acquire::TriggerChoice::off);
+      break;
+    case 'R':
+      choose_trigger(acquire::TriggerChoice::rising);
+      break;
+    case 'F':
+      choose_trigger(acquire::TriggerChoice::falling);
+      break;
+    case 'L':
+      ask_trigger_level();
+      break;
+    default:
+      break;
   }
 }
 
@@ -181,7 +192,8 @@ void speed_menu() {
 
 // The LPT number to use after the prompt: 1 after a refusal. A port that the
 // machine lacks sends the user back to the same prompt.
-std::uint16_t ask_lpt_number(std::string_view question, int out_of_range_topic, std::uint16_t number) {
+std::uint16_t ask_lpt_number(std::string_view question, int out_of_range_topic,
+                             std::uint16_t number) {
   entry_mode = entry_small;
   set_spin_bounds(1, 3);
   ask_word(question, number);
@@ -198,7 +210,8 @@ std::uint16_t ask_lpt_number(std::string_view question, int out_of_range_topic, 
 }
 
 void ask_printer_port() {
-  set_printer_port(ask_lpt_number("Which LPT# port is the Printer on?", 41, printer_port.lpt_number));
+  set_printer_port(
+      ask_lpt_number("Which LPT# port is the Printer on?", 41, printer_port.lpt_number));
 }
 
 void ask_module_port() {
@@ -217,10 +230,14 @@ void ports_menu() {
 // Input index of the menus' keys M, 1, 2; -1 for anything else.
 int input_of_key(char key) {
   switch (key) {
-    case 'M': return input_mic;
-    case '1': return input_probe1;
-    case '2': return input_probe2;
-    default: return -1;
+    case 'M':
+      return input_mic;
+    case '1':
+      return input_probe1;
+    case '2':
+      return input_probe2;
+    default:
+      return -1;
   }
 }
 
@@ -244,7 +261,8 @@ void impulse_averages_menu() {
 }
 
 void mls_averages_menu() {
-  average_input_menu("(average_num mls_mode) Mic_input probe1 probe2", 12, "MLSes", settings.mls_averages);
+  average_input_menu("(average_num mls_mode) Mic_input probe1 probe2", 12, "MLSes",
+                     settings.mls_averages);
 }
 
 void averaging_menu() {
@@ -266,7 +284,8 @@ void keep_current_palette() {
 
 void ask_palette_colour(int slot, std::string_view question) {
   entry_mode = entry_colour;
-  set_spin_bounds(0, slot == kBackground ? kLastBackgroundSlot : display::view.reset_palette.colours[15]);
+  set_spin_bounds(
+      0, slot == kBackground ? kLastBackgroundSlot : display::view.reset_palette.colours[15]);
   ask_colour(slot, question);
   keep_current_palette();
 }
@@ -278,8 +297,9 @@ struct ColourChoice {
 };
 
 constexpr ColourChoice kCurveColours[] = {
-    {'1', 3, "data curve color #1"}, {'2', 5, "data curve color #2"}, {'3', 6, "data curve color #3"},
-    {'4', 4, "data curve color #4"}, {'5', 8, "data curve color #5"},
+    {'1', 3, "data curve color #1"}, {'2', 5, "data curve color #2"},
+    {'3', 6, "data curve color #3"}, {'4', 4, "data curve color #4"},
+    {'5', 8, "data curve color #5"},
 };
 constexpr ColourChoice kFillColours[] = {{'1', display::kPlotFillSlot, "fill color #1"},
                                          {'2', display::kMaskFillSlot, "fill color #2"}};
@@ -301,26 +321,44 @@ void colour_choice_menu(std::string_view text, std::span<const ColourChoice> cho
 void palette_menu() {
   set_menu("(palette) Lettering Curves Grid Fill Backgrnd Reset", help_topic);
   switch (read_command_key()) {
-    case 'L': colour_choice_menu("(lettering palette) l1 l2 l3", kLetteringColours); break;
-    case 'C': colour_choice_menu("(curves palette) c1 c2 c3 c4 c5", kCurveColours); break;
-    case 'G': ask_palette_colour(display::kGridSlot, "grid color"); break;
-    case 'F': colour_choice_menu("(fill palette) f1 f2", kFillColours); break;
-    case 'B': ask_palette_colour(kBackground, "screen background color"); break;
-    case 'R': display::reset_palette(); break;
-    default: break;
+    case 'L':
+      colour_choice_menu("(lettering palette) l1 l2 l3", kLetteringColours);
+      break;
+    case 'C':
+      colour_choice_menu("(curves palette) c1 c2 c3 c4 c5", kCurveColours);
+      break;
+    case 'G':
+      ask_palette_colour(display::kGridSlot, "grid color");
+      break;
+    case 'F':
+      colour_choice_menu("(fill palette) f1 f2", kFillColours);
+      break;
+    case 'B':
+      ask_palette_colour(kBackground, "screen background color");
+      break;
+    case 'R':
+      display::reset_palette();
+      break;
+    default:
+      break;
   }
 }
 
 void colour_menu() {
   set_menu("(color) Color B&w Palette", 9);
   switch (read_command_key()) {
-    case 'C': display::set_colour_mode(true); break;
-    case 'B': display::set_colour_mode(false); break;
+    case 'C':
+      display::set_colour_mode(true);
+      break;
+    case 'B':
+      display::set_colour_mode(false);
+      break;
     case 'P':
       // Palette colours mean nothing on a monochrome screen.
       if (screen::colour_mode) palette_menu();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -364,9 +402,14 @@ void mouse_menu() {
 void config_file_menu() {
   set_menu("(config_file) Save Use", help_topic);
   switch (read_command_key()) {
-    case 'S': save_configuration_command(); break;
-    case 'U': use_configuration_command(); break;
-    default: break;
+    case 'S':
+      save_configuration_command();
+      break;
+    case 'U':
+      use_configuration_command();
+      break;
+    default:
+      break;
   }
 }
 
@@ -377,19 +420,29 @@ void acquire_menu() {
                              : "(acquire) Collect Mls(=off) Repeat Trigger",
            30);
   switch (read_command_key()) {
-    case 'C': collect_command(); break;
-    case 'M': mls_command(); break;
-    case 'R': report(acquire::repeat_live()); break;
-    case 'T': trigger_command(); break;
-    default: break;
+    case 'C':
+      collect_command();
+      break;
+    case 'M':
+      mls_command();
+      break;
+    case 'R':
+      report(acquire::repeat_live());
+      break;
+    case 'T':
+      trigger_command();
+      break;
+    default:
+      break;
   }
 }
 
 void setup_menu() {
   set_menu("(setup) Config_file Speed Ports Averaging coLor probeZ Mouse", 8);
   static constexpr MenuItem kItems[] = {
-      {'C', config_file_menu}, {'S', speed_menu},  {'P', ports_menu},          {'A', averaging_menu},
-      {'L', colour_menu},      {'Z', ask_probe_resistance}, {'M', mouse_menu},
+      {'C', config_file_menu}, {'S', speed_menu},  {'P', ports_menu},
+      {'A', averaging_menu},   {'L', colour_menu}, {'Z', ask_probe_resistance},
+      {'M', mouse_menu},
   };
   run_item(kItems, read_command_key());
 }

@@ -287,7 +287,7 @@ ClickKey translate_click(const screen::MouseFlags& m) {
   }
   if (y >= 15 && y <= 23 && x >= 493 && x <= 621) return extended(scan_shift_f1);
   if (y >= 324 && y <= 332) {
-    if (kind == 1 || (marker_display_kind(kind) && kind != 1)) return strip_click(x);
+    if (marker_display_kind(kind)) return strip_click(x);
     return {kNeutralCode, false};
   }
   bool in_x = x >= 6 && x <= 633;
@@ -308,19 +308,21 @@ ClickKey translate_click(const screen::MouseFlags& m) {
 // --- ordinary keys -------------------------------------------------------------------
 
 void toggle_title_key() {
-  display::view.title_shown = !display::view.title_shown;
+  auto& view = display::view;
+  view.title_shown = !view.title_shown;
+  if (!view.title_shown) return;  // the next turn's help hint clears the line
+  if (!view.title.empty()) {
+    display::show_title_line();
+    return;
+  }
   screen::cell_viewport(0, 3, 61, 3);
   screen::clear_region(0);
   screen::set_draw_colour(12);
-  if (!display::view.title_shown) return;
-  if (display::view.title.empty()) {
-    platform::out_text("(no title exists)");
-    display::view.title_shown = false;
-    display::beep();
-    platform::delay_ms(1000);
-    return;
-  }
-  platform::out_text(display::view.title);
+  platform::out_text("(no title exists)");
+  screen::set_draw_colour(15);
+  view.title_shown = false;
+  display::beep();
+  platform::delay_ms(1000);
 }
 
 // The script takes precedence over everything; Esc typed meanwhile ends it.

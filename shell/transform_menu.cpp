@@ -1,13 +1,218 @@
-// The Transform menu.
-#include "shell/menus.h"
+// The Transform menu: FFT and IFFT, calibration, impedance, minimum phase, the
+// transfer product, and the waterfall and merge submenus.
+#include <cstdint>
+#include <span>
+#include <string_view>
 
+#include "display/display.h"
+#include "dsp/dsp.h"
+#include "shell/entry.h"
 #include "shell/menu_line.h"
+#include "shell/menus.h"
 
 namespace shell {
 
-void transform_menu() {
-  set_menu("(transform) Set_cal Cal Fft Ifft Waterfal calcZ Merge Xfer H", 25);
+// The waterfall plot's settings (stored in the configuration file) and the
+// use-cal choice, which holds for one Go only.
+struct WaterfallSetup {
+  real high_rate_ms = 3;
+  real low_rate_ms = 200;
+  std::uint16_t steps = 45;
+  bool use_cal = false;
+};
+WaterfallSetup waterfall;
+
+namespace {
+
+void merge_menu_text_only() {
+  set_menu("(merge) Clear View Paste Sum To_response_data", 26);
   read_command_key();
+}
+
+}  // namespace
+
+// The waterfall drawing: returns false when the user aborted it.
+bool (*run_waterfall)() = [] { return true; };
+// The merge menu with its submenus.
+void (*merge_menu)() = merge_menu_text_only;
+
+namespace {
+
+constexpr int kTransformTopic = 25, kWaterfallTopic = 52;
+constexpr std::uint16_t kFewestSteps = 2, kMostSteps = 179;
+constexpr double kHighRateAboveHz = 10000;
+
+struct MenuItem {
+  char key;
+  void (*run)();
+};
+
+void run_item(std::span<const MenuItem> items, char key) {
+  for (const MenuItem& item : items) {
+    if (item.key == key) {
+      item.run();
+      return;
+    }
+  }
+}
+
+void refuse(int topic, std::string_view text) {
+  set_help_topic(topic);
+  show_notice(text);
+}
+
+// A refusal after which the user starts again from the top menu.
+void refuse_to_top(int topic, std::string_view text) {
+  refuse(topic, text);
+  reset_path();
+}
+
+void show_response() {
+  display::show_response(frequency_block);
+}
+
+// --- the commands ----------------------------------------------------------------------
+
+void set_cal_command() {
+  if (!settings.frequency_data_present) return refuse(54, "Need to FFT, first! ");
+  if (!ask_sure("make the  current response CAL?")) return;
+  if (wide(settings.time_gain) != wide(1) && !ask_sure("tgain is NOT 1.0 ..")) return;
+  copy_response_to_cal();
+  display::draw_data_flags();
+}
+
+void cal_menu_command() {
+  switch (cal_command()) {
+    case CalResult::no_frequency_data:
+      return refuse(87, "no frequency response data to cal!");
+    case CalResult::incompatible:
+      return refuse_to_top(55, "cal incompatible, gone, or not needed. ");
+    case CalResult::done:
+      show_response();
+      return;
+  }
+}
+
+// A cycling impedance script draws the impedance at its end; the response of
+// its Fft would only flash by.
+bool fft_response_shown() {
+  return !(!auto_measure.script.empty() && auto_measure.cycling && auto_measure.impedance_script);
+}
+
+void fft_command() {
+  run_fft();
+  if (fft_response_shown()) show_response();
+}
+
+void ifft_command() {
+  if (!run_ifft()) return refuse(53, "Nothing to IFFT! ");
+  show_impulse_display();
+}
+
+void impedance_command() {
+  switch (calc_impedance()) {
+    case ImpedanceResult::incompatible_cal:
+      return refuse_to_top(51, "Incompatible or nonexistent cal! ");
+    case ImpedanceResult::bad_reference:
+      return refuse_to_top(51, "REFERENCE RESISTOR MUST BE ABOVE 0 ");
+    case ImpedanceResult::done:
+      display::show_impedance();
+      return;
+  }
+}
+
+void transfer_command() {
+  display::show_transfer_product();
+}
+
+void minimum_phase_command() {
+  if (!run_minimum_phase()) return refuse(88, "Frequency Response Block is empty!");
+  show_response();
+}
+
+// "#" and "@" are script codes: the next script character is their value.
+int next_script_digit() {
+  if (auto_measure.script.empty()) return -1;
+  const char c = auto_measure.script.front();
+  auto_measure.script.erase(0, 1);
+  return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+void script_window_code() {
+  if (auto_measure.script.empty()) return;
+  const int digit = next_script_digit();
+  if (digit >= 0 && digit <= 6) settings.window_type = static_cast<std::uint16_t>(digit);
+}
+
+void script_input_code() {
+  if (auto_measure.script.empty()) return;
+  const int digit = next_script_digit();
+  if (digit >= 0 && digit <= 2) settings.input_selection = static_cast<std::int16_t>(digit);
+}
+
+// --- the waterfall submenu ----------------------------------------------------------------
+
+void waterfall_length() {
+  real& length =
+      wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms : waterfall.low_rate_ms;
+  real value = length;
+  ask_real("Time length to display in milliseconds? ", value);
+  if (accepted && wide(value) > wide(0.1) && wide(value) <= wide(1000)) length = value;
+}
+
+void waterfall_steps() {
+  entry_mode = entry_small;
+  set_spin_bounds(kFewestSteps, kMostSteps);
+  std::uint16_t steps = waterfall.steps;
+  ask_word("How many steps in plot? ", steps);
+  if (!accepted) return;
+  if (steps < kFewestSteps || steps > kMostSteps) return display::beep();
+  waterfall.steps = steps;
+}
+
+bool cal_fits_waterfall() {
+  return settings.cal_present && rates_compatible(cal_block.rate, settings.sample_rate) &&
+         cal_block.point_count >= settings.record_size;
+}
+
+void waterfall_use_cal() {
+  if (settings.time_calibrated != 0 || !cal_fits_waterfall()) return;
+  set_menu(waterfall.use_cal ? "(waterfall usecal?=yes) Yes No" : "(waterfall usecal?=no) Yes No",
+           kWaterfallTopic);
+  const char key = read_command_key();
+  if (key == 'Y') waterfall.use_cal = true;
+  if (key == 'N') waterfall.use_cal = false;
+  if (key != kKeyEscape) cut_path(1);  // back to the waterfall menu
+}
+
+void waterfall_go() {
+  const bool finished = run_waterfall();
+  waterfall.use_cal = false;
+  if (!finished) reset_path();
+}
+
+void waterfall_menu() {
+  set_menu("(waterfall) Length Steps Usecal? Go", kWaterfallTopic);
+  static constexpr MenuItem kItems[] = {
+      {'L', waterfall_length}, {'S', waterfall_steps}, {'U', waterfall_use_cal}, {'G', waterfall_go}};
+  run_item(kItems, read_command_key());
+}
+
+void merge_command() {
+  merge_menu();
+}
+
+}  // namespace
+
+void transform_menu() {
+  set_menu("(transform) Set_cal Cal Fft Ifft Waterfal calcZ Merge Xfer H", kTransformTopic);
+  static constexpr MenuItem kItems[] = {
+      {'S', set_cal_command},  {'C', cal_menu_command},     {'F', fft_command},
+      {'I', ifft_command},     {'W', waterfall_menu},       {'Z', impedance_command},
+      {'M', merge_command},    {'X', transfer_command},     {'H', minimum_phase_command},
+      {'#', script_window_code}, {'@', script_input_code},
+  };
+  run_item(kItems, read_command_key());
 }
 
 }  // namespace shell

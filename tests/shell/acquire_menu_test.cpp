@@ -32,7 +32,9 @@ int help_opened_at = -1;
 
 // The module's clock: one second per reading, so a silent module times out at once.
 std::uint16_t fake_seconds = 1000;
-std::uint16_t next_second() { return fake_seconds++; }
+std::uint16_t next_second() {
+  return fake_seconds++;
+}
 
 class Menus : public ::testing::Test {
  protected:
@@ -44,8 +46,12 @@ class Menus : public ::testing::Test {
   void SetUp() override {
     platform::InputHooks hooks;
     // Waiting for a key that the test never typed would hang: fail instead.
-    hooks.script_used_up = [] { throw std::runtime_error("the menu waited for a key nobody typed"); };
+    hooks.script_used_up = [] {
+      throw std::runtime_error("the menu waited for a key nobody typed");
+    };
     platform::input_configure({}, true, false, hooks);
+    // The machine of the simulated module: LPT1 and LPT2, no LPT3.
+    platform::lpt_configure(platform::ModuleKind::simulated, nullptr);
     std::string error;
     ASSERT_TRUE(platform::log_open(kLogPath, error)) << error;
 
@@ -68,19 +74,22 @@ class Menus : public ::testing::Test {
     saved_write_ = acquire::port_write;
     saved_read_ = acquire::port_read;
     saved_seconds_ = acquire::seconds_of_day;
+    saved_show_help_ = shell::show_help;
   }
 
   void TearDown() override {
     acquire::port_write = saved_write_;
     acquire::port_read = saved_read_;
     acquire::seconds_of_day = saved_seconds_;
+    shell::show_help = saved_show_help_;
     platform::log_close();
     EXPECT_FALSE(platform::key_waiting()) << "keys left over: a menu ended early";
-    while (platform::key_waiting()) platform::read_key();
+    platform::input_configure({}, true, false, {});
   }
 
   static void type(const std::string& keys) {
-    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()), static_cast<int>(keys.size()));
+    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
+                              static_cast<int>(keys.size()));
   }
 
   // One turn of the main loop on the top-menu keys A and S.
@@ -103,7 +112,8 @@ class Menus : public ::testing::Test {
   static std::vector<std::string> notices() { return logged("notice"); }
   static bool drawn_ending(const std::string& tail) {
     for (const std::string& line : logged("text"))
-      if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      if (line.size() >= tail.size() &&
+          line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
         return true;
     return false;
   }
@@ -113,6 +123,7 @@ class Menus : public ::testing::Test {
   acquire::PortWriteFn saved_write_;
   acquire::PortReadFn saved_read_;
   acquire::SecondsFn saved_seconds_;
+  void (*saved_show_help_)() = nullptr;
 };
 
 using Notices = std::vector<std::string>;
@@ -273,11 +284,10 @@ TEST_F(Menus, CpuSpeedGivesTheDelayUnit) {
     std::string answer;
     std::uint16_t unit;
   } cases[] = {
-      {"24", 3}, {"3", 1},  // a unit of 0 is raised to 1
-      {"20", 3},            // 2.5 rounds up
-      {"", 2},              // no entry: the shown 16 gives the old unit back
-      {"-40", 1},
-      {"1E9", 2},  // no such delay: the unit is kept
+      {"24", 3},  {"3", 1},    // a unit of 0 is raised to 1
+      {"20", 3},               // 2.5 rounds up
+      {"", 2},                 // no entry: the shown 16 gives the old unit back
+      {"-40", 1}, {"1E9", 2},  // no such delay: the unit is kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -293,7 +303,6 @@ TEST_F(Menus, CpuSpeedGivesTheDelayUnit) {
 
 // --- Setup: ports -----------------------------------------------------------------------------
 
-// The machine has LPT1 and LPT2, no LPT3.
 TEST_F(Menus, PrinterOnAMissingPortIsRefusedAndAskedAgain) {
   ASSERT_EQ(platform::bios_lpt_address(3), 0);
   ASSERT_GE(platform::bios_lpt_address(2), acquire::kLowestPresentLpt);
@@ -363,7 +372,8 @@ TEST_F(Menus, AveragesAreStoredAsTypedAndTheSubmenuStays) {
   EXPECT_TRUE(drawn_ending("How many MLSes to average from PROBE2?(= 2000):"));
 }
 
-// --- Setup: colours --------------------------------------------------------------------------------
+// --- Setup: colours
+// --------------------------------------------------------------------------------
 
 TEST_F(Menus, PaletteMenuIsOutOfReachInMonochrome) {
   screen::colour_mode = false;
@@ -406,7 +416,8 @@ TEST_F(Menus, PalettePromptsSetTheirSlotsWithinTheirBounds) {
       EXPECT_EQ(display::view.background_slot, c.colour);
     } else {
       EXPECT_EQ(platform::get_palette().colours[c.slot], c.colour);
-      EXPECT_EQ(display::view.current_palette.colours[c.slot], c.colour) << "kept as the user's palette";
+      EXPECT_EQ(display::view.current_palette.colours[c.slot], c.colour)
+          << "kept as the user's palette";
     }
   }
   EXPECT_TRUE(drawn_ending("screen background color(=    1):"));
@@ -420,7 +431,8 @@ TEST_F(Menus, PalettePromptsSetTheirSlotsWithinTheirBounds) {
   EXPECT_EQ(path(), "SLP");
 }
 
-// --- Setup: probe and mouse ------------------------------------------------------------------------
+// --- Setup: probe and mouse
+// ------------------------------------------------------------------------
 
 TEST_F(Menus, ProbeResistanceMustLieStrictlyInsideItsRange) {
   struct Case {

@@ -1,0 +1,628 @@
+// The markers: triangles in the strip under the plots, flags on the curves,
+// the readout line with the values at both markers and their difference, the
+// live readout of the point under the cursor, and the marker dialog.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "display/display.h"
+#include "display/private/marker_entry.h"
+#include "display/private/pixels.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/entry.h"
+#include "shell/menu_line.h"
+#include "shell/ports.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kImpulseKind = 1, kImpedanceKind = 5;
+constexpr int kLastMarkerTimeKind = 12;
+constexpr int kLowerCentre = 253, kUpperCentre = 111, kBandHeight = 140;
+constexpr int kLowerTop = 183, kUpperTop = 41;
+constexpr double kDbPerNeper = 4.342945;
+constexpr double kSoundSpeed = 344;  // m/s
+constexpr char kDelta = 127;         // the screen font's delta sign
+constexpr int kNoPoint = screen::kNoPatch;
+
+// The flag style follows the last marker key: marker 1 above the curve, marker 2 below.
+bool flag_above = true;
+
+bool kind_in(int kind, std::initializer_list<int> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+bool frequency_kind(int kind) {
+  return kind_in(kind, {2, 3, 6, 9, 10, 11});
+}
+
+std::string fr(wide x, int width) {
+  return screen::format_real(to_double(x), width);
+}
+std::string fe(wide x, int width) {
+  return screen::format_eng(to_double(x), width);
+}
+std::string degree() {
+  return std::string(1, degree_glyph());
+}
+std::string ohm() {
+  return std::string(1, ohm_glyph());
+}
+
+// --- the blocks the markers point into ---------------------------------------------------
+
+bool block_usable(const ComplexBlock& block) {
+  return block.point_count > 0 && wide(block.rate) > wide(0);
+}
+
+wide bin_step(const ComplexBlock& block) {
+  return block_usable(block) ? wide(block.rate) / wide(block.point_count) : wide(0);
+}
+
+wide bin_frequency(const ComplexBlock& block, int k) {
+  return wide(k) * bin_step(block);
+}
+
+int last_plotted_bin(const ComplexBlock& block) {
+  if (!block_usable(block)) return 1;
+  const wide usable_top = wide(block.rate) / wide(kUsableTopDivisor);
+  const wide upper = wide(view.upper_edge_hz);
+  const wide top = upper > usable_top ? usable_top : upper;
+  const int last = static_cast<int>(std::lround(to_double(top / bin_step(block))));
+  return std::max(std::min(last, block.point_count / 2 - 1), 1);
+}
+
+WideComplex bin_value(const ComplexBlock& block, int k) {
+  return widen(block.bin[std::clamp(k, 0, kBins - 1)]);
+}
+
+// Phase in degrees; the frequency response with the phase delay removed.
+wide response_phase(int k) {
+  return phase_degrees(bin_value(frequency_block, k), bin_frequency(frequency_block, k),
+                       wide(settings.phase_delay));
+}
+wide impedance_phase(int k) {
+  return phase_degrees(bin_value(impedance_block, k), bin_frequency(impedance_block, k), wide(0));
+}
+
+// |Z| in ohms: the stored ratio times the reference resistor.
+wide impedance_ohms(int k) {
+  using std::sqrt;
+  const WideComplex z = bin_value(impedance_block, k);
+  const wide p = z.re * z.re + z.im * z.im;
+  if (p == wide(0)) return wide(0);
+  return sqrt(p) * wide(settings.reference_resistor);
+}
+
+wide response_level(int k) {
+  return bin_level_db(frequency_block, k, spl_scaling_active());
+}
+
+// --- strip and flags ----------------------------------------------------------------------
+
+void clear_strip() {
+  platform::set_viewport(1, 323, 639, 330);
+  platform::clear_viewport();
+}
+
+int phase_y(int top, int half_height, wide phase) {
+  return top + round_pixel(to_double(wide(half_height) * (wide(1) - phase / wide(180))));
+}
+
+// Flag heights of a frequency or impedance marker at bin k, by display kind.
+struct FlagPoints {
+  int upper = kNoPoint;
+  int lower = kNoPoint;
+};
+
+FlagPoints bin_flag_points(int k) {
+  FlagPoints points;
+  const int kind = display_kind;
+  if (kind_in(kind, {2, 3, 6, 9})) {
+    using std::log;
+    const bool spl = spl_scaling_active();
+    const wide p = smoothed_power(frequency_block, k);
+    wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
+    if (spl) level -= wide(settings.spl_reference);
+    const wide with_gain = level_offset_db(spl) + level;
+    points.lower = kLowerTop + round_pixel(to_double(
+                                   wide(35) * (wide(1) - with_gain / wide(view.db_per_division))));
+    if (kind == 3) points.upper = phase_y(kUpperTop, 70, response_phase(k));
+  } else if (kind == kImpedanceKind) {
+    const wide full_scale = wide(4) * wide(view.ohms_per_division);
+    points.lower = 40 + round_pixel(to_double(wide(281) * (wide(1) - impedance_ohms(k) / full_scale)));
+    points.upper = phase_y(40, 140, impedance_phase(k));
+  } else if (kind == 10) {
+    points.lower = phase_y(kLowerTop, 70, response_phase(k));
+  }
+  return points;
+}
+
+// Flags point at x + 6: the pixel column of the curve.
+int time_flag_x(int sample) {
+  const int size = std::max<int>(settings.record_size, 1);
+  return round_pixel((sample - 1) * double(kAxisPixels) / size) + 1;
+}
+
+int time_flag_y(int sample) {
+  const wide v = wide(time_block.sample[std::clamp(sample, 1, kMaxPoints)]);
+  return kLowerTop + round_pixel(to_double((wide(1) - v) * wide(70)));
+}
+
+int bin_flag_x(const ComplexBlock& block, int bin) {
+  if (!block_usable(block) || bin <= 0) return kNoPoint;
+  return freq_x(to_double(bin_frequency(block, bin))) + 1;
+}
+
+void place_bin_flags(const ComplexBlock& block, int m1, int m2) {
+  const FlagPoints p1 = bin_flag_points(m1), p2 = bin_flag_points(m2);
+  screen::place_marker_flags(bin_flag_x(block, m1), p1.upper, p1.lower, bin_flag_x(block, m2),
+                             p2.upper, p2.lower, flag_above);
+}
+
+void draw_bin_markers(const ComplexBlock& block, int m1, int m2) {
+  clear_strip();
+  place_bin_flags(block, m1, m2);
+  draw_strip_triangle(bin_strip_position(block, m1));
+  draw_strip_triangle(bin_strip_position(block, m2));
+}
+
+// --- readout line -----------------------------------------------------------------------
+
+void show_readout(const std::string& text) {
+  platform::set_viewport(7, 331, 639, 347);
+  platform::clear_viewport();
+  platform::set_viewport(7, 334, 639, 347);
+  screen::set_draw_colour(kTextSlot);
+  platform::out_text_xy(0, 0, screen::short_text(text));
+}
+
+wide time_ms(int sample) {
+  return wide(sample - 1) / wide(settings.sample_rate) * wide(1000);
+}
+
+wide sample_at(int sample) {
+  return wide(time_block.sample[std::clamp(sample, 1, kMaxPoints)]);
+}
+
+// --- the marker dialog ---------------------------------------------------------------------
+
+constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanCtrlLeft = 0x73,
+                       kScanCtrlRight = 0x74;
+
+int cursor_step(std::uint8_t scan) {
+  switch (scan) {
+    case kScanLeft: return -1;
+    case kScanRight: return 1;
+    case kScanCtrlLeft: return -10;
+    case kScanCtrlRight: return 10;
+    default: return 0;
+  }
+}
+
+const ComplexBlock& block_of_kind(int kind) {
+  return kind == kImpedanceKind ? impedance_block : frequency_block;
+}
+
+// The cursor of the dialog, moved by keys and clicks; shown at once.
+void show_cursor(int& cursor) {
+  const int kind = display_kind;
+  screen::remove_cursor_flag();
+  if (kind == kImpulseKind) {
+    cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
+    draw_time_markers();
+    draw_strip_triangle(time_strip_position(cursor) + kCursorStripOffset);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above);
+    screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
+                             "msec:  " + fr(sample_at(cursor), 7));
+    return;
+  }
+  const bool impedance = kind == kImpedanceKind;
+  if (!impedance && !frequency_kind(kind)) return;
+  const ComplexBlock& block = block_of_kind(kind);
+  const BinSpan span = impedance ? impedance_bin_span() : frequency_bin_span();
+  cursor = std::clamp(cursor, std::max(span.first, 1), std::max(span.last, 1));
+  screen::show_prompt_line(impedance ? impedance_cursor_readout(cursor)
+                                     : freq_cursor_readout(cursor));
+  if (impedance)
+    draw_impedance_markers();
+  else
+    draw_freq_markers();
+  draw_strip_triangle(bin_strip_position(block, cursor) + kCursorStripOffset);
+  const FlagPoints p = bin_flag_points(cursor);
+  screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above);
+}
+
+// A press inside the plot: the sample or bin under it, if this kind takes one.
+std::optional<int> cursor_under(int x, int y) {
+  if (x < 7 || x > 633 || y > 322) return std::nullopt;
+  const int kind = display_kind;
+  if (kind == kImpulseKind) {
+    if (y < kLowerTop) return std::nullopt;
+    const double scale = double(kAxisPixels) / std::max<int>(settings.record_size, 1);
+    return round_pixel((x - 7) / scale + 1);
+  }
+  const bool lower_only = kind == 2;
+  if (!kind_in(kind, {2, 3, 5, 6, 9, 10}) || y < (lower_only ? kLowerTop : kUpperTop))
+    return std::nullopt;
+  const ComplexBlock& block = block_of_kind(kind);
+  const double step = to_double(bin_step(block));
+  if (!(step > 0)) return std::nullopt;
+  const double f = view.lower_edge_hz * std::exp((x - 7) * view.log_span / kAxisPixels);
+  return round_pixel(f / step + 1);
+}
+
+enum class Finish { going, done, cancelled };
+
+constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+
+Finish entry_click(int& cursor, std::string& typed) {
+  const screen::MouseFlags& m = screen::mouse;
+  if (m.buttons & kRightButton) return Finish::cancelled;
+  if (m.buttons & kMiddleButton) return Finish::done;
+  if (!(m.buttons & kLeftButton)) return Finish::going;
+  const bool button_row = m.y >= 27 && m.y <= 38;
+  if (button_row && m.x >= 526 && m.x <= 546) return Finish::done;
+  if (button_row && m.x >= 566 && m.x <= 586) {
+    beep();
+    return Finish::cancelled;
+  }
+  if (m.y >= 16 && m.y <= 22 && m.x >= 496 && m.x <= 622) {
+    shell::show_help();
+    return Finish::going;
+  }
+  if (const std::optional<int> under = cursor_under(m.x, m.y)) {
+    typed.clear();
+    cursor = *under;
+    show_cursor(cursor);
+  }
+  return Finish::going;
+}
+
+Finish entry_key(char key, int& cursor, std::string& typed) {
+  if (key == 0) {
+    const int step = cursor_step(static_cast<std::uint8_t>(shell::next_input_key()));
+    if (step == 0) return Finish::going;
+    const int kind = display_kind;
+    if (kind != kImpulseKind && kind != kImpedanceKind && !frequency_kind(kind))
+      return Finish::going;
+    typed.clear();
+    cursor += step;
+    show_cursor(cursor);
+    return Finish::going;
+  }
+  key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+  switch (key) {
+    case shell::kKeyBackspace:
+      if (!typed.empty()) typed.pop_back();
+      return Finish::going;
+    case shell::kKeyEnter: return Finish::done;
+    case shell::kKeyEscape: return Finish::cancelled;
+    case '*':
+    case '\\':
+      shell::playback_buffer.clear();  // stops a running macro
+      return Finish::cancelled;
+    default: break;
+  }
+  // Codes 1..4 are clicks and buttons of other dialogs: nothing to type.
+  if (static_cast<unsigned char>(key) >= 5 && typed.size() < screen::kShortText) typed += key;
+  return Finish::going;
+}
+
+// The typed text as a marker value: a sample number, or a frequency in Hz
+// ("1.5K" is 1500 Hz) as the nearest bin, at least 1.
+std::optional<int> typed_marker(const std::string& typed) {
+  const int kind = display_kind;
+  if (kind == kImpulseKind) {
+    const std::optional<std::int64_t> n = shell::parse_integer(typed);
+    if (!n || *n < -1000000 || *n > 1000000) return std::nullopt;
+    return static_cast<int>(*n);
+  }
+  std::string text = typed;
+  double multiplier = 1;
+  if (!text.empty() && text.back() == 'K') {
+    multiplier = 1000;
+    text.pop_back();
+  }
+  const std::optional<double> f = shell::parse_real(text);
+  const double step = to_double(bin_step(block_of_kind(kind)));
+  if (!f || !(step > 0)) return std::nullopt;
+  const double bin = std::round(*f * multiplier / step);
+  if (!std::isfinite(bin) || bin > 65535) return std::nullopt;
+  return std::max(static_cast<int>(bin), 1);
+}
+
+// --- the marker keys by display kind -------------------------------------------------------
+
+void redraw_time_view() {
+  screen::forget_flags();  // both bands are drawn again under the flags
+  draw_time_trace(kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
+  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
+  platform::set_viewport(0, 41, 639, 181);
+  platform::clear_viewport();
+  draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
+                  to_double(settings.time_gain));
+  draw_time_markers();
+  time_readout();
+}
+
+void time_marker_key(bool first) {
+  const int value = marker_entry(first ? "**Set LEFT Marker** " : "**Set RIGHT Marker** ",
+                                 first ? settings.marker1 : settings.marker2);
+  if (first) {
+    if (value >= 1 && value < settings.marker2 - 1) {
+      settings.marker1 = static_cast<std::uint16_t>(value);
+      shell::script_markers.left = settings.marker1;
+    }
+  } else if (value <= settings.record_size && value > settings.marker1 + 1) {
+    settings.marker2 = static_cast<std::uint16_t>(value);
+  }
+  redraw_time_view();
+}
+
+void frequency_marker_key(bool first) {
+  std::uint16_t& marker = first ? view.frequency_marker1 : view.frequency_marker2;
+  screen::show_prompt_line(freq_cursor_readout(marker));
+  const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq:", marker);
+  marker = static_cast<std::uint16_t>(std::clamp(value, 1, frequency_bin_span().last));
+  draw_freq_markers();
+  freq_readout();
+}
+
+void impedance_marker_key(bool first) {
+  std::uint16_t& marker = first ? view.impedance_marker1 : view.impedance_marker2;
+  screen::show_prompt_line(impedance_cursor_readout(marker));
+  const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq", marker);
+  const BinSpan span = impedance_bin_span();
+  marker = static_cast<std::uint16_t>(std::clamp(value, span.first, std::max(span.first, span.last)));
+  draw_impedance_markers();
+  impedance_readout();
+}
+
+}  // namespace
+
+// --- strip ---------------------------------------------------------------------------------
+
+int time_strip_position(int sample) {
+  const int size = std::max<int>(settings.record_size, 1);
+  return round_pixel(double(sample) * kAxisPixels / size) - 1;
+}
+
+int bin_strip_position(const ComplexBlock& block, int bin) {
+  if (!block_usable(block) || bin <= 0) return kNoStripPosition;
+  const int a = freq_x(to_double(bin_frequency(block, bin))) + 1;
+  return a > 0 ? a : kNoStripPosition;
+}
+
+void draw_strip_triangle(int position) {
+  if (position >= kNoStripPosition) return;
+  const bool cursor = position >= kCursorStripOffset;
+  const int a = cursor ? position - kCursorStripOffset : position;
+  platform::set_viewport(1, 323, 639, 330);
+  screen::set_draw_colour(cursor ? kHighlightSlot : kHotkeySlot);
+  platform::set_line_style(platform::solid_line);
+  platform::line(a + 3, 6, a + 6, 1);
+  platform::line(a + 6, 1, a + 9, 6);
+  platform::line(a + 9, 6, a + 3, 6);
+  screen::set_draw_colour(kTextSlot);
+}
+
+// --- markers of the display kinds ------------------------------------------------------------
+
+void draw_time_markers() {
+  if (display_kind > kLastMarkerTimeKind) return;
+  display_kind = kImpulseKind;
+  if (view.impulse_redraw_pending) {
+    draw_impulse_display();  // draws the markers again itself
+    return;
+  }
+  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
+  clear_strip();
+  const int m1 = settings.marker1, m2 = settings.marker2;
+  screen::place_marker_flags(time_flag_x(m1), time_flag_y(m1), kNoPoint, time_flag_x(m2),
+                             time_flag_y(m2), kNoPoint, flag_above);
+  draw_strip_triangle(time_strip_position(m1));
+  draw_strip_triangle(time_strip_position(m2));
+}
+
+void draw_freq_markers() {
+  if (view.cal_curve_shown || view.mic_curve_shown) return;
+  draw_bin_markers(frequency_block, view.frequency_marker1, view.frequency_marker2);
+}
+
+void draw_impedance_markers() {
+  display_kind = kImpedanceKind;
+  draw_bin_markers(impedance_block, view.impedance_marker1, view.impedance_marker2);
+}
+
+BinSpan frequency_bin_span() {
+  const ComplexBlock& block = frequency_block;
+  BinSpan span;
+  span.last = last_plotted_bin(block);
+  const int gate = settings.gate_length;
+  if (gate > 0 && block.point_count > 0) span.first = std::max(block.point_count / gate, 1);
+  return span;
+}
+
+BinSpan impedance_bin_span() {
+  return {2, last_plotted_bin(impedance_block)};
+}
+
+// --- readouts -------------------------------------------------------------------------------
+
+std::string time_readout_text() {
+  const int m1 = settings.marker1, m2 = settings.marker2;
+  const wide span_s = wide(m2 - m1) / wide(settings.sample_rate);
+  return "MKR1: " + fr(time_ms(m1), 5) + "msec: " + fr(sample_at(m1), 7) + "    " + kDelta +
+         "= " + fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) +
+         "m)   " + "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
+}
+
+std::string freq_readout_text() {
+  using std::log;
+  const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
+  const ComplexBlock& f = frequency_block;
+  const std::string gap(11, ' ');
+  const wide ratio = smoothed_power(f, m2) / smoothed_power(f, m1);
+  return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(response_level(m1), 5) + "dB " + " " +
+         fr(response_phase(m1), 5) + degree() + gap + kDelta + "=" +
+         fr(wide(kDbPerNeper) * log(ratio), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +
+         "Hz: " + fr(response_level(m2), 5) + "dB" + " " + fr(response_phase(m2), 5) + degree();
+}
+
+std::string impedance_readout_text() {
+  using std::exp;
+  using std::log;
+  const int m1 = view.impedance_marker1, m2 = view.impedance_marker2;
+  const ComplexBlock& z = impedance_block;
+  const wide f1 = bin_frequency(z, m1), f2 = bin_frequency(z, m2);
+  std::string text = fr(f1, 5) + "Hz: Z=" + fr(impedance_ohms(m1), 4) + ", " +
+                     fr(impedance_phase(m1), 4) + degree() + "   ";
+  // Reactances of opposite sign: the resonance lies between the markers.
+  const wide x1 = bin_value(z, m1).im, x2 = bin_value(z, m2).im;
+  const bool straddles = (x1 < wide(0) && x2 > wide(0)) || (x1 > wide(0) && x2 < wide(0));
+  if (straddles && f1 > wide(0) && f2 > wide(0)) {
+    const wide f0 = exp(log(f1) - log(f1 / f2) * x1 / (x1 - x2));
+    text += "         f0= " + fr(f0, 5) + std::string(12, ' ');
+  } else {
+    text += std::string(31, ' ');
+  }
+  return text + fr(f2, 5) + "Hz: Z=" + fr(impedance_ohms(m2), 4) + ", " +
+         fr(impedance_phase(m2), 4) + degree();
+}
+
+void time_readout() {
+  show_readout(time_readout_text());
+}
+
+void freq_readout() {
+  if (view.mic_curve_shown || !block_usable(frequency_block)) return;
+  show_readout(freq_readout_text());
+}
+
+void impedance_readout() {
+  if (block_usable(impedance_block)) show_readout(impedance_readout_text());
+  draw_impedance_markers();
+}
+
+std::string time_cursor_readout(int sample) {
+  return "#" + screen::format_int(sample, 4) + ", " + fr(time_ms(sample), 5) + "msec:  " +
+         fr(sample_at(sample), 7);
+}
+
+std::string freq_cursor_readout(int bin) {
+  return fr(bin_frequency(frequency_block, bin), 5) + "Hz: " + fr(response_level(bin), 6) +
+         " dB" + " @  " + fr(response_phase(bin), 5) + degree();
+}
+
+// The impedance at the cursor as a series and as a parallel circuit.
+std::string impedance_cursor_readout(int bin) {
+  using std::abs;
+  const wide r = wide(settings.reference_resistor);
+  const WideComplex z = bin_value(impedance_block, bin);
+  const wide omega = wide(2) * wide(3.14159265358979323846L) * bin_frequency(impedance_block, bin);
+  const wide rs = r * z.re, x = r * z.im;
+  const wide phase = impedance_phase(bin);
+  std::string text = fr(bin_frequency(impedance_block, bin), 5) + "Hz: Z=" +
+                     fe(impedance_ohms(bin), 4) + "," + fr(phase, 4) + degree() + "(" + fe(rs, 6) +
+                     ohm() + " + ";
+  const bool resistive_only = !(omega > wide(0));
+  if (phase < wide(0)) {
+    const wide cs = abs(x) == wide(0) || resistive_only ? wide(1e30) : wide(-1) / (x * omega);
+    const wide rp = rs <= wide(1e-9) ? wide(1e12)
+                                     : (rs * rs + wide(1) / (omega * omega * cs * cs)) / rs;
+    const wide cw = cs * omega * rs;
+    const wide cp = cs / (cw * cw + wide(1));
+    return text + fe(cs, 6) + "F)or(" + fe(rp, 6) + ohm() + " || " + fe(cp, 6) + "F)";
+  }
+  const wide ls = resistive_only ? wide(0) : x / omega;
+  const wide rp = rs <= wide(1e-9) ? wide(1e12) : rs + ls * ls * omega * omega / rs;
+  const wide lp = ls <= wide(1e-15) ? wide(1e13) : ls + rs * rs / (omega * omega * ls);
+  return text + fe(ls, 6) + "H)or(" + fe(rp, 6) + ohm() + " || " + fe(lp, 6) + "H)";
+}
+
+// --- the dialog -------------------------------------------------------------------------------
+
+int marker_entry(std::string_view prompt, int value) {
+  screen::pointer_hide();
+  platform::set_viewport(479, 11, 639, 32);
+  platform::clear_viewport();
+  screen::show_message_line(prompt);
+  shell::entry_mode = shell::entry_marker;
+  std::string typed, shown;
+  int cursor = value;
+  Finish finish = Finish::going;
+  while (finish == Finish::going) {
+    if (typed != shown) {
+      screen::show_prompt_line(typed);
+      shown = typed;
+    }
+    if (screen::mouse.enabled && screen::button_pressed()) {
+      finish = entry_click(cursor, typed);
+    } else if (platform::key_waiting() || !shell::playback_buffer.empty()) {
+      finish = entry_key(shell::next_input_key(), cursor, typed);
+    } else {
+      if (screen::mouse.enabled) screen::pointer_show();
+      platform::wait_for_input();
+    }
+  }
+  int result = value;
+  if (finish == Finish::done) {
+    if (typed.empty()) {
+      result = cursor;
+    } else if (const std::optional<int> typed_value = typed_marker(typed)) {
+      result = *typed_value;
+    } else {
+      beep();
+    }
+  }
+  screen::show_prompt_line("");
+  screen::remove_cursor_flag();
+  screen::pointer_shape(0);
+  return result;
+}
+
+void marker_key(bool first_marker) {
+  const int kind = display_kind;
+  flag_above = first_marker;
+  screen::pointer_shape(first_marker ? 1 : 2);
+  if (kind == kImpulseKind)
+    time_marker_key(first_marker);
+  else if (frequency_kind(kind))
+    frequency_marker_key(first_marker);
+  else if (kind == kImpedanceKind)
+    impedance_marker_key(first_marker);
+  screen::pointer_shape(0);
+}
+
+int marker_handle_x(bool first_marker) {
+  const int kind = display_kind;
+  int position = kNoStripPosition;
+  if (kind == kImpulseKind) {
+    position = time_strip_position(first_marker ? settings.marker1 : settings.marker2);
+  } else if (frequency_kind(kind)) {
+    position = bin_strip_position(frequency_block,
+                                  first_marker ? view.frequency_marker1 : view.frequency_marker2);
+  } else if (kind == kImpedanceKind) {
+    position = bin_strip_position(impedance_block,
+                                  first_marker ? view.impedance_marker1 : view.impedance_marker2);
+  }
+  return position >= kNoStripPosition ? -1 : position;
+}
+
+void install_marker_hooks() {
+  marker_hooks.draw_time_markers = draw_time_markers;
+  marker_hooks.time_readout = time_readout;
+  marker_hooks.draw_freq_markers = draw_freq_markers;
+  marker_hooks.freq_readout = freq_readout;
+  marker_hooks.draw_impedance_markers = draw_impedance_markers;
+  marker_hooks.impedance_readout = impedance_readout;
+  shell::marker_entry = marker_key;
+  shell::marker_handle_x = marker_handle_x;
+}
+
+}  // namespace display

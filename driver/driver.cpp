@@ -1,0 +1,7 @@
+#include "driver/driver.h"
+
+namespace driver {
+
+DriverSettings driver_settings;
+
+}  // namespace driver

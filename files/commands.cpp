@@ -1,0 +1,487 @@
+#include "files/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "acquire/acquire.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "dsp/dsp.h"
+#include "files/config_file.h"
+#include "files/dialogs.h"
+#include "files/file_io.h"
+#include "files/mic_file.h"
+#include "files/text_files.h"
+#include "files/time_file.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/ports.h"
+#include "shell/shell.h"
+
+namespace files {
+
+DataStamp data_stamp;
+StoredSettings stored;
+
+void stamp_acquired() {
+  std::string now;
+  shell::make_stamp(now);
+  data_stamp = {"  acquired:" + now, false};
+}
+
+namespace {
+
+// --- plot settings a file brings: taken only where the program can draw them ---------
+
+bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+void take_db_per_division(int db) {
+  if (in_range(db, 1, 40)) display::view.db_per_division = static_cast<std::int16_t>(db);
+}
+
+void take_ohms_per_division(int ohms) {
+  if (in_range(ohms, 1, 30000)) display::view.ohms_per_division = static_cast<std::uint16_t>(ohms);
+}
+
+void take_marker(std::uint16_t& marker, int bin) {
+  if (in_range(bin, 0, kMaxPoints)) marker = static_cast<std::uint16_t>(bin);
+}
+
+// A frequency axis needs 1 <= lower < upper (the plots take its logarithm).
+void take_edges(int lower_hz, int upper_hz) {
+  if (in_range(lower_hz, 1, 65535) && in_range(upper_hz, 3, 65535) && lower_hz < upper_hz) {
+    display::view.lower_edge_hz = static_cast<std::uint16_t>(lower_hz);
+    display::view.upper_edge_hz = static_cast<std::uint16_t>(upper_hz);
+  }
+}
+
+void take_title(const std::string& title) {
+  display::view.title = title.substr(0, 77);
+  display::show_title_line();
+}
+
+std::string show(const std::string& notice) {
+  if (!notice.empty()) shell::show_notice(notice);
+  return notice;
+}
+
+bool written(const std::string& notice) {
+  display::clear_busy();
+  return show(notice).empty();
+}
+
+// --- spectrum files ---------------------------------------------------------------------------
+
+ComplexBlock& block_of(SpectrumKind kind) {
+  switch (kind) {
+    case SpectrumKind::frequency: return frequency_block;
+    case SpectrumKind::impedance: return impedance_block;
+    case SpectrumKind::calibration: break;
+  }
+  return cal_block;
+}
+
+SpectrumFile capture_spectrum_file(SpectrumKind kind) {
+  const bool impedance = kind == SpectrumKind::impedance;
+  SpectrumFile f = capture_spectrum(block_of(kind), impedance);
+  const display::DisplaySettings& v = display::view;
+  f.frequency.db_per_division = v.db_per_division;
+  f.frequency.marker1 = v.frequency_marker1;
+  f.frequency.marker2 = v.frequency_marker2;
+  f.impedance.ohms_per_division = v.ohms_per_division;
+  f.impedance.marker1 = v.impedance_marker1;
+  f.impedance.marker2 = v.impedance_marker2;
+  const driver::DriverSettings& d = driver::driver_settings;
+  f.impedance.diameter_in = d.diameter_in;
+  f.impedance.added_mass_g = d.added_mass_g;
+  f.impedance.vas_added_mass = d.vas_added_mass;
+  f.impedance.dc_resistance = d.dc_resistance;
+  f.impedance.box_volume_ft3 = d.box_volume_ft3;
+  f.lower_edge_hz = v.lower_edge_hz;
+  f.upper_edge_hz = v.upper_edge_hz;
+  f.title = v.title;
+  f.stamp = data_stamp.text;
+  return f;
+}
+
+// What the blocks' owners do not take from a spectrum file: the plot scales,
+// markers, edges, the T/S setup, the title and the stamp.
+void commit_spectrum_extras(const SpectrumFile& f, SpectrumKind kind) {
+  display::DisplaySettings& v = display::view;
+  if (kind == SpectrumKind::calibration) return;
+  if (kind == SpectrumKind::frequency) {
+    take_db_per_division(f.frequency.db_per_division);
+    take_marker(v.frequency_marker1, f.frequency.marker1);
+    take_marker(v.frequency_marker2, f.frequency.marker2);
+  } else {
+    take_ohms_per_division(f.impedance.ohms_per_division);
+    take_marker(v.impedance_marker1, f.impedance.marker1);
+    take_marker(v.impedance_marker2, f.impedance.marker2);
+    driver::DriverSettings& d = driver::driver_settings;
+    d.diameter_in = f.impedance.diameter_in;
+    if (f.impedance.added_mass_g >= real(0.01)) d.added_mass_g = f.impedance.added_mass_g;
+    d.vas_added_mass = f.impedance.vas_added_mass;
+    d.dc_resistance = f.impedance.dc_resistance;
+    d.box_volume_ft3 = f.impedance.box_volume_ft3;
+  }
+  take_edges(f.lower_edge_hz, f.upper_edge_hz);
+  take_title(f.title);
+  data_stamp = {f.stamp, false};
+}
+
+// Reads, checks and commits one spectrum file; the notice when it was not taken.
+std::string read_spectrum_file(const std::string& name, SpectrumKind kind) {
+  const auto bytes = read_data_file(name);
+  if (!bytes.ok()) return bytes.error;
+  const auto file = decode_spectrum(bytes.value, kind);
+  if (!file.ok()) return file.error;
+  commit_spectrum(file.value, kind);
+  commit_spectrum_extras(file.value, kind);
+  return {};
+}
+
+ExportSettings export_settings(const ComplexBlock& block) {
+  ExportSettings s;
+  s.lower_edge_hz = display::view.lower_edge_hz;
+  s.upper_edge_hz = display::view.upper_edge_hz;
+  s.step_hz = settings.frequency_step;
+  if (!(s.step_hz > real(0)) && block.point_count > 0)
+    s.step_hz = static_cast<real>(wide(block.rate) / wide(block.point_count));
+  s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
+                                                    : wide(settings.frequency_gain);
+  s.phase_delay_ms = settings.phase_delay;
+  s.reference_resistor = settings.reference_resistor;
+  return s;
+}
+
+// --- time files -------------------------------------------------------------------------------
+
+void commit_time_extras(const TimeFile& f) {
+  take_title(f.has_title ? f.title : std::string());
+  data_stamp = {f.has_stamp ? f.stamp : std::string(), !f.has_stamp};
+}
+
+template <class Decode>
+LoadResult load_time(const char* extension, Decode decode) {
+  switch (retrieve_prompt("What timefile to get? (", extension, display::view.data_name)) {
+    case Retrieve::cancelled: return LoadResult::cancelled;
+    case Retrieve::missing: return LoadResult::missing;
+    case Retrieve::found: break;
+  }
+  const auto bytes = read_data_file(names.full_name);
+  if (!show(bytes.error).empty()) return LoadResult::failed;
+  const auto file = decode(bytes.value);
+  if (!show(file.error).empty()) return LoadResult::failed;
+  commit_time_file(file.value);
+  commit_time_extras(file.value);
+  display::clear_busy();
+  return LoadResult::done;
+}
+
+// --- the configuration -------------------------------------------------------------------------
+
+ConfigRecords capture_all() {
+  ConfigRecords c;
+  capture_config(c);
+  c.waterfall_high_ms = stored.waterfall_high_ms;
+  c.waterfall_low_ms = stored.waterfall_low_ms;
+  c.waterfall_steps = stored.waterfall_steps;
+  const driver::DriverSettings& d = driver::driver_settings;
+  c.diameter_in = d.diameter_in;
+  c.added_mass_g = d.added_mass_g;
+  c.dc_resistance = d.dc_resistance;
+  c.box_volume_ft3 = d.box_volume_ft3;
+  c.vas_added_mass = d.vas_added_mass;
+  c.mouse_enabled = screen::mouse.enabled;
+  c.mic_name_entered = names.mic_entered;
+  c.cal_file_name = names.calibration;
+  c.mic_name_in_use = names.mic_in_use;
+  const display::DisplaySettings& v = display::view;
+  c.lower_edge_hz = v.lower_edge_hz;
+  c.upper_edge_hz = v.upper_edge_hz;
+  c.lowest_plotted_bin = stored.lowest_plotted_bin;
+  c.highest_plotted_bin = stored.highest_plotted_bin;
+  c.frequency_marker1 = static_cast<std::int16_t>(v.frequency_marker1);
+  c.frequency_marker2 = static_cast<std::int16_t>(v.frequency_marker2);
+  c.impedance_marker1 = static_cast<std::int16_t>(v.impedance_marker1);
+  c.impedance_marker2 = static_cast<std::int16_t>(v.impedance_marker2);
+  c.db_per_division = v.db_per_division;
+  c.ohms_per_division = v.ohms_per_division;
+  c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number);
+  c.printer_lpt = shell::printer_port.lpt_number;
+  c.auto_window_type = stored.auto_window_type;
+  c.auto_cal_source = stored.auto_cal_source;
+  c.print_config = stored.print_config;
+  for (int i = 0; i < 5; ++i) c.macros[i] = {shell::user_macros.text[i + 1], shell::user_macros.name[i + 1]};
+  std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
+            c.palette.begin());
+  c.background = static_cast<std::uint16_t>(v.background_slot);
+  return c;
+}
+
+void commit_palette(const ConfigRecords& c) {
+  display::DisplaySettings& v = display::view;
+  for (int i = 0; i < 16; ++i)
+    if (c.palette[i] <= 63) v.current_palette.colours[i] = static_cast<std::uint8_t>(c.palette[i]);
+  display::set_background_slot(c.background);
+  display::apply_current_palette();
+}
+
+void commit_mouse(bool enabled) {
+  screen::mouse.enabled = enabled && screen::mouse.installed;
+  if (screen::mouse.enabled) {
+    screen::pointer_reset();
+  } else {
+    screen::pointer_hide();
+  }
+}
+
+void commit_all(const ConfigRecords& c) {
+  commit_config(c);
+  stored.waterfall_high_ms = c.waterfall_high_ms;
+  stored.waterfall_low_ms = c.waterfall_low_ms;
+  if (in_range(c.waterfall_steps, 2, 179)) stored.waterfall_steps = c.waterfall_steps;
+  stored.lowest_plotted_bin = c.lowest_plotted_bin;
+  stored.highest_plotted_bin = c.highest_plotted_bin;
+  stored.auto_window_type = c.auto_window_type;
+  stored.auto_cal_source = c.auto_cal_source;
+  stored.print_config = c.print_config;
+  driver::DriverSettings& d = driver::driver_settings;
+  d.diameter_in = c.diameter_in;
+  if (c.added_mass_g >= real(0.01)) d.added_mass_g = c.added_mass_g;
+  d.dc_resistance = c.dc_resistance;
+  d.box_volume_ft3 = c.box_volume_ft3;
+  d.vas_added_mass = c.vas_added_mass;
+  names.mic_entered = c.mic_name_entered;
+  names.calibration = c.cal_file_name;
+  names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;
+  display::DisplaySettings& v = display::view;
+  take_edges(c.lower_edge_hz, c.upper_edge_hz);
+  take_marker(v.frequency_marker1, c.frequency_marker1);
+  take_marker(v.frequency_marker2, c.frequency_marker2);
+  take_marker(v.impedance_marker1, c.impedance_marker1);
+  take_marker(v.impedance_marker2, c.impedance_marker2);
+  take_db_per_division(c.db_per_division);
+  take_ohms_per_division(c.ohms_per_division);
+  acquire::module.lpt_number = c.module_lpt;
+  acquire::module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
+  shell::set_printer_port(c.printer_lpt);
+  for (int i = 0; i < 5; ++i) {
+    shell::user_macros.text[i + 1] = c.macros[i].text;
+    shell::user_macros.name[i + 1] = c.macros[i].name;
+  }
+  if (c.has_palette) commit_palette(c);
+  commit_mouse(c.mouse_enabled);
+}
+
+std::array<std::uint16_t, 3> bios_lpt_table() {
+  return {platform::bios_lpt_address(1), platform::bios_lpt_address(2),
+          platform::bios_lpt_address(3)};
+}
+
+}  // namespace
+
+// --- saves ----------------------------------------------------------------------------------------
+
+bool save_time_compact() {
+  edit_title_for_save();
+  return written(write_data_file(names.full_name, encode_time_compact(capture_time_file(
+                                                       display::view.title, data_stamp.text))));
+}
+
+bool save_time_text() {
+  edit_title_for_save();
+  const TimeFile f = capture_time_file(display::view.title, data_stamp.text);
+  return written(write_text_file(names.full_name, encode_time_text(f)));
+}
+
+bool save_spectrum(SpectrumKind kind) {
+  if (kind != SpectrumKind::calibration) edit_title_for_save();
+  return written(write_data_file(names.full_name, encode_spectrum(capture_spectrum_file(kind))));
+}
+
+bool save_freq_text() {
+  return written(
+      write_text_file(names.full_name, encode_frd(frequency_block, export_settings(frequency_block))));
+}
+
+bool save_z_text() {
+  return written(
+      write_text_file(names.full_name, encode_zma(impedance_block, export_settings(impedance_block))));
+}
+
+bool save_z_and_freq_text() {
+  const ExportSettings s = export_settings(frequency_block);
+  return written(write_text_file(names.full_name, encode_zfr(impedance_block, frequency_block, s)));
+}
+
+// --- loads ----------------------------------------------------------------------------------------
+
+LoadResult load_time_compact() {
+  return load_time("KA2", [](const std::vector<std::uint8_t>& b) { return decode_time_compact(b); });
+}
+
+LoadResult load_time_text() {
+  return load_time("KAV", [](const std::vector<std::uint8_t>& b) {
+    return decode_time_text(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  });
+}
+
+LoadResult load_spectrum(SpectrumKind kind) {
+  struct Prompt {
+    const char* question;
+    const char* extension;
+  };
+  static constexpr Prompt kPrompts[] = {
+      {"What freqfile to get? (", "FR2"},
+      {"What z_file to get? (", "ZF2"},
+      {"What CALfile to use? (", "CAL"},
+  };
+  const Prompt& p = kPrompts[static_cast<int>(kind)];
+  std::string& base =
+      kind == SpectrumKind::calibration ? names.calibration : display::view.data_name;
+  switch (retrieve_prompt(p.question, p.extension, base)) {
+    case Retrieve::cancelled: return LoadResult::cancelled;
+    case Retrieve::missing: return LoadResult::missing;
+    case Retrieve::found: break;
+  }
+  const std::string notice = read_spectrum_file(names.full_name, kind);
+  display::clear_busy();
+  return show(notice).empty() ? LoadResult::done : LoadResult::failed;
+}
+
+bool load_trace_file(std::string_view base, int type, std::string& legend) {
+  static constexpr const char* kExtensions[] = {".KA2", ".FR2", ".ZF2"};
+  if (base.empty() || type < 1 || type > 3) return false;
+  const std::string name = full_name(base) + kExtensions[type - 1];
+  display::show_busy("READING");
+  if (!platform::file_exists(name)) return false;
+  const auto bytes = read_data_file(name);
+  if (!bytes.ok()) return false;
+  if (type == 1) {
+    const auto file = decode_time_compact(bytes.value);
+    if (!file.ok()) return false;
+    commit_time_trace(file.value);
+    legend = file.value.title;
+    return true;
+  }
+  const auto file =
+      decode_spectrum(bytes.value, type == 2 ? SpectrumKind::frequency : SpectrumKind::impedance);
+  if (!file.ok()) return false;
+  commit_spectrum_trace(file.value);
+  legend = file.value.title;
+  return true;
+}
+
+LoadResult load_mic_file(MicLoad how) {
+  DataPathAside aside;
+  const bool interactive = how == MicLoad::interactive;
+  std::string entry = interactive ? names.mic_entered : names.mic_in_use;
+  if (interactive) {
+    list_directory("DAT", false);
+    shell::entry_mode = shell::entry_directory;
+    shell::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry);
+    if (!shell::accepted) {
+      display::redraw_display();
+      return LoadResult::cancelled;
+    }
+  }
+  if (entry == "NONE" || entry == "None" || entry == "none") {
+    if (interactive) {
+      settings.mic_table_loaded = false;
+      names.mic_in_use = "NONE";
+    }
+    return LoadResult::done;
+  }
+  const std::string name = full_name(entry) + ".DAT";
+  display::show_busy("READING");
+  if (!platform::file_exists(name)) {
+    if (interactive) shell::show_notice("can't find " + name);
+    return LoadResult::missing;
+  }
+  const auto bytes = read_data_file(name);
+  if (!bytes.ok()) {
+    if (interactive) shell::show_notice(bytes.error);
+    return LoadResult::failed;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.value.data()), bytes.value.size());
+  const auto file = decode_mic_file(text, settings.high_rate);
+  display::clear_busy();
+  if (!file.ok()) {
+    settings.mic_table_loaded = false;
+    names.mic_in_use = "NONE";
+    if (how != MicLoad::start_up) {
+      shell::show_notice(file.error);
+      display::redraw_display();
+    }
+    return LoadResult::failed;
+  }
+  commit_mic_file(file.value);
+  names.mic_in_use = entry;
+  if (interactive) names.mic_entered = entry;
+  return LoadResult::done;
+}
+
+LoadResult load_configuration(bool at_start_up) {
+  DataPathAside aside;
+  std::string name = "STANDARD.KCF";
+  if (!at_start_up) {
+    list_directory("KCF", false);
+    std::string base = names.configuration;
+    shell::entry_mode = shell::entry_directory;
+    shell::ask_text("What kav_config file to get? (?.KCF assumed): ", base);
+    if (!shell::accepted) return LoadResult::cancelled;
+    names.configuration = base;
+    name = full_name(base) + ".KCF";
+  }
+  display::show_busy(at_start_up ? "INITIALIZING" : "READING");
+  auto refuse = [&](const std::string& notice) {
+    display::clear_busy();
+    if (!at_start_up) shell::show_notice(notice);
+  };
+  if (!platform::file_exists(name)) {
+    refuse("can't find " + name);
+    return LoadResult::missing;
+  }
+  const auto bytes = read_data_file(name);
+  if (!bytes.ok()) {
+    refuse(bytes.error);
+    return LoadResult::failed;
+  }
+  auto config = decode_config(bytes.value, capture_all());
+  if (!config.ok()) {
+    refuse(config.error);
+    return LoadResult::failed;
+  }
+  resolve_module_port(config.value, bios_lpt_table());
+  commit_all(config.value);
+  display::clear_busy();
+  if (!at_start_up) {
+    shell::reset_path();
+    shell::show_impulse_display();
+  }
+  return LoadResult::done;
+}
+
+void save_configuration() {
+  {
+    DataPathAside aside;
+    if (!ask_save_name("KCF")) written(write_data_file(names.full_name, encode_config(capture_all())));
+  }
+  shell::reset_path();
+}
+
+void use_configuration() {
+  load_configuration(false);
+  load_mic_file(MicLoad::configured);
+}
+
+void load_start_up_files() {
+  load_configuration(true);
+  if (platform::file_exists("STANDARD.CAL")) read_spectrum_file("STANDARD.CAL", SpectrumKind::calibration);
+  load_mic_file(MicLoad::start_up);
+  display::clear_busy();
+}
+
+}  // namespace files

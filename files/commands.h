@@ -1,0 +1,70 @@
+// The load and save commands: each names its file through the dialogs, runs
+// the codec and moves what it read into the blocks and settings only when the
+// whole file was good. A failure is shown as a notice and changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dsp/real.h"
+#include "files/spectrum_file.h"
+
+namespace files {
+
+// The acquisition stamp carried by the measurement data (acquisitions set it,
+// files carry it), and whether the data in memory came without one.
+struct DataStamp {
+  std::string text;
+  bool missing = false;
+};
+extern DataStamp data_stamp;
+// "  acquired:" and the date and time: what Collect and Repeat stamp.
+void stamp_acquired();
+
+// Stored settings that have no other owner yet: the configuration file keeps
+// them here between a load and the code that uses them.
+struct StoredSettings {
+  real waterfall_high_ms = 3;
+  real waterfall_low_ms = 200;
+  std::uint8_t waterfall_steps = 45;
+  std::uint16_t auto_window_type = 0;
+  std::uint16_t auto_cal_source = 0;
+  std::uint16_t print_config = 10;
+  std::int16_t lowest_plotted_bin = 1;
+  std::int16_t highest_plotted_bin = 255;
+};
+extern StoredSettings stored;
+
+enum class LoadResult { done, cancelled, missing, failed };
+
+// --- saves: after ask_save_name, to names.full_name; false with a notice shown
+bool save_time_compact();
+bool save_time_text();
+bool save_spectrum(SpectrumKind kind);
+bool save_freq_text();
+bool save_z_text();
+bool save_z_and_freq_text();
+
+// --- loads: the retrieve prompt, then the file ------------------------------------
+LoadResult load_time_compact();
+LoadResult load_time_text();
+LoadResult load_spectrum(SpectrumKind kind);
+// An overlay trace (type 1 KA2, 2 FR2, 3 ZF2) into the working blocks, its
+// title into `legend`; false, with nothing shown, when not read.
+bool load_trace_file(std::string_view base, int type, std::string& legend);
+
+// interactive: the Micdat prompt; configured: the microphone the configuration
+// names (after Setup, Config_file, Use); start_up: the same, silent.
+enum class MicLoad { interactive, configured, start_up };
+LoadResult load_mic_file(MicLoad how);
+
+LoadResult load_configuration(bool at_start_up);
+void save_configuration();
+// Setup, Config_file, Use: a chosen configuration, then its microphone file.
+void use_configuration();
+
+// Start-up's silent loads: STANDARD.KCF, STANDARD.CAL and the microphone file.
+void load_start_up_files();
+
+}  // namespace files

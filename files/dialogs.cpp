@@ -1,0 +1,230 @@
+#include "files/dialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "display/display.h"
+#include "files/codec.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/shell.h"
+
+namespace files {
+
+FileNames names;
+bool colour_bitmap_chosen = true;
+ListedNames listed_names;
+
+namespace {
+
+constexpr std::size_t kLongestName = 78;
+
+// The listing's frame: a viewport under the menu rows, names in cells of
+// 72 by 10 pixels from (20, 22) within it.
+constexpr int kListLeft = 7, kListTop = 40;
+constexpr int kCellX = 72, kCellY = 10;
+constexpr int kFirstX = 20, kFirstRow = 2;
+
+int name_x(int column) { return kCellX * column + kFirstX; }
+int name_y(int row) { return kCellY * (row + kFirstRow) + 2; }
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+// The highlight the arrow keys walk in the file-name entry.
+struct Highlight {
+  int column = 0, row = 0;
+  bool shown = false;
+};
+Highlight highlight;
+
+void draw_listed(int column, int row, int slot) {
+  const platform::ViewPort saved = platform::get_view_settings();
+  platform::set_viewport(kListLeft, kListTop, 639, 347);
+  screen::set_draw_colour(slot);
+  platform::out_text_xy(name_x(column), name_y(row), " " + listed_names.name[row][column]);
+  platform::set_viewport(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip);
+}
+
+std::string move_highlight(int columns, int rows) {
+  const int column = std::clamp(highlight.column + columns, 0, kListColumns - 1);
+  const int row = std::clamp(highlight.row + rows, 0, kListRows - 1);
+  const std::string& name = listed_names.name[row][column];
+  if (name.empty()) return {};
+  if (highlight.shown) draw_listed(highlight.column, highlight.row, display::kTextSlot);
+  highlight = {column, row, true};
+  draw_listed(column, row, display::kHighlightSlot);
+  return name;
+}
+
+std::optional<std::string> pick_listed(int x, int y) {
+  const int left = kListLeft + kFirstX, top = kListTop + name_y(0);
+  if (x < left || y < top) return std::nullopt;
+  const int column = (x - left) / kCellX, row = (y - top) / kCellY;
+  if (column >= kListColumns || row >= kListRows) return std::nullopt;
+  return listed_names.name[row][column];
+}
+
+void forget_highlight() { highlight = {}; }
+
+// The base name of a listed file: up to its first point.
+std::string base_of(std::string_view file) { return std::string(file.substr(0, file.find('.'))); }
+
+struct SaveTitle {
+  std::string_view extension;
+  const char* title;
+};
+constexpr SaveTitle kSaveTitles[] = {
+    {"KCF", "SAVE KAV_CONFIG FILE: "},     {"CAL", "SAVE (FREQ DOMAIN) CAL: "},
+    {"FR2", "SAVE FULL FREQ_DATA FILE: "}, {"ZF2", "SAVE FULL IMPEDANCE FILE: "},
+    {"KA2", "COMPACT SAVE TIME FILE: "},   {"KAV", "SAVE TIME RESPONSE FILE: "},
+    {"FRD", "WRITE FREQ. RESPONSE FILE: "}, {"ZMA", "WRITE IMPEDANCE FILE: "},
+};
+
+std::string save_title(std::string_view extension) {
+  if (extension == "BMP")
+    return colour_bitmap_chosen ? "SAVE COLOR BITMAP FILE: " : "SAVE B&W BITMAP FILE: ";
+  for (const SaveTitle& t : kSaveTitles)
+    if (t.extension == extension) return t.title;
+  return "WRITE IMPED./FREQ.RESP. FILE: ";
+}
+
+// A save writes its file whole at the end, so the dialog only makes sure the
+// file could be made: its folder exists and the name is not a folder.
+bool can_create(const std::string& dos_name) {
+  const std::size_t cut = dos_name.find_last_of("\\/:");
+  const std::string folder = cut == std::string::npos ? "." : dos_name.substr(0, cut + 1);
+  if (!platform::change_directory_exists(folder)) return false;
+  const std::string file = cut == std::string::npos ? dos_name : dos_name.substr(cut + 1);
+  return !file.empty() && !platform::change_directory_exists(dos_name);
+}
+
+}  // namespace
+
+void install_directory_highlight() {
+  shell::directory_highlight = {move_highlight, pick_listed, forget_highlight};
+}
+
+void list_directory(std::string_view extension, bool wait) {
+  listed_names = ListedNames{};
+  forget_highlight();
+  screen::remove_marker_flags();
+  platform::set_viewport(0, kListTop, 639, 347);
+  platform::clear_viewport();
+  platform::set_viewport(kListLeft, kListTop, 639, 347);
+  screen::set_draw_colour(display::kTextSlot);
+  platform::rectangle(0, 0, 626, 280);
+
+  const std::string pattern = names.data_path + "*." + std::string(extension);
+  const std::vector<std::string> found = platform::find_files(pattern);
+  const char* hint = wait ? "      ** hit any key to continue **" : "     ** type name without suffix **";
+  platform::out_text_xy(24, 2, screen::short_text("     DIRECTORY OF:   " + pattern + hint));
+
+  bool full = false;
+  int column = 0, row = 0;
+  for (const std::string& file : found) {
+    if (row == kListRows) {
+      full = true;
+      break;
+    }
+    listed_names.name[row][column] = base_of(file);
+    platform::out_text_xy(name_x(column), name_y(row), " " + listed_names.name[row][column]);
+    if (++column == kListColumns) {
+      column = 0;
+      ++row;
+    }
+  }
+  if (wait && !full) {
+    shell::next_input_key();
+    display::redraw_display();
+  }
+}
+
+std::string full_name(std::string_view base) {
+  const bool has_drive = base.size() >= 2 && base[1] == ':';
+  std::string name = has_drive ? std::string(base) : names.data_path + std::string(base);
+  if (name.size() > kLongestName) name.resize(kLongestName);
+  names.full_name = name;
+  return name;
+}
+
+bool ask_save_name(std::string_view extension) {
+  std::string& current = display::view.data_name;
+  const std::string remembered = current;
+  const std::string ext(extension);
+  shell::entry_mode = shell::entry_directory;
+  shell::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
+                  current);
+  if (!shell::accepted) return true;
+
+  const bool config = ext == "KCF";
+  names.full_name = full_name(current) + "." + ext;
+  if (config) {
+    names.configuration = current;
+    if (current == "STANDARD") names.full_name = "STANDARD.KCF";
+  }
+  const bool bitmap = ext == "BMP";
+  if (!bitmap) display::show_busy("  DISK I/O");
+
+  const std::vector<std::string> existing = platform::find_files(names.full_name);
+  if (!existing.empty()) {
+    display::beep();
+    if (!shell::ask_sure(existing.front() + " exists: OVERWRITE? ")) {
+      screen::show_prompt_line("");
+      current = remembered;
+      return true;
+    }
+  }
+  if (!bitmap) display::show_busy("WRITING");
+  if (!can_create(names.full_name)) {
+    current = remembered;
+    shell::show_notice(kWriteFailed);
+    return true;
+  }
+  screen::show_prompt_line("");
+  if (config || ext == "CAL") current = remembered;
+  return false;
+}
+
+void edit_title_for_save() {
+  display::show_busy("[ for file save ]");
+  shell::edit_title(display::view.title);
+  display::show_busy("WRITING");
+}
+
+void change_data_path() {
+  std::string& path = names.data_path;
+  shell::entry_mode = shell::entry_directory;
+  shell::ask_text("Enter DOS path for data files ", path);
+  const char last = path.empty() ? '\0' : path.back();
+  if (last != ' ' && last != '/' && last != ':' && last != '\\') path += '\\';
+  if (path == "\\") path.clear();
+  if (path.size() > kLongestName) path.resize(kLongestName);
+}
+
+Retrieve retrieve_prompt(std::string_view question, std::string_view extension, std::string& base) {
+  const std::string ext(extension);
+  list_directory(ext, false);
+  shell::entry_mode = shell::entry_directory;
+  shell::ask_text(std::string(question) + names.data_path + "?." + ext + " assumed): ", base);
+  if (!shell::accepted) return Retrieve::cancelled;
+  const std::string name = full_name(base) + "." + ext;
+  names.full_name = name;
+  display::show_busy("READING");
+  if (!platform::file_exists(name)) {
+    shell::show_notice("can't find " + name);
+    return Retrieve::missing;
+  }
+  return Retrieve::found;
+}
+
+DataPathAside::DataPathAside() : saved_(names.data_path) { names.data_path.clear(); }
+DataPathAside::~DataPathAside() { names.data_path = saved_; }
+
+}  // namespace files

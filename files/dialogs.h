@@ -1,0 +1,72 @@
+// The file dialogs: the directory listing, the retrieve prompt, the save-name
+// dialog and the data path, with the names they offer as defaults.
+//
+// The user never types an extension: every operation appends its own. The
+// data path goes in front of every name without a drive letter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// The names the dialogs keep. The current file name (the default of the save
+// dialog and of the time, frequency and impedance prompts) is the data name
+// the status line shows, display::view.data_name.
+struct FileNames {
+  std::string data_path;  // empty (current directory) or ending in a separator
+  std::string full_name;  // the last full name built by full_name
+  std::string calibration = "STANDARD";
+  std::string configuration = "STANDARD";
+  std::string mic_entered = "MIC";  // the Micdat prompt's default
+  std::string mic_in_use = "NONE";
+};
+extern FileNames names;
+
+// The bitmap export chose colour (the save title says COLOR, else B&W).
+extern bool colour_bitmap_chosen;
+
+// The names of the last listing, by screen place, for the file-name entry.
+inline constexpr int kListColumns = 8;
+inline constexpr int kListRows = 27;
+struct ListedNames {
+  std::string name[kListRows][kListColumns];
+};
+extern ListedNames listed_names;
+
+// Points the file-name entry's directory list at the listing (once, at start-up).
+void install_directory_highlight();
+
+void list_directory(std::string_view extension, bool wait);
+// The data path and the base name (the base alone when it holds a drive
+// letter), cut to 78 characters; kept in names.full_name and returned.
+std::string full_name(std::string_view base);
+
+// True when the save was cancelled or the file cannot be created; otherwise
+// names.full_name is the file to write (it is not touched until the save
+// writes it whole).
+bool ask_save_name(std::string_view extension);
+void edit_title_for_save();
+void change_data_path();
+
+// The retrieve prompt: listing, question, full name, "READING", the search.
+enum class Retrieve { found, cancelled, missing };
+// `question` is the start of the prompt ("What freqfile to get? ("); the data
+// path and "?.EXT assumed): " follow. An accepted name replaces `base`.
+// missing: "can't find " + the full name was shown.
+Retrieve retrieve_prompt(std::string_view question, std::string_view extension, std::string& base);
+
+// Sets the data path aside (empty) while a configuration or microphone file is
+// named, and gives it back when it goes out of scope.
+class DataPathAside {
+ public:
+  DataPathAside();
+  ~DataPathAside();
+  DataPathAside(const DataPathAside&) = delete;
+  DataPathAside& operator=(const DataPathAside&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace files
