@@ -1,0 +1,56 @@
+// Every input in impulse and MLS mode at both rates, measured against the
+// simulated bench from one headless script per case, in both builds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_analyzer.h"
+
+namespace {
+
+struct Case {
+  int input;  // F4 presses from MIC
+  bool low_rate;
+  bool mls;
+};
+
+const char* kInputs[] = {"  MIC   ", "PROBE1  ", "PROBE2  "};
+const int kImpulseAverages[] = {15, 5, 5};
+
+class MeasurementMatrix : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MeasurementMatrix, EveryInputModeAndRateMeasuresWithoutOverload) {
+  for (int input = 0; input < 3; ++input) {
+    for (bool low_rate : {false, true}) {
+      for (bool mls : {false, true}) {
+        std::string keys;
+        for (int i = 0; i < input; ++i) keys += "{F4}";
+        if (low_rate) keys += "{F3}";
+        keys += mls ? "AMC" : "AC";
+        e2e::Options o;
+        o.program = GetParam();
+        o.keys = keys;
+        auto r = e2e::run(o);
+        SCOPED_TRACE(keys);
+        EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+        EXPECT_TRUE(r.starting("notice ").empty());
+        EXPECT_TRUE(r.starting("beep").empty()) << "no overload";
+        std::size_t records = r.starting(mls ? "busy  SAMP:MLS" : "busy  SAMPLING ").size();
+        EXPECT_EQ(records, mls ? 1u : static_cast<std::size_t>(kImpulseAverages[input]));
+        std::string status = std::string("text 0 10   512  ") + (low_rate ? "1.92kHz " : "61.2kHz ") +
+                             kInputs[input] + "   1    512   NONE   1.0000 [INPUT]";
+        EXPECT_TRUE(r.has(status));
+        // The record is drawn: curve pixels in the lower band.
+        int curve = 0;
+        for (int y = 184; y < 323; ++y)
+          for (int x = 8; x < 633; ++x) curve += r.shot.at(x, y) == e2e::ega(60);
+        EXPECT_GT(curve, 100);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, MeasurementMatrix, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
+                         [](const auto& info) { return std::string(info.index == 0 ? "analyzer87" : "analyzer"); });
+
+}  // namespace
