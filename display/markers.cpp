@@ -129,12 +129,14 @@ FlagPoints bin_flag_points(int k) {
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
     if (spl) level -= wide(settings.spl_reference);
     const wide with_gain = level_offset_db(spl) + level;
-    points.lower = kLowerTop + round_pixel(to_double(
-                                   wide(35) * (wide(1) - with_gain / wide(view.db_per_division))));
+    points.lower =
+        kLowerTop +
+        round_pixel(to_double(wide(35) * (wide(1) - with_gain / wide(view.db_per_division))));
     if (kind == 3) points.upper = phase_y(kUpperTop, 70, response_phase(k));
   } else if (kind == kImpedanceKind) {
     const wide full_scale = wide(4) * wide(view.ohms_per_division);
-    points.lower = 40 + round_pixel(to_double(wide(281) * (wide(1) - impedance_ohms(k) / full_scale)));
+    points.lower =
+        40 + round_pixel(to_double(wide(281) * (wide(1) - impedance_ohms(k) / full_scale)));
     points.upper = phase_y(40, 140, impedance_phase(k));
   } else if (kind == 10) {
     points.lower = phase_y(kLowerTop, 70, response_phase(k));
@@ -196,11 +198,16 @@ constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanCtrlLeft = 0x73
 
 int cursor_step(std::uint8_t scan) {
   switch (scan) {
-    case kScanLeft: return -1;
-    case kScanRight: return 1;
-    case kScanCtrlLeft: return -10;
-    case kScanCtrlRight: return 10;
-    default: return 0;
+    case kScanLeft:
+      return -1;
+    case kScanRight:
+      return 1;
+    case kScanCtrlLeft:
+      return -10;
+    case kScanCtrlRight:
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -300,13 +307,16 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
     case shell::kKeyBackspace:
       if (!typed.empty()) typed.pop_back();
       return Finish::going;
-    case shell::kKeyEnter: return Finish::done;
-    case shell::kKeyEscape: return Finish::cancelled;
+    case shell::kKeyEnter:
+      return Finish::done;
+    case shell::kKeyEscape:
+      return Finish::cancelled;
     case '*':
     case '\\':
       shell::playback_buffer.clear();  // stops a running macro
       return Finish::cancelled;
-    default: break;
+    default:
+      break;
   }
   // Codes 1..4 are clicks and buttons of other dialogs: nothing to type.
   if (static_cast<unsigned char>(key) >= 5 && typed.size() < screen::kShortText) typed += key;
@@ -378,7 +388,8 @@ void impedance_marker_key(bool first) {
   screen::show_prompt_line(impedance_cursor_readout(marker));
   const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq", marker);
   const BinSpan span = impedance_bin_span();
-  marker = static_cast<std::uint16_t>(std::clamp(value, span.first, std::max(span.first, span.last)));
+  marker =
+      static_cast<std::uint16_t>(std::clamp(value, span.first, std::max(span.first, span.last)));
   draw_impedance_markers();
   impedance_readout();
 }
@@ -457,9 +468,9 @@ BinSpan impedance_bin_span() {
 std::string time_readout_text() {
   const int m1 = settings.marker1, m2 = settings.marker2;
   const wide span_s = wide(m2 - m1) / wide(settings.sample_rate);
-  return "MKR1: " + fr(time_ms(m1), 5) + "msec: " + fr(sample_at(m1), 7) + "    " + kDelta +
-         "= " + fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) +
-         "m)   " + "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
+  return "MKR1: " + fr(time_ms(m1), 5) + "msec: " + fr(sample_at(m1), 7) + "    " + kDelta + "= " +
+         fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) + "m)   " +
+         "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
 }
 
 std::string freq_readout_text() {
@@ -510,13 +521,13 @@ void impedance_readout() {
 }
 
 std::string time_cursor_readout(int sample) {
-  return "#" + screen::format_int(sample, 4) + ", " + fr(time_ms(sample), 5) + "msec:  " +
-         fr(sample_at(sample), 7);
+  return "#" + screen::format_int(sample, 4) + ", " + fr(time_ms(sample), 5) +
+         "msec:  " + fr(sample_at(sample), 7);
 }
 
 std::string freq_cursor_readout(int bin) {
-  return fr(bin_frequency(frequency_block, bin), 5) + "Hz: " + fr(response_level(bin), 6) +
-         " dB" + " @  " + fr(response_phase(bin), 5) + degree();
+  return fr(bin_frequency(frequency_block, bin), 5) + "Hz: " + fr(response_level(bin), 6) + " dB" +
+         " @  " + fr(response_phase(bin), 5) + degree();
 }
 
 // The impedance at the cursor as a series and as a parallel circuit.
@@ -527,14 +538,14 @@ std::string impedance_cursor_readout(int bin) {
   const wide omega = wide(2) * wide(3.14159265358979323846L) * bin_frequency(impedance_block, bin);
   const wide rs = r * z.re, x = r * z.im;
   const wide phase = impedance_phase(bin);
-  std::string text = fr(bin_frequency(impedance_block, bin), 5) + "Hz: Z=" +
-                     fe(impedance_ohms(bin), 4) + "," + fr(phase, 4) + degree() + "(" + fe(rs, 6) +
-                     ohm() + " + ";
+  std::string text = fr(bin_frequency(impedance_block, bin), 5) +
+                     "Hz: Z=" + fe(impedance_ohms(bin), 4) + "," + fr(phase, 4) + degree() + "(" +
+                     fe(rs, 6) + ohm() + " + ";
   const bool resistive_only = !(omega > wide(0));
   if (phase < wide(0)) {
     const wide cs = abs(x) == wide(0) || resistive_only ? wide(1e30) : wide(-1) / (x * omega);
-    const wide rp = rs <= wide(1e-9) ? wide(1e12)
-                                     : (rs * rs + wide(1) / (omega * omega * cs * cs)) / rs;
+    const wide rp =
+        rs <= wide(1e-9) ? wide(1e12) : (rs * rs + wide(1) / (omega * omega * cs * cs)) / rs;
     const wide cw = cs * omega * rs;
     const wide cp = cs / (cw * cw + wide(1));
     return text + fe(cs, 6) + "F)or(" + fe(rp, 6) + ohm() + " || " + fe(cp, 6) + "F)";

@@ -1,6 +1,10 @@
 // The menus under the top-menu words.
 #pragma once
 
+#include <cstdint>
+
+#include "dsp/real.h"
+
 namespace shell {
 
 void display_menu();
@@ -16,6 +20,21 @@ struct FileMenuResult {
   bool redraw = true;
 };
 FileMenuResult file_menu();
+
+// The waterfall plot's settings (stored in the configuration file) and the
+// use-cal choice, which holds for one Go only.
+struct WaterfallSetup {
+  real high_rate_ms = 3;
+  real low_rate_ms = 200;
+  std::uint16_t steps = 45;
+  bool use_cal = false;
+};
+extern WaterfallSetup waterfall;
+
+// The waterfall drawing (false when the user aborted it) and the merge menu
+// with its submenus: filled by their own subsystems.
+extern bool (*run_waterfall)();
+extern void (*merge_menu)();
 
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).

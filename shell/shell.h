@@ -5,6 +5,7 @@
 #include "shell/entry.h"
 #include "shell/menu_line.h"
 #include "shell/menus.h"
+#include "shell/ports.h"
 #include "shell/title.h"
 
 namespace shell {

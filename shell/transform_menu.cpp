@@ -12,14 +12,6 @@
 
 namespace shell {
 
-// The waterfall plot's settings (stored in the configuration file) and the
-// use-cal choice, which holds for one Go only.
-struct WaterfallSetup {
-  real high_rate_ms = 3;
-  real low_rate_ms = 200;
-  std::uint16_t steps = 45;
-  bool use_cal = false;
-};
 WaterfallSetup waterfall;
 
 namespace {
@@ -31,9 +23,7 @@ void merge_menu_text_only() {
 
 }  // namespace
 
-// The waterfall drawing: returns false when the user aborted it.
 bool (*run_waterfall)() = [] { return true; };
-// The merge menu with its submenus.
 void (*merge_menu)() = merge_menu_text_only;
 
 namespace {
@@ -153,11 +143,12 @@ void script_input_code() {
 // --- the waterfall submenu ----------------------------------------------------------------
 
 void waterfall_length() {
-  real& length =
-      wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms : waterfall.low_rate_ms;
+  real& length = wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms
+                                                                     : waterfall.low_rate_ms;
   real value = length;
   ask_real("Time length to display in milliseconds? ", value);
-  if (accepted && wide(value) > wide(0.1) && wide(value) <= wide(1000)) length = value;
+  // Compared as stored, so that 0.1 typed is 0.1 refused in either build.
+  if (accepted && wide(value) > wide(real(0.1)) && wide(value) <= wide(1000)) length = value;
 }
 
 void waterfall_steps() {
@@ -193,8 +184,10 @@ void waterfall_go() {
 
 void waterfall_menu() {
   set_menu("(waterfall) Length Steps Usecal? Go", kWaterfallTopic);
-  static constexpr MenuItem kItems[] = {
-      {'L', waterfall_length}, {'S', waterfall_steps}, {'U', waterfall_use_cal}, {'G', waterfall_go}};
+  static constexpr MenuItem kItems[] = {{'L', waterfall_length},
+                                        {'S', waterfall_steps},
+                                        {'U', waterfall_use_cal},
+                                        {'G', waterfall_go}};
   run_item(kItems, read_command_key());
 }
 
@@ -207,9 +200,9 @@ void merge_command() {
 void transform_menu() {
   set_menu("(transform) Set_cal Cal Fft Ifft Waterfal calcZ Merge Xfer H", kTransformTopic);
   static constexpr MenuItem kItems[] = {
-      {'S', set_cal_command},  {'C', cal_menu_command},     {'F', fft_command},
-      {'I', ifft_command},     {'W', waterfall_menu},       {'Z', impedance_command},
-      {'M', merge_command},    {'X', transfer_command},     {'H', minimum_phase_command},
+      {'S', set_cal_command},    {'C', cal_menu_command},  {'F', fft_command},
+      {'I', ifft_command},       {'W', waterfall_menu},    {'Z', impedance_command},
+      {'M', merge_command},      {'X', transfer_command},  {'H', minimum_phase_command},
       {'#', script_window_code}, {'@', script_input_code},
   };
   run_item(kItems, read_command_key());

@@ -32,14 +32,29 @@ double eng_value(const std::string& text) {
   double v = std::stod(text, &used);
   if (used < text.size()) {
     switch (text[used]) {
-      case 'p': v *= 1e-12; break;
-      case 'n': v *= 1e-9; break;
-      case 'u': v *= 1e-6; break;
-      case 'm': v *= 1e-3; break;
-      case 'k': v *= 1e3; break;
-      case 'M': v *= 1e6; break;
-      case 'G': v *= 1e9; break;
-      default: break;
+      case 'p':
+        v *= 1e-12;
+        break;
+      case 'n':
+        v *= 1e-9;
+        break;
+      case 'u':
+        v *= 1e-6;
+        break;
+      case 'm':
+        v *= 1e-3;
+        break;
+      case 'k':
+        v *= 1e3;
+        break;
+      case 'M':
+        v *= 1e6;
+        break;
+      case 'G':
+        v *= 1e9;
+        break;
+      default:
+        break;
     }
   }
   return v;
@@ -119,12 +134,13 @@ TEST_P(ImpedanceOnTheBench, AgreesWithTheDriver) {
 const std::vector<int> kLowRateHz = {10, 20, 35, 45, 60, 100, 200, 400, 600};
 const std::vector<int> kHighRateHz = {300, 600, 1000, 2000, 5000, 10000, 15000};
 
-INSTANTIATE_TEST_SUITE_P(
-    BothBuilds, ImpedanceOnTheBench,
-    ::testing::Values(Case{"LowRate87", ANALYZER87_PATH, true, kLowRateHz},
-                      Case{"LowRate48", ANALYZER48_PATH, true, kLowRateHz},
-                      Case{"HighRate87", ANALYZER87_PATH, false, kHighRateHz},
-                      Case{"HighRate48", ANALYZER48_PATH, false, kHighRateHz}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothBuilds, ImpedanceOnTheBench,
+                         ::testing::Values(Case{"LowRate87", ANALYZER87_PATH, true, kLowRateHz},
+                                           Case{"LowRate48", ANALYZER48_PATH, true, kLowRateHz},
+                                           Case{"HighRate87", ANALYZER87_PATH, false, kHighRateHz},
+                                           Case{"HighRate48", ANALYZER48_PATH, false, kHighRateHz}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
