@@ -18,17 +18,6 @@
 #include "shell/menu_line.h"
 #include "shell/menus.h"
 
-namespace shell {
-// The waterfall settings as the Transform menu keeps them.
-struct WaterfallSetup {
-  real high_rate_ms = 3;
-  real low_rate_ms = 200;
-  std::uint16_t steps = 45;
-  bool use_cal = false;
-};
-extern WaterfallSetup waterfall;
-}  // namespace shell
-
 namespace {
 
 const char* const kLogPath = "/tmp/transform_menu_test.log";
