@@ -187,12 +187,12 @@ void plot_impedance(ComplexBlock& block, int c, int h);
 // Magnitude lower and phase upper: display kind 3 for the frequency block, the
 // calibration curve (kind 7) for the cal block.
 void show_response(ComplexBlock& block);
-void show_cal_curve();              // display kind 7
-void show_time_and_response();      // display kind 2: time zoom upper, magnitude lower
-void show_driver_data();            // display kind 6: impedance upper, magnitude lower
-void show_transfer_product();       // display kind 11, when transfer_allowed()
-void show_mic_curve();              // display kind 12, when a mic table is loaded
-void show_impedance();              // display kind 5
+void show_cal_curve();          // display kind 7
+void show_time_and_response();  // display kind 2: time zoom upper, magnitude lower
+void show_driver_data();        // display kind 6: impedance upper, magnitude lower
+void show_transfer_product();   // display kind 11, when transfer_allowed()
+void show_mic_curve();          // display kind 12, when a mic table is loaded
+void show_impedance();          // display kind 5
 // Fills the redraw hooks of the frequency display kinds (from install_display_hooks).
 void install_plot_hooks();
 

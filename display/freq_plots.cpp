@@ -96,8 +96,7 @@ wide bin_frequency(const PlotSpan& span, int k) {
 }
 
 int level_y(int h, wide level_with_gain) {
-  const wide y =
-      wide(h) / wide(4) * (wide(1) - level_with_gain / wide(view.db_per_division));
+  const wide y = wide(h) / wide(4) * (wide(1) - level_with_gain / wide(view.db_per_division));
   return round_pixel(to_double(y));
 }
 
@@ -185,8 +184,8 @@ void plot_area_text(int x, int y, std::string_view text) {
 }
 
 // The level curve itself: bins first..last of the span in the band's viewport.
-void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wide gain,
-                      bool spl, bool symbols) {
+void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wide gain, bool spl,
+                      bool symbols) {
   CurvePen pen{symbols};
   const wide spl_shift =
       wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
@@ -250,8 +249,8 @@ void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
     for (int k = span.first + 1; k <= span.last; ++k) {
       const wide f = bin_frequency(span, k);
       // The microphone curve's phase is the table's own, at the table's spacing.
-      const WideComplex value = view.mic_curve_shown && k <= 2048 ? widen(mic_table.entry[k])
-                                                                  : widen(block.bin[k]);
+      const WideComplex value =
+          view.mic_curve_shown && k <= 2048 ? widen(mic_table.entry[k]) : widen(block.bin[k]);
       const wide phi = phase_degrees(value, f, view.mic_curve_shown ? wide(0) : delay);
       pen.to(freq_x(to_double(f)), phase_y(h, phi));
     }
@@ -426,10 +425,10 @@ void show_mic_curve() {
   view.mic_curve_shown = false;
   update_magnitude_cache(f);
   plot_area_text(151, 10, "       current mic response curve");
-  plot_area_text(151, 20,
-                 " mic sensitivity = " +
-                     screen::format_real(to_double(settings.mic_sensitivity_db), 5) +
-                     "dB above 6.3mV/Pa");
+  plot_area_text(
+      151, 20,
+      " mic sensitivity = " + screen::format_real(to_double(settings.mic_sensitivity_db), 5) +
+          "dB above 6.3mV/Pa");
 }
 
 void show_impedance() {

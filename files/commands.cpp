@@ -34,7 +34,9 @@ namespace {
 
 // --- plot settings a file brings: taken only where the program can draw them ---------
 
-bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool in_range(int v, int lo, int hi) {
+  return v >= lo && v <= hi;
+}
 
 void take_db_per_division(int db) {
   if (in_range(db, 1, 40)) display::view.db_per_division = static_cast<std::int16_t>(db);
@@ -75,9 +77,12 @@ bool written(const std::string& notice) {
 
 ComplexBlock& block_of(SpectrumKind kind) {
   switch (kind) {
-    case SpectrumKind::frequency: return frequency_block;
-    case SpectrumKind::impedance: return impedance_block;
-    case SpectrumKind::calibration: break;
+    case SpectrumKind::frequency:
+      return frequency_block;
+    case SpectrumKind::impedance:
+      return impedance_block;
+    case SpectrumKind::calibration:
+      break;
   }
   return cal_block;
 }
@@ -165,9 +170,12 @@ void commit_time_extras(const TimeFile& f) {
 template <class Decode>
 LoadResult load_time(const char* extension, Decode decode) {
   switch (retrieve_prompt("What timefile to get? (", extension, display::view.data_name)) {
-    case Retrieve::cancelled: return LoadResult::cancelled;
-    case Retrieve::missing: return LoadResult::missing;
-    case Retrieve::found: break;
+    case Retrieve::cancelled:
+      return LoadResult::cancelled;
+    case Retrieve::missing:
+      return LoadResult::missing;
+    case Retrieve::found:
+      break;
   }
   const auto bytes = read_data_file(names.full_name);
   if (!show(bytes.error).empty()) return LoadResult::failed;
@@ -213,7 +221,8 @@ ConfigRecords capture_all() {
   c.auto_window_type = stored.auto_window_type;
   c.auto_cal_source = stored.auto_cal_source;
   c.print_config = stored.print_config;
-  for (int i = 0; i < 5; ++i) c.macros[i] = {shell::user_macros.text[i + 1], shell::user_macros.name[i + 1]};
+  for (int i = 0; i < 5; ++i)
+    c.macros[i] = {shell::user_macros.text[i + 1], shell::user_macros.name[i + 1]};
   std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
             c.palette.begin());
   c.background = static_cast<std::uint16_t>(v.background_slot);
@@ -282,12 +291,13 @@ std::array<std::uint16_t, 3> bios_lpt_table() {
 
 }  // namespace
 
-// --- saves ----------------------------------------------------------------------------------------
+// --- saves
+// ----------------------------------------------------------------------------------------
 
 bool save_time_compact() {
   edit_title_for_save();
   return written(write_data_file(names.full_name, encode_time_compact(capture_time_file(
-                                                       display::view.title, data_stamp.text))));
+                                                      display::view.title, data_stamp.text))));
 }
 
 bool save_time_text() {
@@ -302,13 +312,13 @@ bool save_spectrum(SpectrumKind kind) {
 }
 
 bool save_freq_text() {
-  return written(
-      write_text_file(names.full_name, encode_frd(frequency_block, export_settings(frequency_block))));
+  return written(write_text_file(names.full_name,
+                                 encode_frd(frequency_block, export_settings(frequency_block))));
 }
 
 bool save_z_text() {
-  return written(
-      write_text_file(names.full_name, encode_zma(impedance_block, export_settings(impedance_block))));
+  return written(write_text_file(names.full_name,
+                                 encode_zma(impedance_block, export_settings(impedance_block))));
 }
 
 bool save_z_and_freq_text() {
@@ -316,10 +326,12 @@ bool save_z_and_freq_text() {
   return written(write_text_file(names.full_name, encode_zfr(impedance_block, frequency_block, s)));
 }
 
-// --- loads ----------------------------------------------------------------------------------------
+// --- loads
+// ----------------------------------------------------------------------------------------
 
 LoadResult load_time_compact() {
-  return load_time("KA2", [](const std::vector<std::uint8_t>& b) { return decode_time_compact(b); });
+  return load_time("KA2",
+                   [](const std::vector<std::uint8_t>& b) { return decode_time_compact(b); });
 }
 
 LoadResult load_time_text() {
@@ -342,9 +354,12 @@ LoadResult load_spectrum(SpectrumKind kind) {
   std::string& base =
       kind == SpectrumKind::calibration ? names.calibration : display::view.data_name;
   switch (retrieve_prompt(p.question, p.extension, base)) {
-    case Retrieve::cancelled: return LoadResult::cancelled;
-    case Retrieve::missing: return LoadResult::missing;
-    case Retrieve::found: break;
+    case Retrieve::cancelled:
+      return LoadResult::cancelled;
+    case Retrieve::missing:
+      return LoadResult::missing;
+    case Retrieve::found:
+      break;
   }
   const std::string notice = read_spectrum_file(names.full_name, kind);
   display::clear_busy();
@@ -405,7 +420,8 @@ LoadResult load_mic_file(MicLoad how) {
     if (interactive) shell::show_notice(bytes.error);
     return LoadResult::failed;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes.value.data()), bytes.value.size());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.value.data()),
+                              bytes.value.size());
   const auto file = decode_mic_file(text, settings.high_rate);
   display::clear_busy();
   if (!file.ok()) {
@@ -467,7 +483,8 @@ LoadResult load_configuration(bool at_start_up) {
 void save_configuration() {
   {
     DataPathAside aside;
-    if (!ask_save_name("KCF")) written(write_data_file(names.full_name, encode_config(capture_all())));
+    if (!ask_save_name("KCF"))
+      written(write_data_file(names.full_name, encode_config(capture_all())));
   }
   shell::reset_path();
 }
@@ -479,7 +496,8 @@ void use_configuration() {
 
 void load_start_up_files() {
   load_configuration(true);
-  if (platform::file_exists("STANDARD.CAL")) read_spectrum_file("STANDARD.CAL", SpectrumKind::calibration);
+  if (platform::file_exists("STANDARD.CAL"))
+    read_spectrum_file("STANDARD.CAL", SpectrumKind::calibration);
   load_mic_file(MicLoad::start_up);
   display::clear_busy();
 }

@@ -1,7 +1,6 @@
 #include "files/dialogs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -27,14 +26,11 @@ constexpr int kListLeft = 7, kListTop = 40;
 constexpr int kCellX = 72, kCellY = 10;
 constexpr int kFirstX = 20, kFirstRow = 2;
 
-int name_x(int column) { return kCellX * column + kFirstX; }
-int name_y(int row) { return kCellY * (row + kFirstRow) + 2; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
+int name_x(int column) {
+  return kCellX * column + kFirstX;
+}
+int name_y(int row) {
+  return kCellY * (row + kFirstRow) + 2;
 }
 
 // The highlight the arrow keys walk in the file-name entry.
@@ -71,19 +67,23 @@ std::optional<std::string> pick_listed(int x, int y) {
   return listed_names.name[row][column];
 }
 
-void forget_highlight() { highlight = {}; }
+void forget_highlight() {
+  highlight = {};
+}
 
 // The base name of a listed file: up to its first point.
-std::string base_of(std::string_view file) { return std::string(file.substr(0, file.find('.'))); }
+std::string base_of(std::string_view file) {
+  return std::string(file.substr(0, file.find('.')));
+}
 
 struct SaveTitle {
   std::string_view extension;
   const char* title;
 };
 constexpr SaveTitle kSaveTitles[] = {
-    {"KCF", "SAVE KAV_CONFIG FILE: "},     {"CAL", "SAVE (FREQ DOMAIN) CAL: "},
-    {"FR2", "SAVE FULL FREQ_DATA FILE: "}, {"ZF2", "SAVE FULL IMPEDANCE FILE: "},
-    {"KA2", "COMPACT SAVE TIME FILE: "},   {"KAV", "SAVE TIME RESPONSE FILE: "},
+    {"KCF", "SAVE KAV_CONFIG FILE: "},      {"CAL", "SAVE (FREQ DOMAIN) CAL: "},
+    {"FR2", "SAVE FULL FREQ_DATA FILE: "},  {"ZF2", "SAVE FULL IMPEDANCE FILE: "},
+    {"KA2", "COMPACT SAVE TIME FILE: "},    {"KAV", "SAVE TIME RESPONSE FILE: "},
     {"FRD", "WRITE FREQ. RESPONSE FILE: "}, {"ZMA", "WRITE IMPEDANCE FILE: "},
 };
 
@@ -123,7 +123,8 @@ void list_directory(std::string_view extension, bool wait) {
 
   const std::string pattern = names.data_path + "*." + std::string(extension);
   const std::vector<std::string> found = platform::find_files(pattern);
-  const char* hint = wait ? "      ** hit any key to continue **" : "     ** type name without suffix **";
+  const char* hint =
+      wait ? "      ** hit any key to continue **" : "     ** type name without suffix **";
   platform::out_text_xy(24, 2, screen::short_text("     DIRECTORY OF:   " + pattern + hint));
 
   bool full = false;
@@ -224,7 +225,11 @@ Retrieve retrieve_prompt(std::string_view question, std::string_view extension, 
   return Retrieve::found;
 }
 
-DataPathAside::DataPathAside() : saved_(names.data_path) { names.data_path.clear(); }
-DataPathAside::~DataPathAside() { names.data_path = saved_; }
+DataPathAside::DataPathAside() : saved_(names.data_path) {
+  names.data_path.clear();
+}
+DataPathAside::~DataPathAside() {
+  names.data_path = saved_;
+}
 
 }  // namespace files

@@ -116,13 +116,18 @@ void spl_values_menu() {
       set_spin_bounds(30, 120);
       ask_word("Enter nominal value, dB SPL ", settings.spl_reference);
       break;
-    case 'M': ask_real("Enter mic attenuation level, dB ", settings.mic_attenuation_db); break;
-    case 'P': ask_real("Enter probe attenuation level, dB ", settings.probe_attenuation_db); break;
+    case 'M':
+      ask_real("Enter mic attenuation level, dB ", settings.mic_attenuation_db);
+      break;
+    case 'P':
+      ask_real("Enter probe attenuation level, dB ", settings.probe_attenuation_db);
+      break;
     case 'O':
       display::redraw_display();
       go_up();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -140,18 +145,28 @@ void spl_menu() {
       go_up();
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 void scale_menu() {
   set_menu("(scale) dB/div Ohms/div Ref_resistor Spl", 23);
   switch (read_command_key()) {
-    case 'B': db_scale_command(); break;
-    case 'O': ohm_scale_command(); break;
-    case 'R': reference_resistor_command(); break;
-    case 'S': spl_menu(); break;
-    default: break;
+    case 'B':
+      db_scale_command();
+      break;
+    case 'O':
+      ohm_scale_command();
+      break;
+    case 'R':
+      reference_resistor_command();
+      break;
+    case 'S':
+      spl_menu();
+      break;
+    default:
+      break;
   }
 }
 
@@ -188,9 +203,14 @@ void frequency_edge_command(std::uint16_t& edge, std::string_view question, long
 void freq_range_menu() {
   set_menu("(freq_range) Lower Upper", 24);
   switch (read_command_key()) {
-    case 'L': frequency_edge_command(display::view.lower_edge_hz, "Lower frequency edge? ", 1); break;
-    case 'U': frequency_edge_command(display::view.upper_edge_hz, "Upper frequency edge? ", 3); break;
-    default: return;
+    case 'L':
+      frequency_edge_command(display::view.lower_edge_hz, "Lower frequency edge? ", 1);
+      break;
+    case 'U':
+      frequency_edge_command(display::view.upper_edge_hz, "Upper frequency edge? ", 3);
+      break;
+    default:
+      return;
   }
   entry_mode = entry_directory;
 }
@@ -198,11 +218,20 @@ void freq_range_menu() {
 void format_menu() {
   set_menu("(format) freq_Range Scale Delay sMoothing", 21);
   switch (read_command_key()) {
-    case 'M': smoothing_menu(); break;
-    case 'S': scale_menu(); break;
-    case 'D': phase_delay_command(); break;
-    case 'R': freq_range_menu(); break;
-    default: break;
+    case 'M':
+      smoothing_menu();
+      break;
+    case 'S':
+      scale_menu();
+      break;
+    case 'D':
+      phase_delay_command();
+      break;
+    case 'R':
+      freq_range_menu();
+      break;
+    default:
+      break;
   }
 }
 
@@ -235,15 +264,20 @@ void more_menu() {
       command_path.position = command_path.keys.size() + 1;
       run_again = true;
       break;
-    case 'M': display::show_mic_curve(); break;
-    default: break;
+    case 'M':
+      display::show_mic_curve();
+      break;
+    default:
+      break;
   }
 }
 
 void show_menu() {
   set_menu("(show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More", 20);
   switch (read_command_key()) {
-    case 'I': show_impulse_display(); break;
+    case 'I':
+      show_impulse_display();
+      break;
     case 'F':
       if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 44);
       display::show_response(frequency_block);
@@ -261,8 +295,11 @@ void show_menu() {
       display::display_kind = 7;
       display::redraw_display();
       break;
-    case 'M': more_menu(); break;
-    default: break;
+    case 'M':
+      more_menu();
+      break;
+    default:
+      break;
   }
 }
 
@@ -279,20 +316,23 @@ void title_menu() {
         display::view.title_shown = false;
       }
       break;
-    case 'E': edit_title(display::view.title); break;
+    case 'E':
+      edit_title(display::view.title);
+      break;
     case 'H':
       display::view.title_shown = false;
       display::show_help_hint();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 // --- Mic_correction ------------------------------------------------------------------------
 
 std::string yes_no_text(std::string_view question, bool yes) {
-  return std::string("(use mic_correction with ") + std::string(question) + "?)(=" +
-         (yes ? "yes" : "no") + ") Yes No";
+  return std::string("(use mic_correction with ") + std::string(question) +
+         "?)(=" + (yes ? "yes" : "no") + ") Yes No";
 }
 
 void mic_time_data_menu() {
@@ -302,9 +342,14 @@ void mic_time_data_menu() {
   }
   set_menu_text(yes_no_text("time data", settings.time_input_code == input_mic));
   switch (read_command_key()) {
-    case 'Y': settings.time_input_code = input_mic; break;
-    case 'N': settings.time_input_code = input_mic_uncorrected; break;
-    default: break;
+    case 'Y':
+      settings.time_input_code = input_mic;
+      break;
+    case 'N':
+      settings.time_input_code = input_mic_uncorrected;
+      break;
+    default:
+      break;
   }
 }
 
@@ -321,18 +366,28 @@ void mic_freq_data_menu() {
         settings.frequency_input_code = input_mic;
       }
       break;
-    case 'N': settings.frequency_input_code = input_mic_uncorrected; break;
-    default: break;
+    case 'N':
+      settings.frequency_input_code = input_mic_uncorrected;
+      break;
+    default:
+      break;
   }
 }
 
 void mic_correction_menu() {
   set_menu("(mic_correction) Time_data Freq_data Showmicdata", 92);
   switch (read_command_key()) {
-    case 'T': mic_time_data_menu(); break;
-    case 'F': mic_freq_data_menu(); break;
-    case 'S': display::show_mic_curve(); break;
-    default: break;
+    case 'T':
+      mic_time_data_menu();
+      break;
+    case 'F':
+      mic_freq_data_menu();
+      break;
+    case 'S':
+      display::show_mic_curve();
+      break;
+    default:
+      break;
   }
 }
 
@@ -381,19 +436,31 @@ void overlay_curves_menu() {
   if (display::overlay_hooks.show_trace_list) display::overlay_hooks.show_trace_list(overlay.type);
   set_menu_text("(ovrlay_curves) Add Remove Back");
   switch (read_command_key()) {
-    case 'A': trace_menu(true); break;
-    case 'R': trace_menu(false); break;
-    case 'B': go_up(); break;
-    default: break;
+    case 'A':
+      trace_menu(true);
+      break;
+    case 'R':
+      trace_menu(false);
+      break;
+    case 'B':
+      go_up();
+      break;
+    default:
+      break;
   }
 }
 
 void overlay_legends_menu() {
   set_menu_text(overlay.legends ? "(overlay_legends=on) oN oFf" : "(overlay_legends=off) oN oFf");
   switch (read_command_key()) {
-    case 'N': overlay.legends = true; break;
-    case 'F': overlay.legends = false; break;
-    default: return;
+    case 'N':
+      overlay.legends = true;
+      break;
+    case 'F':
+      overlay.legends = false;
+      break;
+    default:
+      return;
   }
   go_up();
 }
@@ -411,8 +478,11 @@ void overlay_symbols_menu() {
       overlay.symbols = true;
       overlay.symbol_spacing = 60;
       break;
-    case 'F': overlay.symbols = false; break;
-    default: return;
+    case 'F':
+      overlay.symbols = false;
+      break;
+    default:
+      return;
   }
   go_up();
 }
@@ -421,9 +491,14 @@ void overlay_symbols_menu() {
 void overlay_part_menu(std::string_view text) {
   set_menu_text(text);
   switch (read_command_key()) {
-    case 'M': overlay.magnitude = true; break;
-    case 'A': overlay.magnitude = false; break;
-    default: return;
+    case 'M':
+      overlay.magnitude = true;
+      break;
+    case 'A':
+      overlay.magnitude = false;
+      break;
+    default:
+      return;
   }
   cut_path(2);
 }
@@ -443,22 +518,32 @@ void overlay_type_menu() {
       set_overlay_type(display::kOverlayImpedance);
       overlay_part_menu("(Impedance_overlay) Magnitude Angle");
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void ovrlay_menu() {
   set_menu("(overlay_[" + overlay_type_name() + "]) Type Curves Symbols Legends Go", 91);
   switch (read_command_key()) {
-    case 'T': overlay_type_menu(); break;
-    case 'C': overlay_curves_menu(); break;
-    case 'S': overlay_symbols_menu(); break;
-    case 'L': overlay_legends_menu(); break;
+    case 'T':
+      overlay_type_menu();
+      break;
+    case 'C':
+      overlay_curves_menu();
+      break;
+    case 'S':
+      overlay_symbols_menu();
+      break;
+    case 'L':
+      overlay_legends_menu();
+      break;
     case 'G':
       if (display::overlay_hooks.draw_overlay)
         display::overlay_hooks.draw_overlay(overlay.type, overlay.magnitude);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -467,19 +552,28 @@ void ovrlay_menu() {
 void display_menu() {
   set_menu("(display) Format Show Printplot Title Mic_correction Ovrlay", 14);
   switch (read_command_key()) {
-    case 'F': format_menu(); break;
-    case 'S': show_menu(); break;
+    case 'F':
+      format_menu();
+      break;
+    case 'S':
+      show_menu();
+      break;
     case 'P':
       set_help_topic(19);
       if (display::command_hooks.print_menu) display::command_hooks.print_menu();
       break;
-    case 'T': title_menu(); break;
+    case 'T':
+      title_menu();
+      break;
     case 'M':
       if (!settings.mic_table_loaded) return refuse("No mic correction file loaded", 39);
       mic_correction_menu();
       break;
-    case 'O': ovrlay_menu(); break;
-    default: break;
+    case 'O':
+      ovrlay_menu();
+      break;
+    default:
+      break;
   }
 }
 

@@ -20,7 +20,9 @@ using files::LoadResult;
 using files::SpectrumKind;
 
 // A menu entered without a help topic of its own keeps the one above.
-void set_menu_text(std::string_view text) { set_menu(text, help_topic); }
+void set_menu_text(std::string_view text) {
+  set_menu(text, help_topic);
+}
 
 void again_when_missing(LoadResult r, FileMenuResult& result) {
   if (r == LoadResult::missing) result.run_again = true;
@@ -33,9 +35,14 @@ void retrieve_time(FileMenuResult& result) {
   LoadResult r = LoadResult::cancelled;
   switch (read_command_key()) {
     case 'C':
-    case '2': r = files::load_time_compact(); break;
-    case 'A': r = files::load_time_text(); break;
-    default: return;
+    case '2':
+      r = files::load_time_compact();
+      break;
+    case 'A':
+      r = files::load_time_text();
+      break;
+    default:
+      return;
   }
   if (r == LoadResult::missing) {
     result.run_again = true;
@@ -78,8 +85,11 @@ void retrieve_menu(FileMenuResult& result) {
       cut_path(1);
       break;
     }
-    case 'T': retrieve_time(result); break;
-    default: break;
+    case 'T':
+      retrieve_time(result);
+      break;
+    default:
+      break;
   }
 }
 
@@ -100,9 +110,14 @@ void save_two_ways(const char* menu, const char* ascii_ext, Ascii ascii, const c
   set_menu_text(menu);
   switch (read_command_key()) {
     case 'F':
-    case '2': save_as(full_ext, full); break;
-    case 'A': save_as(ascii_ext, ascii); break;
-    default: break;
+    case '2':
+      save_as(full_ext, full);
+      break;
+    case 'A':
+      save_as(ascii_ext, ascii);
+      break;
+    default:
+      break;
   }
 }
 
@@ -113,20 +128,27 @@ void save_time() {
   set_menu_text("(save timeresp) Ascii(_.kav) Compact(_.ka2)");
   switch (read_command_key()) {
     case 'C':
-    case '2': save_as("KA2", files::save_time_compact); break;
-    case 'A': save_as("KAV", files::save_time_text); break;
-    default: break;
+    case '2':
+      save_as("KA2", files::save_time_compact);
+      break;
+    case 'A':
+      save_as("KAV", files::save_time_text);
+      break;
+    default:
+      break;
   }
 }
 
 void save_menu() {
   set_menu("(save) Timeresp Freqresp Zdata zAndfresp fCal", 34);
   switch (read_command_key()) {
-    case 'T': save_time(); break;
+    case 'T':
+      save_time();
+      break;
     case 'F':
       if (!settings.frequency_data_present) break;
-      save_two_ways("(save freq_file) Ascii(_.frd) Full(_.fr2)", "FRD", files::save_freq_text, "FR2",
-                    [] { files::save_spectrum(SpectrumKind::frequency); });
+      save_two_ways("(save freq_file) Ascii(_.frd) Full(_.fr2)", "FRD", files::save_freq_text,
+                    "FR2", [] { files::save_spectrum(SpectrumKind::frequency); });
       break;
     case 'Z':
       if (!settings.impedance_data_present) break;
@@ -146,7 +168,8 @@ void save_menu() {
       if (!settings.cal_present) break;
       save_as("CAL", [] { files::save_spectrum(SpectrumKind::calibration); });
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -166,11 +189,20 @@ FileMenuResult file_menu() {
   FileMenuResult result;
   set_menu("(file) Retrieve Save Change_dir Micdat", 32);
   switch (read_command_key()) {
-    case 'M': micdat(result); break;
-    case 'R': retrieve_menu(result); break;
-    case 'C': files::change_data_path(); break;
-    case 'S': save_menu(); break;
-    default: break;
+    case 'M':
+      micdat(result);
+      break;
+    case 'R':
+      retrieve_menu(result);
+      break;
+    case 'C':
+      files::change_data_path();
+      break;
+    case 'S':
+      save_menu();
+      break;
+    default:
+      break;
   }
   return result;
 }

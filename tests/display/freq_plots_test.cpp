@@ -226,11 +226,11 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndPutBack) {
   display::show_mic_curve();
   EXPECT_EQ(display::display_kind, 12);
   EXPECT_TRUE(text_at(9, kLowerTop + 36, "  0dB", 10)) << "no SPL scaling on the mic curve";
-  EXPECT_EQ(row_span(kLowerTop + 35, kTrace).first, column(15));  // entry 1 at 15 Hz
+  EXPECT_EQ(row_span(kLowerTop + 35, kTrace).first, column(15));                 // entry 1 at 15 Hz
   EXPECT_GT(count_slot(240, kUpperTop + 35, 600, kUpperTop + 35, kTrace), 360);  // 90 degrees
   EXPECT_TRUE(text_at(151, 50, "       current mic response curve", 15));
-  EXPECT_TRUE(text_at(151, 60, " mic sensitivity = " + screen::format_real(0.07, 5) +
-                                   "dB above 6.3mV/Pa", 15));
+  EXPECT_TRUE(text_at(
+      151, 60, " mic sensitivity = " + screen::format_real(0.07, 5) + "dB above 6.3mV/Pa", 15));
   EXPECT_EQ(frequency_block.point_count, 1024);
   EXPECT_FLOAT_EQ(to_double(frequency_block.rate), 1920.0f);
   EXPECT_EQ(settings.gate_length, 300);

@@ -3,6 +3,8 @@
 // checked along with what the command changed and which notice it showed.
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -25,7 +27,7 @@ namespace {
 const std::string kShiftF1 = std::string(1, '\0') + "\x54";
 const std::string kUp = std::string(1, '\0') + "\x48";
 
-const char* const kLogPath = "/tmp/acquire_menu_test.log";
+const std::string kLogPath = test_support::process_temp_path("acquire_menu_test.log");
 
 // The topic the help viewer would open at, asked for from a notice.
 int help_opened_at = -1;

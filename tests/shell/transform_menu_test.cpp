@@ -3,6 +3,8 @@
 // the waterfall submenu's prompts.
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -20,7 +22,7 @@
 
 namespace {
 
-const char* const kLogPath = "/tmp/transform_menu_test.log";
+const std::string kLogPath = test_support::process_temp_path("transform_menu_test.log");
 
 class TransformMenu : public ::testing::Test {
  protected:

@@ -1,0 +1,218 @@
+// The load and save commands through their dialogs: what a good file changes,
+// and that a truncated, garbage or out-of-range file changes nothing but shows
+// a notice naming the problem.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui_fixture.h"
+
+namespace {
+
+using files::LoadResult;
+using files::SpectrumKind;
+
+class Commands : public files_test::FileUi {
+ protected:
+  void SetUp() override {
+    FileUi::SetUp();
+    frequency_block.point_count = 512;
+    frequency_block.rate = 61440;
+    for (int k = 0; k <= 256; ++k) frequency_block.bin[k] = {real(k + 1), real(-k)};
+    settings.frequency_data_present = true;
+  }
+
+  // Saves the frequency block as NAME.FR2 through the dialog (title kept).
+  void save_frequency(const std::string& name) {
+    type(name + "\r\r");
+    ASSERT_FALSE(files::ask_save_name("FR2"));
+    ASSERT_TRUE(files::save_spectrum(SpectrumKind::frequency));
+  }
+};
+
+TEST_F(Commands, FrequencyFileRoundTripsBlockScalesAndTitle) {
+  display::view.title = "WOOFER";
+  display::view.db_per_division = 10;
+  display::view.frequency_marker2 = 200;
+  save_frequency("TEST");
+  EXPECT_EQ(bytes_of("TEST.FR2").size(), (14 + 2 * 257 + 13 + 1 + 13 + 2) * 6u);
+
+  allocate_blocks();
+  settings.frequency_data_present = false;
+  display::view = display::DisplaySettings{};
+  files::data_stamp = {};
+  type("TEST\r");
+  EXPECT_EQ(files::load_spectrum(SpectrumKind::frequency), LoadResult::done);
+  EXPECT_TRUE(settings.frequency_data_present);
+  EXPECT_EQ(frequency_block.point_count, 512);
+  EXPECT_EQ(to_double(frequency_block.bin[7].re), 8.0);
+  EXPECT_EQ(to_double(frequency_block.bin[0].re), 0.0);  // never from a file
+  EXPECT_EQ(display::view.title, "WOOFER");
+  EXPECT_EQ(display::view.db_per_division, 10);
+  EXPECT_EQ(display::view.frequency_marker2, 200);
+  EXPECT_EQ(display::view.data_name, "TEST");
+  EXPECT_EQ(files::data_stamp.text, "  acquired: 12:00:00");
+}
+
+TEST_F(Commands, BadFilesChangeNothing) {
+  save_frequency("GOOD");
+  const std::vector<std::uint8_t> good = bytes_of("GOOD.FR2");
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* notice;
+  } cases[] = {
+      {"HALF", {good.begin(), good.begin() + 300 * 6}, "invalid file format: file ends too early"},
+      {"HEAD", {good.begin(), good.begin() + 5 * 6}, "invalid file format: file ends too early"},
+      {"JUNK", std::vector<std::uint8_t>(3342, 0x9A),
+       "invalid file format: point count not 4..4096"},
+      {"EMPTY", {}, "invalid file format: file ends too early"},
+  };
+  for (auto& c : cases) write_bytes(std::string(c.name) + ".FR2", c.bytes);
+
+  for (int k = 0; k <= 256; ++k) frequency_block.bin[k] = {real(-1), real(2)};
+  settings.frequency_gain = real(3);
+  display::view.db_per_division = 2;
+  for (auto& c : cases) {
+    type(std::string(c.name) + "\r ");
+    EXPECT_EQ(files::load_spectrum(SpectrumKind::frequency), LoadResult::failed) << c.name;
+  }
+  EXPECT_EQ(to_double(frequency_block.bin[7].re), -1.0);
+  EXPECT_EQ(to_double(settings.frequency_gain), 3.0);
+  EXPECT_EQ(display::view.db_per_division, 2);
+  auto notices = logged("notice");
+  ASSERT_EQ(notices.size(), std::size(cases));
+  for (std::size_t i = 0; i < notices.size(); ++i) EXPECT_EQ(notices[i], cases[i].notice);
+}
+
+TEST_F(Commands, TimeFileWithoutTailAndTextFileRoundTrip) {
+  for (int k = 1; k <= 512; ++k) time_block.sample[k] = real(k % 7) / real(8);
+  settings.marker1 = 10;
+  settings.marker2 = 300;
+  type("T1\r\r");
+  ASSERT_FALSE(files::ask_save_name("KAV"));
+  ASSERT_TRUE(files::save_time_text());
+  type("T1\r\r");
+  ASSERT_FALSE(files::ask_save_name("KA2"));
+  ASSERT_TRUE(files::save_time_compact());
+  auto ka2 = bytes_of("T1.KA2");
+  ASSERT_EQ(ka2.size(), (4 + 512 + 13 + 1 + 13 + 3) * 6u);
+  ka2.resize(ka2.size() - 3 * 6);  // no markers and time gain
+  write_bytes("SHORT.KA2", ka2);
+
+  settings.marker1 = 1;
+  type("T1\r");
+  EXPECT_EQ(files::load_time_text(), LoadResult::done);
+  EXPECT_EQ(settings.marker1, 10);
+  EXPECT_EQ(settings.marker2, 300);
+  EXPECT_FALSE(files::data_stamp.missing);
+  type("SHORT\r");
+  EXPECT_EQ(files::load_time_compact(), LoadResult::done);
+  EXPECT_EQ(settings.marker1, 1);
+  EXPECT_EQ(settings.marker2, 512);
+  EXPECT_EQ(to_double(time_block.sample[4096]), to_double(time_block.sample[512]));
+}
+
+TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
+  shell::user_macros.text[1] = "DSF";
+  shell::user_macros.name[1] = std::string(77, 'n');
+  driver::driver_settings.diameter_in = real(8);
+  display::view.db_per_division = 3;
+  display::view.current_palette.colours[4] = 33;
+  files::stored.waterfall_steps = 60;
+  settings.record_size = 1024;
+  files::names.data_path = "C:\\MEAS\\";
+  type("SET1\r");
+  files::save_configuration();
+  EXPECT_EQ(files::names.data_path, "C:\\MEAS\\");  // given back
+  ASSERT_EQ(bytes_of("SET1.KCF").size(), 2052u);
+
+  shell::user_macros = shell::UserMacros{};
+  driver::driver_settings = driver::DriverSettings{};
+  display::view.db_per_division = 5;
+  display::view.current_palette.colours[4] = 0;
+  files::stored = files::StoredSettings{};
+  settings = MeasurementSettings{};
+  type("SET1\r");
+  EXPECT_EQ(files::load_configuration(false), LoadResult::done);
+  EXPECT_EQ(shell::user_macros.text[1], "DSF");
+  EXPECT_EQ(shell::user_macros.name[1].size(), 77u);
+  EXPECT_EQ(to_double(driver::driver_settings.diameter_in), 8.0);
+  EXPECT_EQ(display::view.db_per_division, 3);
+  EXPECT_EQ(display::view.current_palette.colours[4], 33);
+  EXPECT_EQ(files::stored.waterfall_steps, 60);
+  EXPECT_EQ(settings.record_size, 1024);
+  EXPECT_EQ(files::names.configuration, "SET1");
+}
+
+TEST_F(Commands, ConfigurationValuesThatWouldBreakTheProgramKeepTheCurrentOnes) {
+  type("GOOD\r");
+  files::save_configuration();
+  std::vector<std::uint8_t> kcf = bytes_of("GOOD.KCF");
+  ASSERT_EQ(kcf.size(), 2052u);
+  files::RecordWriter zero;
+  zero.write_guarded(0, files::Guard::tenth);
+  // Record 175 (dB per division) and 177 (record size) set to 0.
+  std::copy(zero.bytes().begin(), zero.bytes().end(), kcf.begin() + 174 * 6);
+  std::copy(zero.bytes().begin(), zero.bytes().end(), kcf.begin() + 176 * 6);
+  write_bytes("ZERO.KCF", kcf);
+  write_bytes("CUT.KCF", {kcf.begin(), kcf.begin() + 100 * 6});
+
+  settings.record_size = 2048;
+  display::view.db_per_division = 7;
+  type("ZERO\r");
+  EXPECT_EQ(files::load_configuration(false), LoadResult::done);
+  EXPECT_EQ(settings.record_size, 2048);
+  EXPECT_EQ(display::view.db_per_division, 7);
+  settings.time_gain = real(5);
+  type("CUT\r ");
+  EXPECT_EQ(files::load_configuration(false), LoadResult::failed);
+  EXPECT_EQ(to_double(settings.time_gain), 5.0);
+  type("NOPE\r ");
+  EXPECT_EQ(files::load_configuration(false), LoadResult::missing);
+  auto notices = logged("notice");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], "invalid file format: file ends too early");
+  EXPECT_EQ(notices[1], "can't find NOPE.KCF");
+}
+
+#ifndef ANALYZER_REAL48
+TEST_F(Commands, ValueBeyondThe48BitRangeAbandonsTheSave) {
+  write_bytes("KEEP.KA2", {1, 2, 3, 4, 5, 6});
+  settings.time_gain = real(3e38);
+  type("KEEP\rY\r ");
+  ASSERT_FALSE(files::ask_save_name("KA2"));
+  EXPECT_FALSE(files::save_time_compact());
+  EXPECT_EQ(bytes_of("KEEP.KA2").size(), 6u);  // the old file stays
+  auto notices = logged("notice");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "value too large for the file: save abandoned");
+}
+#endif
+
+TEST_F(Commands, MicrophoneFileNoneBadAndGood) {
+  std::ofstream("GOOD.DAT") << "\"Sensitivity 12.6 mV/Pa\"\r\n100 1\r\n1000 2 10\r\n";
+  std::ofstream("BAD.DAT") << "Hz dB deg\r\n100 1\r\n";
+  type("GOOD\r");
+  EXPECT_EQ(files::load_mic_file(files::MicLoad::interactive), LoadResult::done);
+  EXPECT_TRUE(settings.mic_table_loaded);
+  EXPECT_EQ(files::names.mic_in_use, "GOOD");
+  EXPECT_EQ(files::names.mic_entered, "GOOD");
+  type("none\r");
+  EXPECT_EQ(files::load_mic_file(files::MicLoad::interactive), LoadResult::done);
+  EXPECT_FALSE(settings.mic_table_loaded);
+  EXPECT_EQ(files::names.mic_in_use, "NONE");
+
+  files::names.mic_in_use = "BAD";
+  EXPECT_EQ(files::load_mic_file(files::MicLoad::start_up), LoadResult::failed);  // silent
+  EXPECT_EQ(files::names.mic_in_use, "NONE");
+  type("BAD\r ");
+  EXPECT_EQ(files::load_mic_file(files::MicLoad::interactive), LoadResult::failed);
+  auto notices = logged("notice");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "invalid mic cal file format");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The Display menu tree driven as the main loop drives it: one command per
+// turn, the path replayed from the top menu and its last key cut at the end of
+// the turn. Keys are fed through the playback buffer, as a macro would type them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/display.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "platform/private/host_runtime.h"
+#include "screen/screen.h"
+#include "shell/entry.h"
+#include "shell/menu_line.h"
+#include "shell/menus.h"
+
+namespace {
+
+const std::string kF9 = std::string(1, '\0') + "\x43";
+const std::string kShiftF5 = std::string(1, '\0') + "\x58";
+const std::string kShiftF6 = std::string(1, '\0') + "\x59";
+const std::string kEsc = "\x1b";
+
+// Waiting with every key used up would wait for ever: the test fails instead.
+struct KeysUsedUp {};
+void keys_used_up() {
+  throw KeysUsedUp{};
+}
+
+// A key on the keyboard, read once the playback buffer is empty (notices empty it).
+void type_on_keyboard(const std::string& keys) {
+  platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
+                            static_cast<int>(keys.size()));
+}
+
+class DisplayMenu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { screen::graphics_start(); }
+  void SetUp() override {
+    platform::InputHooks hooks;
+    hooks.script_used_up = keys_used_up;
+    platform::input_configure({}, true, false, hooks);
+    settings = MeasurementSettings{};
+    for (ComplexBlock* b : {&frequency_block, &impedance_block, &cal_block}) {
+      b->point_count = -1;
+      b->calibrated = 0;
+    }
+    display::view = display::DisplaySettings{};
+    display::overlay = display::OverlayState{};
+    display::marker_hooks = display::MarkerHooks{};
+    display::overlay_hooks = display::OverlayHooks{};
+    display::command_hooks = display::DisplayCommandHooks{};
+    display::display_kind = 1;
+    display::install_plot_hooks();
+    screen::mouse.enabled = false;
+    shell::recording_slot = 0;
+    shell::auto_measure = shell::AutoMeasure{};
+    shell::playback_buffer.clear();
+    shell::reset_path();
+    shell::command_path.saved = false;
+    shell::command_path.saved_keys.clear();
+    shell::entry_mode = shell::entry_number;
+    shell::backslash_aborts = true;
+  }
+  void TearDown() override {
+    shell::playback_buffer.clear();
+    platform::input_configure({}, true, false, {});
+  }
+
+  // One turn of the main loop with only the Display menu behind "D".
+  static void turn() {
+    shell::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
+    shell::run_again = false;
+    if (shell::read_command_key() == 'D') shell::display_menu();
+    if (!shell::run_again) shell::cut_path(1);
+    shell::command_path.position = 1;
+  }
+  // Types the keys and runs turns until every key is used.
+  static void play(const std::string& keys) {
+    shell::playback_buffer += keys;
+    for (int guard = 0; !shell::playback_buffer.empty() && guard < 50; ++guard) {
+      ASSERT_NO_THROW(turn()) << "a turn waited for more keys than were typed";
+    }
+    ASSERT_TRUE(shell::playback_buffer.empty());
+  }
+  static const std::string& path() { return shell::command_path.keys; }
+
+  static void fill_response(int n, double rate) {
+    frequency_block.point_count = static_cast<std::int16_t>(n);
+    frequency_block.rate = rate;
+    for (int k = 0; k < n / 2; ++k) frequency_block.bin[k] = {1, 0};
+    update_magnitude_cache(frequency_block);
+    settings.gate_length = static_cast<std::uint16_t>(n);
+    settings.frequency_data_present = true;
+  }
+};
+
+TEST_F(DisplayMenu, DelayAsksAgainWhileTheValueChanges) {
+  fill_response(512, 61440);
+  play("DFD1\r2\r\r");
+  EXPECT_FLOAT_EQ(to_double(settings.phase_delay), 2.0f);
+  EXPECT_EQ(path(), "DF") << "an unchanged value leaves the Format menu on screen";
+  EXPECT_EQ(display::display_kind, 3) << "the response is shown with the new delay";
+}
+
+TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
+  play("DT" + kF9 + "5\r" + kEsc);
+  EXPECT_FLOAT_EQ(to_double(settings.phase_delay), 5.0f);
+  EXPECT_EQ(path(), "DF");
+  turn();  // the Format menu's next key is the saved path coming back
+  EXPECT_EQ(path(), "DT");
+  EXPECT_FALSE(shell::command_path.saved);
+}
+
+TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
+  struct Case {
+    std::string keys;
+    int lower, upper;
+    std::string path_after;
+  } cases[] = {
+      {"DS" + kShiftF5 + "0.5K\r", 500, 20000, "DFR"},  // then back to Show
+      {"DS" + kShiftF6 + "1\r", 20, 3, "DFR"},
+      {"DFRL0\r", 1, 20000, "DFR"},
+      {"DFRU15k\r", 20, 15000, "DFR"},
+      {"DFRLX\r", 20, 20000, ""},  // not a number: beep and the top menu
+      {"DFRL" + kEsc, 20, 20000, "DFR"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.keys);
+    play(c.keys);
+    EXPECT_EQ(display::view.lower_edge_hz, c.lower);
+    EXPECT_EQ(display::view.upper_edge_hz, c.upper);
+    EXPECT_EQ(path(), c.path_after);
+    EXPECT_EQ(shell::entry_mode, shell::entry_directory);
+  }
+  SetUp();
+  play("DS" + kShiftF5 + "100\r");
+  turn();
+  EXPECT_EQ(path(), "DS") << "Shift-F5 comes back to the Show menu";
+}
+
+TEST_F(DisplayMenu, ScaleEntriesAndTheirBounds) {
+  struct Case {
+    std::string keys;
+    int db, ohms;
+  } cases[] = {
+      {"DFSB12\r", 12, 10}, {"DFSB41\r", 5, 10},   {"DFSB0\r", 5, 10},
+      {"DFSO0\r", 5, 1},    {"DFSO400\r", 5, 400},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.keys);
+    play(c.keys);
+    EXPECT_EQ(display::view.db_per_division, c.db);
+    EXPECT_EQ(display::view.ohms_per_division, c.ohms);
+    EXPECT_EQ(path(), "DFS");
+  }
+  play("R8.2\r");
+  EXPECT_FLOAT_EQ(to_double(settings.reference_resistor), 8.2f);
+}
+
+TEST_F(DisplayMenu, SplOnStaysThroughItsMenuAndOffGoesUp) {
+  play("DFSSNN90\rM3\r");
+  EXPECT_TRUE(settings.use_spl);
+  EXPECT_EQ(settings.spl_reference, 90);
+  EXPECT_FLOAT_EQ(to_double(settings.mic_attenuation_db), 3.0f);
+  EXPECT_EQ(path(), "DFSSN");
+  EXPECT_EQ(shell::menu_text, "(spl) Nominal Mic_attenuation Probe_attenuation Ok");
+  play("O");
+  EXPECT_EQ(path(), "DFSS") << "Ok: up to the SPL choice";
+  play("F");
+  EXPECT_FALSE(settings.use_spl);
+  EXPECT_EQ(path(), "DFS") << "oFf: up to the Scale menu";
+  EXPECT_EQ(shell::help_topic, 90);
+}
+
+TEST_F(DisplayMenu, SmoothingChoiceStaysAndShowsTheChoice) {
+  play("DFMT" + kEsc);
+  EXPECT_EQ(settings.smoothing, 3);
+  EXPECT_EQ(shell::menu_text, "(smooth=third): None Octave Half Third Sixth tWelfth");
+  EXPECT_EQ(shell::help_topic, 22);
+  EXPECT_EQ(path(), "DF");
+}
+
+TEST_F(DisplayMenu, ShowRefusesWithoutItsData) {
+  struct Case {
+    std::string keys;
+    int topic;
+  } cases[] = {
+      {"DSF", 44}, {"DSP", 46}, {"DSZ", 45}, {"DSC", 47}, {"DSMR", 48}, {"DM", 39},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.keys);
+    type_on_keyboard(" ");  // the notice waits for any key
+    play(c.keys);
+    EXPECT_EQ(shell::help_topic, c.topic);
+    EXPECT_EQ(display::display_kind, 1);
+  }
+}
+
+TEST_F(DisplayMenu, ShowDrawsEachDisplayKind) {
+  fill_response(512, 61440);
+  impedance_block = frequency_block;
+  frequency_block.calibrated = 1;
+  settings.impedance_data_present = true;
+  cal_block = frequency_block;
+  settings.cal_present = true;
+  settings.mic_table_loaded = true;
+  struct Case {
+    const char* keys;
+    int kind;
+    const char* path_after;
+  } cases[] = {
+      {"DSF", 3, "DS"},   {"DSP", 2, "DS"},    {"DSZ", 5, "DS"}, {"DSC", 7, "DS"},
+      {"DSMR", 6, "DSM"}, {"DSMM", 12, "DSM"}, {"DSI", 1, "DS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    play(c.keys);
+    EXPECT_EQ(display::display_kind, c.kind);
+    EXPECT_EQ(path(), c.path_after);
+    shell::reset_path();
+  }
+}
+
+TEST_F(DisplayMenu, MoreOverlayOpensTheOvrlayMenu) {
+  play("DSMO" + kEsc);
+  EXPECT_EQ(shell::menu_text, "(overlay_[freq]) Type Curves Symbols Legends Go");
+  EXPECT_EQ(shell::help_topic, 91);
+  EXPECT_EQ(path(), "D");
+}
+
+TEST_F(DisplayMenu, OvrlaySettings) {
+  display::overlay.file_name[0] = "A.FR2";
+  display::overlay.file_name[2] = "C.FR2";
+  play("DOTFA");
+  EXPECT_FALSE(display::overlay.magnitude);
+  EXPECT_EQ(display::overlay.file_name[0], "A.FR2") << "the same type keeps its files";
+  EXPECT_EQ(path(), "DO");
+  play("TIM");
+  EXPECT_EQ(display::overlay.type, display::kOverlayImpedance);
+  EXPECT_TRUE(display::overlay.magnitude);
+  EXPECT_TRUE(display::overlay.file_name[0].empty()) << "another type empties the traces";
+  EXPECT_EQ(path(), "DO");
+  play("TT");
+  EXPECT_EQ(display::overlay.type, display::kOverlayTime);
+  EXPECT_EQ(path(), "DO");
+
+  play("SD");
+  EXPECT_TRUE(display::overlay.symbols);
+  EXPECT_EQ(display::overlay.symbol_spacing, 60);
+  play("S" + kEsc);
+  EXPECT_EQ(shell::menu_text, "(overlay_symbols=dense) Sparse Dense oFf");
+  play("SFS" + kEsc);
+  EXPECT_EQ(shell::menu_text, "(overlay_symbols=off) Sparse Dense oFf");
+  play("SS");
+  EXPECT_EQ(display::overlay.symbol_spacing, 125);
+
+  play("LF");
+  EXPECT_FALSE(display::overlay.legends);
+  play("L" + kEsc);
+  EXPECT_EQ(shell::menu_text, "(overlay_legends=off) oN oFf");
+  EXPECT_EQ(path(), "DO");
+  play(kEsc);
+  EXPECT_EQ(path(), "D");
+}
+
+int trace_asked = 0, list_shown = 0, overlay_drawn = 0;
+
+TEST_F(DisplayMenu, OvrlayCurvesAddAndRemoveTraces) {
+  trace_asked = list_shown = overlay_drawn = 0;
+  display::overlay_hooks.select_trace_file = [](int n, int type) { trace_asked = n * 10 + type; };
+  display::overlay_hooks.show_trace_list = [](int) { ++list_shown; };
+  display::overlay_hooks.draw_overlay = [](int, bool) { ++overlay_drawn; };
+  display::overlay.file_name[1] = "B.FR2";
+  play("DOCA3");
+  EXPECT_EQ(trace_asked, 32);
+  EXPECT_EQ(path(), "DOCA") << "stays in the add menu";
+  EXPECT_GE(list_shown, 1);
+  play("O");
+  EXPECT_EQ(path(), "DO") << "Ok: up two menus";
+  play("CRM3");
+  EXPECT_FALSE(display::overlay.memory_shown[display::kOverlayFrequency - 1]);
+  EXPECT_TRUE(display::overlay.file_name[1].empty());
+  EXPECT_EQ(path(), "DOCR");
+  play("O");
+  play("CB");
+  EXPECT_EQ(path(), "DO");
+  play("G");
+  EXPECT_EQ(overlay_drawn, 1);
+  EXPECT_EQ(path(), "DO");
+}
+
+TEST_F(DisplayMenu, TitleViewEditHide) {
+  type_on_keyboard(" ");
+  play("DTV");  // no title: a notice, and the display off again
+  EXPECT_FALSE(display::view.title_shown);
+  display::view.title = "BOX 3";
+  play("V");
+  EXPECT_TRUE(display::view.title_shown);
+  play("H");
+  EXPECT_FALSE(display::view.title_shown);
+  EXPECT_EQ(path(), "DT");
+  EXPECT_EQ(shell::help_topic, 18);
+}
+
+TEST_F(DisplayMenu, MicCorrectionChoices) {
+  settings.mic_table_loaded = true;
+  settings.time_input_code = input_mic_uncorrected;
+  play("DMT" + kEsc);
+  EXPECT_EQ(shell::menu_text, "(use mic_correction with time data?)(=no) Yes No");
+  EXPECT_EQ(shell::help_topic, 92);
+  play("TY");
+  EXPECT_EQ(settings.time_input_code, input_mic);
+  EXPECT_EQ(path(), "DMT");
+  play(kEsc + "FY");
+  EXPECT_EQ(settings.frequency_input_code, input_mic) << "uncalibrated: corrected at the next CAL";
+  play(kEsc + "FN");
+  EXPECT_EQ(settings.frequency_input_code, input_mic_uncorrected);
+  settings.time_input_code = input_mic_corrected;
+  type_on_keyboard(" ");
+  play(kEsc + "T");  // "Time data already corrected for microphone"
+  EXPECT_EQ(settings.time_input_code, input_mic_corrected);
+}
+
+TEST_F(DisplayMenu, MicCorrectionOfCalibratedDataAppliesAtOnce) {
+  fill_response(512, 61440);
+  frequency_block.calibrated = 1;
+  settings.mic_table_loaded = true;
+  settings.frequency_input_code = input_mic;
+  settings.mic_attenuation_db = 6;
+  for (auto& e : mic_table.entry) e = {2, 0};
+  play("DMFY");
+  EXPECT_EQ(settings.frequency_input_code, input_mic_corrected);
+  EXPECT_NEAR(to_double(frequency_block.bin[10].re), 0.5, 1e-6);
+  EXPECT_NEAR(to_double(settings.spl_offset_db), 6 - 0.07, 1e-5);
+}
+
+int printed = 0;
+
+TEST_F(DisplayMenu, PrintplotCallsThePrintMenu) {
+  printed = 0;
+  display::command_hooks.print_menu = [] { ++printed; };
+  play("DP");
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(shell::help_topic, 19);
+  EXPECT_EQ(path(), "D");
+}
+
+}  // namespace
