@@ -50,6 +50,8 @@ struct DisplaySettings {
   bool impulse_redraw_pending = false;  // set by 2:SIZE; the next time markers redraw first
   std::string title;                    // up to 77 characters
   bool title_shown = false;
+  std::int16_t lowest_plotted_bin = 1;  // of the last frequency plot (stored in the configuration)
+  std::int16_t highest_plotted_bin = 255;
   std::string data_name = "noname";     // "-----" after an acquisition
   platform::Palette initial_palette{};  // as the graphics start-up left it
   platform::Palette reset_palette{};    // the defaults, applied by the colour menu's Reset
@@ -178,6 +180,9 @@ inline constexpr double kUsableTopDivisor = 2.92;
 // Level curve of a complex block in the band (c, h), gain in dB; under SPL
 // scaling the top grid line stands for the SPL reference.
 void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db);
+// The last bin a curve of this block reaches: the bin nearest the upper edge
+// or rate / 2.92, whichever is lower (1 for a block that cannot be drawn).
+int highest_plotted_bin(const ComplexBlock& block);
 // Phase curve with a pure delay of delay_ms removed (none for the cal and mic curves).
 void plot_phase(ComplexBlock& block, int c, int h, double delay_ms);
 // Level curve in a fixed palette slot: no SPL, no frame, no symbols.

@@ -47,6 +47,15 @@ bool plot_span(const ComplexBlock& block, int first, PlotSpan& span) {
   return true;
 }
 
+}  // namespace
+
+int highest_plotted_bin(const ComplexBlock& block) {
+  PlotSpan span;
+  return plot_span(block, 1, span) ? std::max(span.last, 1) : 1;
+}
+
+namespace {
+
 // The lowest bin a gate of this length supports. Bin 0 has no place on the
 // logarithmic axis, so a gate longer than the block (or none at all) starts at 1.
 int first_gated_bin(int n) {
@@ -213,6 +222,8 @@ void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
   if (plot_span(block, first_gated_bin(block.point_count), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(trace_colour(overlay.trace_number));
+    view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
+    view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
     clamp_frequency_markers(span);
     limit_gate_length(span.n);
     draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on());
@@ -242,6 +253,8 @@ void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
   if (plot_span(block, first_gated_bin(block.point_count), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(trace_colour(overlay.trace_number));
+    view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
+    view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
     clamp_frequency_markers(span);
     limit_gate_length(span.n);
     CurvePen pen{overlay_symbols_on()};

@@ -67,14 +67,7 @@ wide bin_frequency(const ComplexBlock& block, int k) {
   return wide(k) * bin_step(block);
 }
 
-int last_plotted_bin(const ComplexBlock& block) {
-  if (!block_usable(block)) return 1;
-  const wide usable_top = wide(block.rate) / wide(kUsableTopDivisor);
-  const wide upper = wide(view.upper_edge_hz);
-  const wide top = upper > usable_top ? usable_top : upper;
-  const int last = static_cast<int>(std::lround(to_double(top / bin_step(block))));
-  return std::max(std::min(last, block.point_count / 2 - 1), 1);
-}
+int last_plotted_bin(const ComplexBlock& block) { return highest_plotted_bin(block); }
 
 WideComplex bin_value(const ComplexBlock& block, int k) {
   return widen(block.bin[std::clamp(k, 0, kBins - 1)]);

@@ -22,7 +22,6 @@
 namespace files {
 
 DataStamp data_stamp;
-StoredSettings stored;
 
 void stamp_acquired() {
   std::string now;
@@ -192,9 +191,9 @@ LoadResult load_time(const char* extension, Decode decode) {
 ConfigRecords capture_all() {
   ConfigRecords c;
   capture_config(c);
-  c.waterfall_high_ms = stored.waterfall_high_ms;
-  c.waterfall_low_ms = stored.waterfall_low_ms;
-  c.waterfall_steps = stored.waterfall_steps;
+  c.waterfall_high_ms = shell::waterfall.high_rate_ms;
+  c.waterfall_low_ms = shell::waterfall.low_rate_ms;
+  c.waterfall_steps = static_cast<std::uint8_t>(shell::waterfall.steps);
   const driver::DriverSettings& d = driver::driver_settings;
   c.diameter_in = d.diameter_in;
   c.added_mass_g = d.added_mass_g;
@@ -208,8 +207,8 @@ ConfigRecords capture_all() {
   const display::DisplaySettings& v = display::view;
   c.lower_edge_hz = v.lower_edge_hz;
   c.upper_edge_hz = v.upper_edge_hz;
-  c.lowest_plotted_bin = stored.lowest_plotted_bin;
-  c.highest_plotted_bin = stored.highest_plotted_bin;
+  c.lowest_plotted_bin = v.lowest_plotted_bin;
+  c.highest_plotted_bin = v.highest_plotted_bin;
   c.frequency_marker1 = static_cast<std::int16_t>(v.frequency_marker1);
   c.frequency_marker2 = static_cast<std::int16_t>(v.frequency_marker2);
   c.impedance_marker1 = static_cast<std::int16_t>(v.impedance_marker1);
@@ -218,9 +217,9 @@ ConfigRecords capture_all() {
   c.ohms_per_division = v.ohms_per_division;
   c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number);
   c.printer_lpt = shell::printer_port.lpt_number;
-  c.auto_window_type = stored.auto_window_type;
-  c.auto_cal_source = stored.auto_cal_source;
-  c.print_config = stored.print_config;
+  c.auto_window_type = shell::auto_measure.window_type;
+  c.auto_cal_source = shell::auto_measure.cal_source;
+  c.print_config = shell::printer_port.configuration_code;
   for (int i = 0; i < 5; ++i)
     c.macros[i] = {shell::user_macros.text[i + 1], shell::user_macros.name[i + 1]};
   std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
@@ -248,14 +247,14 @@ void commit_mouse(bool enabled) {
 
 void commit_all(const ConfigRecords& c) {
   commit_config(c);
-  stored.waterfall_high_ms = c.waterfall_high_ms;
-  stored.waterfall_low_ms = c.waterfall_low_ms;
-  if (in_range(c.waterfall_steps, 2, 179)) stored.waterfall_steps = c.waterfall_steps;
-  stored.lowest_plotted_bin = c.lowest_plotted_bin;
-  stored.highest_plotted_bin = c.highest_plotted_bin;
-  stored.auto_window_type = c.auto_window_type;
-  stored.auto_cal_source = c.auto_cal_source;
-  stored.print_config = c.print_config;
+  shell::waterfall.high_rate_ms = c.waterfall_high_ms;
+  shell::waterfall.low_rate_ms = c.waterfall_low_ms;
+  if (in_range(c.waterfall_steps, 2, 179)) shell::waterfall.steps = c.waterfall_steps;
+  display::view.lowest_plotted_bin = c.lowest_plotted_bin;
+  display::view.highest_plotted_bin = c.highest_plotted_bin;
+  shell::auto_measure.window_type = c.auto_window_type;
+  shell::auto_measure.cal_source = c.auto_cal_source;
+  shell::printer_port.configuration_code = c.print_config;
   driver::DriverSettings& d = driver::driver_settings;
   d.diameter_in = c.diameter_in;
   if (c.added_mass_g >= real(0.01)) d.added_mass_g = c.added_mass_g;

@@ -22,19 +22,6 @@ extern DataStamp data_stamp;
 // "  acquired:" and the date and time: what Collect and Repeat stamp.
 void stamp_acquired();
 
-// Stored settings that have no other owner yet: the configuration file keeps
-// them here between a load and the code that uses them.
-struct StoredSettings {
-  real waterfall_high_ms = 3;
-  real waterfall_low_ms = 200;
-  std::uint8_t waterfall_steps = 45;
-  std::uint16_t auto_window_type = 0;
-  std::uint16_t auto_cal_source = 0;
-  std::uint16_t print_config = 10;
-  std::int16_t lowest_plotted_bin = 1;
-  std::int16_t highest_plotted_bin = 255;
-};
-extern StoredSettings stored;
 
 enum class LoadResult { done, cancelled, missing, failed };
 

@@ -34,20 +34,6 @@ constexpr int kNoResponseTopic = 56;
 constexpr const char* kNoResponse = "KAV MODULE DOESN'T RESPOND! ";
 constexpr const char* kInvalidLpt = "INVALID LPT PORT ";
 
-struct MenuItem {
-  char key;
-  void (*run)();
-};
-
-void run_item(std::span<const MenuItem> items, char key) {
-  for (const MenuItem& item : items) {
-    if (item.key == key) {
-      item.run();
-      return;
-    }
-  }
-}
-
 // --- Acquire -----------------------------------------------------------------------
 
 // A changed trigger shows in the gauge of the impulse display; any other
@@ -185,7 +171,7 @@ void ask_oscillator() {
 void speed_menu() {
   set_menu("Computer Kav", 13);
   static constexpr MenuItem kItems[] = {{'C', ask_cpu_speed}, {'K', ask_oscillator}};
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 // --- Setup: ports -------------------------------------------------------------------------
@@ -222,7 +208,7 @@ void ask_module_port() {
 void ports_menu() {
   set_menu("(ports) Printer Kav", help_topic);
   static constexpr MenuItem kItems[] = {{'P', ask_printer_port}, {'K', ask_module_port}};
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 // --- Setup: averaging ----------------------------------------------------------------------
@@ -268,7 +254,7 @@ void mls_averages_menu() {
 void averaging_menu() {
   set_menu("(average_num) Impulse_mode Mls_mode", 10);
   static constexpr MenuItem kItems[] = {{'I', impulse_averages_menu}, {'M', mls_averages_menu}};
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 // --- Setup: colours ------------------------------------------------------------------------
@@ -396,7 +382,7 @@ void mouse_off() {
 void mouse_menu() {
   set_menu("(mouse) oN oFf", help_topic);
   static constexpr MenuItem kItems[] = {{'N', mouse_on}, {'F', mouse_off}};
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 void config_file_menu() {
@@ -444,7 +430,7 @@ void setup_menu() {
       {'A', averaging_menu},   {'L', colour_menu}, {'Z', ask_probe_resistance},
       {'M', mouse_menu},
   };
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 }  // namespace shell

@@ -362,6 +362,15 @@ void set_menu(std::string_view text, int topic) {
 
 void set_help_topic(int n) { help_topic = n; }
 
+void run_menu_item(std::span<const MenuItem> items, char key) {
+  for (const MenuItem& item : items) {
+    if (item.key == key) {
+      item.run();
+      return;
+    }
+  }
+}
+
 void cut_path(int n) {
   auto& keys = command_path.keys;
   if (keys.size() < static_cast<std::size_t>(n) + 1)

@@ -2,6 +2,8 @@
 // calls for its next key, the notices and questions, and the button box.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,14 @@ extern bool marker1_active;  // F5 makes marker 1 active, F6 marker 2
 extern std::string playback_buffer;
 
 void set_menu(std::string_view text, int topic);  // stores both
+
+// A menu as a table: the hotkey and what it runs. A key that names nothing
+// does nothing.
+struct MenuItem {
+  char key;
+  void (*run)();
+};
+void run_menu_item(std::span<const MenuItem> items, char key);
 char read_command_key();
 char next_input_key();
 void cut_path(int n);
@@ -60,6 +70,8 @@ struct AutoMeasure {
   std::string script_source;  // copied back into the script while cycling
   bool cycling = false;
   bool impedance_script = false;  // the last script chosen was an impedance script
+  std::uint16_t window_type = 0;  // the auto window, 0..6 (stored in the configuration)
+  std::uint16_t cal_source = 0;   // 0 none, 1 existing, 2 get new (stored)
 };
 extern AutoMeasure auto_measure;
 

@@ -11,6 +11,7 @@ namespace shell {
 struct PrinterPort {
   std::uint16_t lpt_number = 1;     // 1..3, as entered (stored in the configuration)
   std::uint8_t printer_number = 0;  // 0..2: the BIOS printer service's port
+  std::uint16_t configuration_code = 10;  // the print configuration (stored)
 };
 extern PrinterPort printer_port;
 

@@ -32,20 +32,6 @@ constexpr int kTransformTopic = 25, kWaterfallTopic = 52;
 constexpr std::uint16_t kFewestSteps = 2, kMostSteps = 179;
 constexpr double kHighRateAboveHz = 10000;
 
-struct MenuItem {
-  char key;
-  void (*run)();
-};
-
-void run_item(std::span<const MenuItem> items, char key) {
-  for (const MenuItem& item : items) {
-    if (item.key == key) {
-      item.run();
-      return;
-    }
-  }
-}
-
 void refuse(int topic, std::string_view text) {
   set_help_topic(topic);
   show_notice(text);
@@ -188,7 +174,7 @@ void waterfall_menu() {
                                         {'S', waterfall_steps},
                                         {'U', waterfall_use_cal},
                                         {'G', waterfall_go}};
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 void merge_command() {
@@ -205,7 +191,7 @@ void transform_menu() {
       {'M', merge_command},      {'X', transfer_command},  {'H', minimum_phase_command},
       {'#', script_window_code}, {'@', script_input_code},
   };
-  run_item(kItems, read_command_key());
+  run_menu_item(kItems, read_command_key());
 }
 
 }  // namespace shell

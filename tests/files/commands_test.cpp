@@ -121,7 +121,7 @@ TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
   driver::driver_settings.diameter_in = real(8);
   display::view.db_per_division = 3;
   display::view.current_palette.colours[4] = 33;
-  files::stored.waterfall_steps = 60;
+  shell::waterfall.steps = 60;
   settings.record_size = 1024;
   files::names.data_path = "C:\\MEAS\\";
   type("SET1\r");
@@ -133,7 +133,7 @@ TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
   driver::driver_settings = driver::DriverSettings{};
   display::view.db_per_division = 5;
   display::view.current_palette.colours[4] = 0;
-  files::stored = files::StoredSettings{};
+  shell::waterfall = shell::WaterfallSetup{};
   settings = MeasurementSettings{};
   type("SET1\r");
   EXPECT_EQ(files::load_configuration(false), LoadResult::done);
@@ -142,7 +142,7 @@ TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
   EXPECT_EQ(to_double(driver::driver_settings.diameter_in), 8.0);
   EXPECT_EQ(display::view.db_per_division, 3);
   EXPECT_EQ(display::view.current_palette.colours[4], 33);
-  EXPECT_EQ(files::stored.waterfall_steps, 60);
+  EXPECT_EQ(shell::waterfall.steps, 60);
   EXPECT_EQ(settings.record_size, 1024);
   EXPECT_EQ(files::names.configuration, "SET1");
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,9 +40,8 @@ class FileUi : public ::testing::Test {
     };
     platform::input_configure({}, true, false, hooks);
     saved_dir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("files_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = test_support::process_temp_path(
+        std::string("files_ui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
@@ -58,7 +59,7 @@ class FileUi : public ::testing::Test {
     display::display_kind = 1;
     driver::driver_settings = driver::DriverSettings{};
     files::names = files::FileNames{};
-    files::stored = files::StoredSettings{};
+    shell::waterfall = shell::WaterfallSetup{};
     files::data_stamp = {"  acquired: 12:00:00", false};
     files::install_directory_highlight();
     screen::mouse = screen::MouseFlags{};
