@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -87,7 +89,7 @@ TEST_F(ScreenDrawing, MenuHotkeysTakeTheirOwnSlot) {
 }
 
 TEST_F(ScreenDrawing, MenuLineIsLoggedOnceAndTheMessageLineAsText) {
-  const std::string path = (std::filesystem::temp_directory_path() / "scr_menu_log.txt").string();
+  const std::string path = test_support::process_temp_path("scr_menu_log.txt");
   std::string error;
   ASSERT_TRUE(platform::log_open(path, error)) << error;
   screen::show_menu_text("(top) Display File");

@@ -3,6 +3,8 @@
 // impedance and acoustic delay against the bench's own values).
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -19,9 +21,9 @@ namespace {
 using acquire_test::PortSeam;
 
 std::string temp_file(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / ("acq_sim_" + name);
+  const std::string path = test_support::process_temp_path("acq_sim_" + name);
   std::ofstream(path) << text;
-  return path.string();
+  return path;
 }
 
 std::unique_ptr<platform::PortDevice> bench(
