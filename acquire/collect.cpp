@@ -54,8 +54,8 @@ ViewHook status_changed = no_view;
 CollectResult collect() {
   stamp_acquisition();
   if (settings.trigger_on) acquisition.triggered = false;
-  display::display_kind = 1;
   prepare_collect_screen();
+  display::display_kind = 1;
   acquisition.no_response = false;
 
   const int input = settings.input_selection;
@@ -72,6 +72,7 @@ CollectResult collect() {
       return CollectResult::aborted;
     }
     if (record_shown()) redraw_time_view();
+    else platform::poll_for_input();  // an untriggered record: only a key ends this
   }
 
   if (settings.trigger_on) {
@@ -106,7 +107,10 @@ CollectResult repeat_live() {
       return CollectResult::no_response;
     }
     if (record_shown()) redraw_time_view();
-    if (!platform::key_waiting()) continue;
+    if (!platform::key_waiting()) {
+      platform::poll_for_input();
+      continue;
+    }
     const Key key = read_whole_key();
     if (!(key.extended && key.code == kF4Scan)) break;
     settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);

@@ -170,6 +170,11 @@ void draw_logo_box(int top, bool calibrated, bool mic_corrected);
 // --- the time-response plot ------------------------------------------------------------
 void draw_time_trace(int c, int h, int first, int last, double gain);
 void draw_impulse_display();
+// The marker strip under the plots (1..639 x 323..330), emptied.
+void clear_marker_strip();
+// The screen of an acquisition: before the first record, and the time view.
+void prepare_collect_screen();
+void show_time_view();
 void draw_trigger_gauge();
 
 // --- frequency-response and impedance plots ----------------------------------------

@@ -181,11 +181,6 @@ void clear_gauge_strip() {
   platform::clear_viewport();
 }
 
-void clear_marker_strip() {
-  platform::set_viewport(1, 323, 639, 330);
-  platform::clear_viewport();
-}
-
 void plot_area_text(int x, int y, std::string_view text) {
   plot_area_viewport();
   screen::set_draw_colour(kTextSlot);

@@ -297,6 +297,9 @@ void redraw_display() {
 
 void install_display_hooks() {
   acquire::redraw_time_view = draw_impulse_display;
+  acquire::redraw_views = draw_impulse_display;
+  acquire::prepare_collect_screen = prepare_collect_screen;
+  acquire::show_time_view = show_time_view;
   acquire::status_changed = draw_status_line;
   install_plot_hooks();
   install_marker_hooks();

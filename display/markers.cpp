@@ -97,11 +97,6 @@ wide response_level(int k) {
 
 // --- strip and flags ----------------------------------------------------------------------
 
-void clear_strip() {
-  platform::set_viewport(1, 323, 639, 330);
-  platform::clear_viewport();
-}
-
 int phase_y(int top, int half_height, wide phase) {
   return top + round_pixel(to_double(wide(half_height) * (wide(1) - phase / wide(180))));
 }
@@ -160,7 +155,7 @@ void place_bin_flags(const ComplexBlock& block, int m1, int m2) {
 }
 
 void draw_bin_markers(const ComplexBlock& block, int m1, int m2) {
-  clear_strip();
+  clear_marker_strip();
   place_bin_flags(block, m1, m2);
   draw_strip_triangle(bin_strip_position(block, m1));
   draw_strip_triangle(bin_strip_position(block, m2));
@@ -425,7 +420,7 @@ void draw_time_markers() {
     return;
   }
   if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
-  clear_strip();
+  clear_marker_strip();
   const int m1 = settings.marker1, m2 = settings.marker2;
   screen::place_marker_flags(time_flag_x(m1), time_flag_y(m1), kNoPoint, time_flag_x(m2),
                              time_flag_y(m2), kNoPoint, flag_above);
@@ -616,6 +611,11 @@ int marker_handle_x(bool first_marker) {
                                   first_marker ? view.impedance_marker1 : view.impedance_marker2);
   }
   return position >= kNoStripPosition ? -1 : position;
+}
+
+void clear_marker_strip() {
+  platform::set_viewport(1, 323, 639, 330);
+  platform::clear_viewport();
 }
 
 void install_marker_hooks() {

@@ -110,4 +110,33 @@ void draw_trigger_gauge() {
   screen::set_draw_colour(kTextSlot);
 }
 
+// Before the first record: the flags go, and with the trigger on the lower
+// band waits empty for the triggered records.
+void prepare_collect_screen() {
+  screen::remove_marker_flags();
+  screen::remove_cursor_flag();
+  screen::forget_flags();
+  clear_marker_strip();
+  if (display_kind == 4) {
+    platform::set_viewport(0, 40, 639, 347);
+    platform::clear_viewport();
+  }
+  if (settings.trigger_on) {
+    platform::set_viewport(7, 183, 633, 323);
+    screen::clear_region(kPlotFillSlot);
+    screen::set_draw_colour(kGridSlot);
+    platform::set_line_style(platform::solid_line);
+    platform::rectangle(0, 0, 626, 140);
+    draw_logo_box(183, false, false);
+  }
+  display_kind = 1;
+  draw_status_line();
+}
+
+void show_time_view() {
+  platform::set_viewport(0, 40, 639, 347);
+  platform::clear_viewport();
+  draw_impulse_display();
+}
+
 }  // namespace display

@@ -23,6 +23,10 @@ std::uint8_t read_key();
 // sleep), so waiting never spins a core. Headless, with the script used up,
 // it saves the --shot picture and ends with exit code 3.
 void wait_for_input();
+// A loop that only a key can end (a live view, a trigger that never fires)
+// calls this on every pass: it returns at once, but headless with the script
+// used up it ends the program as a wait for a key would.
+void poll_for_input();
 
 // --- mouse driver ------------------------------------------------------------
 bool mouse_driver_present();

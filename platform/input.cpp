@@ -217,6 +217,14 @@ void wait_for_input() {
   input.wake.wait_for(held, kIdleWait, [&] { return !input.typed.empty() || input.mouse_changed; });
 }
 
+void poll_for_input() {
+  Lock held(input.lock);
+  settle_script(held);
+  if (input_pending(held) || !input.headless || !input.script.empty()) return;
+  held.unlock();
+  if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
+}
+
 bool mouse_driver_present() {
   Lock held(input.lock);
   return input.driver_present;

@@ -54,3 +54,30 @@ INSTANTIATE_TEST_SUITE_P(Builds, MeasurementMatrix, ::testing::Values(ANALYZER87
                          [](const auto& info) { return std::string(info.index == 0 ? "analyzer87" : "analyzer"); });
 
 }  // namespace
+
+namespace {
+
+e2e::Run run87(const std::string& keys) {
+  e2e::Options o;
+  o.program = ANALYZER87_PATH;
+  o.keys = keys;
+  return e2e::run(o);
+}
+
+TEST(LiveLoops, RepeatAndAnUnfiredTriggerRunUntilAKeyAndNeverHang) {
+  auto repeat = run87("AR");
+  EXPECT_EQ(repeat.exit_code, 3);
+  EXPECT_FALSE(repeat.starting("busy  SAMPLING   1").empty());
+  auto waiting = run87("ATRL50{Enter}*AC");
+  EXPECT_EQ(waiting.exit_code, 3);
+  EXPECT_FALSE(waiting.starting("busy  SAMPLING   1").empty());
+  EXPECT_TRUE(waiting.starting("busy  SAMPLING   2").empty()) << "no trigger, no second record";
+}
+
+TEST(LiveLoops, EscAbortsACollectToTheTopMenu) {
+  auto r = run87("ATRL50{Enter}*AC{Esc}");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.starting("menu ").back(), "menu Display File Transform Acquire Setup auto_Measure Quit");
+}
+
+}  // namespace
