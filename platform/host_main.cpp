@@ -47,18 +47,18 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-bool make_module(const std::string& spec, const ModuleFactory& simulated, std::string& error) {
-  if (spec == "none") {
+bool make_module(const std::string& what, const ModuleFactory& simulated, std::string& error) {
+  if (what == "none") {
     lpt_configure(ModuleKind::none, nullptr);
     return true;
   }
-  if (spec.starts_with("parport:")) {
-    std::unique_ptr<PortDevice> device = open_parport(spec.substr(8), error);
+  if (what.starts_with("parport:")) {
+    std::unique_ptr<PortDevice> device = open_parport(what.substr(8), error);
     if (!device) return false;
     lpt_configure(ModuleKind::parport, std::move(device));
     return true;
   }
-  std::unique_ptr<PortDevice> device = simulated(spec, error);
+  std::unique_ptr<PortDevice> device = simulated(what, error);
   if (!device) return false;
   lpt_configure(ModuleKind::simulated, std::move(device));
   return true;

@@ -28,6 +28,6 @@ class PortDevice {
 // Makes the device for a --module value ("sim", "sim:FILE"); null with a
 // message when the value cannot be served.
 using ModuleFactory =
-    std::function<std::unique_ptr<PortDevice>(std::string_view spec, std::string& error)>;
+    std::function<std::unique_ptr<PortDevice>(std::string_view what, std::string& error)>;
 
 }  // namespace platform

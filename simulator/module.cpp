@@ -195,16 +195,16 @@ class SimulatedModule final : public platform::PortDevice {
 
 }  // namespace
 
-std::unique_ptr<platform::PortDevice> make_module_device(std::string_view spec,
+std::unique_ptr<platform::PortDevice> make_module_device(std::string_view what,
                                                          std::string& error) {
   BenchParameters p;
-  if (spec == "sim") return std::make_unique<SimulatedModule>(std::move(p));
+  if (what == "sim") return std::make_unique<SimulatedModule>(std::move(p));
   constexpr std::string_view kFilePrefix = "sim:";
-  if (spec.substr(0, kFilePrefix.size()) != kFilePrefix) {
-    error = "unknown module '" + std::string(spec) + "'";
+  if (what.substr(0, kFilePrefix.size()) != kFilePrefix) {
+    error = "unknown module '" + std::string(what) + "'";
     return nullptr;
   }
-  const std::string path(spec.substr(kFilePrefix.size()));
+  const std::string path(what.substr(kFilePrefix.size()));
   if (path.empty()) {
     error = "sim: no parameter file named";
     return nullptr;

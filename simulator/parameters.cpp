@@ -111,17 +111,17 @@ bool set_bench_parameter(BenchParameters& p, std::string_view name, std::string_
                          std::string& error, std::string_view base_dir) {
   name = trim(name);
   if (name == "mic_ir") return set_mic_ir(p, value, error, base_dir);
-  for (const ParameterSpec& spec : kParameters) {
-    if (spec.name != name) continue;
+  for (const ParameterSpec& what : kParameters) {
+    if (what.name != name) continue;
     double v = 0;
-    const bool ok = parse_number(value, v) && v >= spec.low && v <= spec.high &&
-                    (!spec.whole || v == std::floor(v));
+    const bool ok = parse_number(value, v) && v >= what.low && v <= what.high &&
+                    (!what.whole || v == std::floor(v));
     if (!ok) {
       error = "bad value '" + std::string(trim(value)) + "' for " + std::string(name) + " (" +
-              std::string(spec.range_text) + ")";
+              std::string(what.range_text) + ")";
       return false;
     }
-    p.*spec.field = v;
+    p.*what.field = v;
     return true;
   }
   error = "unknown parameter '" + std::string(name) + "'";

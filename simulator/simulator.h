@@ -11,6 +11,6 @@
 namespace simulator {
 
 // "sim" or "sim:FILE" (NAME=VALUE lines); null with a message on a bad file.
-std::unique_ptr<platform::PortDevice> make_module_device(std::string_view spec, std::string& error);
+std::unique_ptr<platform::PortDevice> make_module_device(std::string_view what, std::string& error);
 
 }  // namespace simulator

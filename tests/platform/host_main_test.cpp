@@ -33,8 +33,8 @@ struct EchoDevice : PortDevice {
   }
 };
 
-std::unique_ptr<PortDevice> sim_factory(std::string_view spec, std::string& error) {
-  if (spec == "sim:missing.txt") {
+std::unique_ptr<PortDevice> sim_factory(std::string_view what, std::string& error) {
+  if (what == "sim:missing.txt") {
     error = "cannot read missing.txt";
     return nullptr;
   }
