@@ -2,6 +2,9 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -18,9 +21,23 @@ constexpr std::int16_t kAmplitude = 4000;
 std::atomic<SDL_AudioDeviceID> audio_device{0};
 int audio_rate_hz = 0;
 
+// A machine with no sound card and no sound server: asking the audio
+// libraries anyway only fills the terminal with their complaints.
+bool sound_may_exist() {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  if (fs::exists("/dev/snd", ignored)) return true;
+  if (std::getenv("PULSE_SERVER") != nullptr || std::getenv("SDL_AUDIODRIVER") != nullptr) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr) return false;
+  return fs::exists(std::string(runtime) + "/pulse/native", ignored) ||
+         fs::exists(std::string(runtime) + "/pipewire-0", ignored);
+}
+
 }  // namespace
 
 void speaker_open() {
+  if (!sound_may_exist()) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = 44100;
