@@ -204,6 +204,23 @@ void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wi
 
 // --- the curves ---------------------------------------------------------------------------
 
+namespace {
+
+// The bins a magnitude or phase curve of the frequency data covers, kept for
+// the markers and the configuration; the pen is set for the curve.
+bool begin_frequency_curve(const ComplexBlock& block, int c, int h, PlotSpan& span) {
+  if (!plot_span(block, first_gated_bin(block.point_count), span)) return false;
+  set_band_viewport(c, h);
+  screen::set_draw_colour(trace_colour(overlay.trace_number));
+  view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
+  view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
+  clamp_frequency_markers(span);
+  limit_gate_length(span.n);
+  return true;
+}
+
+}  // namespace
+
 void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
   show_busy("PLOTTING");
   const bool spl = spl_scaling_active();
@@ -214,13 +231,7 @@ void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
     draw_annotation_boxes(c - h / 2, block);
   }
   PlotSpan span;
-  if (plot_span(block, first_gated_bin(block.point_count), span)) {
-    set_band_viewport(c, h);
-    screen::set_draw_colour(trace_colour(overlay.trace_number));
-    view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
-    view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
-    clamp_frequency_markers(span);
-    limit_gate_length(span.n);
+  if (begin_frequency_curve(block, c, h, span)) {
     draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on());
   }
   screen::set_draw_colour(kTextSlot);
@@ -245,13 +256,7 @@ void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
     draw_offset_box(c - h / 2);
   }
   PlotSpan span;
-  if (plot_span(block, first_gated_bin(block.point_count), span)) {
-    set_band_viewport(c, h);
-    screen::set_draw_colour(trace_colour(overlay.trace_number));
-    view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
-    view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
-    clamp_frequency_markers(span);
-    limit_gate_length(span.n);
+  if (begin_frequency_curve(block, c, h, span)) {
     CurvePen pen{overlay_symbols_on()};
     const wide delay = wide(delay_ms);
     for (int k = span.first + 1; k <= span.last; ++k) {
