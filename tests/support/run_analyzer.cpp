@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,10 +25,27 @@ std::vector<std::string> Run::starting(const std::string& prefix) const {
   return out;
 }
 
+namespace {
+
+// The folders the runs made, removed when the test program ends (the tests
+// read them until then).
+struct TempDirs {
+  std::vector<std::string> made;
+  ~TempDirs() {
+    std::error_code ignored;
+    for (const auto& d : made) std::filesystem::remove_all(d, ignored);
+  }
+};
+TempDirs temp_dirs;
+
+}  // namespace
+
 std::string make_temp_dir() {
   char templ[] = "/tmp/analyzer-e2e-XXXXXX";
   const char* d = mkdtemp(templ);
-  return d ? d : "/tmp";
+  if (d == nullptr) return "/tmp";
+  temp_dirs.made.emplace_back(d);
+  return d;
 }
 
 namespace {
