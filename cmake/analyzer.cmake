@@ -2,6 +2,7 @@
 # the number type are built twice: NAME87 (32-bit floats) and NAME48 (48-bit
 # software reals); the rest once, as NAME.
 set(ANALYZER_TYPED_LIBS "" CACHE INTERNAL "")
+set(ANALYZER_ARCHIVES "" CACHE INTERNAL "")  # the typed libraries that have sources
 set(ANALYZER_PLAIN_LIBS "" CACHE INTERNAL "")
 
 function(analyzer_typed_library name)
@@ -29,6 +30,9 @@ function(analyzer_typed_library name)
     target_link_libraries(${name}${v} ${scope} ${links})
   endforeach()
   set(ANALYZER_TYPED_LIBS ${ANALYZER_TYPED_LIBS} ${name} CACHE INTERNAL "")
+  if(A_SOURCES)
+    set(ANALYZER_ARCHIVES ${ANALYZER_ARCHIVES} ${name} CACHE INTERNAL "")
+  endif()
 endfunction()
 
 function(analyzer_plain_library name)
@@ -50,13 +54,20 @@ endmacro()
 # the display asks for entries), so the archives are searched as a group.
 function(analyzer_all_target)
   foreach(v 87 48)
-    set(libs "")
-    foreach(l ${ANALYZER_TYPED_LIBS})
-      list(APPEND libs ${l}${v})
+    set(archives "")
+    foreach(l ${ANALYZER_ARCHIVES})
+      list(APPEND archives ${l}${v})
     endforeach()
-    list(JOIN libs "," joined)
+    set(headers_only "")
+    foreach(l ${ANALYZER_TYPED_LIBS})
+      if(NOT l IN_LIST ANALYZER_ARCHIVES)
+        list(APPEND headers_only ${l}${v})
+      endif()
+    endforeach()
+    list(JOIN archives "," joined)
     add_library(analyzer_all${v} INTERFACE)
-    target_link_libraries(analyzer_all${v} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" ${ANALYZER_PLAIN_LIBS})
+    target_link_libraries(analyzer_all${v} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" ${headers_only}
+                          ${ANALYZER_PLAIN_LIBS})
     target_include_directories(analyzer_all${v} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     if(v STREQUAL 48)
       target_compile_definitions(analyzer_all${v} INTERFACE ANALYZER_REAL48=1)
