@@ -67,7 +67,9 @@ wide bin_frequency(const ComplexBlock& block, int k) {
   return wide(k) * bin_step(block);
 }
 
-int last_plotted_bin(const ComplexBlock& block) { return highest_plotted_bin(block); }
+int last_plotted_bin(const ComplexBlock& block) {
+  return highest_plotted_bin(block);
+}
 
 WideComplex bin_value(const ComplexBlock& block, int k) {
   return widen(block.bin[std::clamp(k, 0, kBins - 1)]);
@@ -210,7 +212,7 @@ void show_cursor(int& cursor) {
   if (kind == kImpulseKind) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
-    draw_strip_triangle(time_strip_position(cursor) + kCursorStripOffset);
+    draw_cursor_triangle(time_strip_position(cursor));
     screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
@@ -227,7 +229,7 @@ void show_cursor(int& cursor) {
     draw_impedance_markers();
   else
     draw_freq_markers();
-  draw_strip_triangle(bin_strip_position(block, cursor) + kCursorStripOffset);
+  draw_cursor_triangle(bin_cursor_strip_position(block, cursor));
   const FlagPoints p = bin_flag_points(cursor);
   screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above);
 }
@@ -397,17 +399,34 @@ int bin_strip_position(const ComplexBlock& block, int bin) {
   return a > 0 ? a : kNoStripPosition;
 }
 
-void draw_strip_triangle(int position) {
-  if (position >= kNoStripPosition) return;
-  const bool cursor = position >= kCursorStripOffset;
-  const int a = cursor ? position - kCursorStripOffset : position;
+int bin_cursor_strip_position(const ComplexBlock& block, int bin) {
+  const int a = bin_strip_position(block, bin);
+  return a < kNoStripPosition ? a - 1 : a;
+}
+
+namespace {
+
+// The cursor has its own slot rather than a position offset: a marker at the
+// first sample of a long record sits at -1, which an offset would not tell apart.
+void strip_triangle(int a, int slot) {
+  if (a >= kNoStripPosition) return;
   platform::set_viewport(1, 323, 639, 330);
-  screen::set_draw_colour(cursor ? kHighlightSlot : kHotkeySlot);
+  screen::set_draw_colour(slot);
   platform::set_line_style(platform::solid_line);
   platform::line(a + 3, 6, a + 6, 1);
   platform::line(a + 6, 1, a + 9, 6);
   platform::line(a + 9, 6, a + 3, 6);
   screen::set_draw_colour(kTextSlot);
+}
+
+}  // namespace
+
+void draw_strip_triangle(int position) {
+  strip_triangle(position, kHotkeySlot);
+}
+
+void draw_cursor_triangle(int position) {
+  strip_triangle(position, kHighlightSlot);
 }
 
 // --- markers of the display kinds ------------------------------------------------------------

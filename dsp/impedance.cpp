@@ -19,7 +19,8 @@ ImpedanceResult calc_impedance() {
   if (!fits) return ImpedanceResult::incompatible_cal;
   if (!(wide(settings.reference_resistor) > wide(0))) return ImpedanceResult::bad_reference;
 
-  // The impedance overwrites the merge buffer.
+  // The impedance overwrites the merge buffer; a refused calculation leaves the
+  // buffer, and so the merge state, as they were.
   merge_state.in_use = false;
   ComplexBlock& z = impedance_block;
   const int r = c.point_count / n;

@@ -149,9 +149,12 @@ ExportSettings export_settings(const ComplexBlock& block) {
   ExportSettings s;
   s.lower_edge_hz = display::view.lower_edge_hz;
   s.upper_edge_hz = display::view.upper_edge_hz;
-  s.step_hz = settings.frequency_step;
-  if (!(s.step_hz > real(0)) && block.point_count > 0)
-    s.step_hz = static_cast<real>(wide(block.rate) / wide(block.point_count));
+  // The block's own bin spacing: the shared frequency step belongs to whichever
+  // block was prepared last, which need not be the one written (an impedance
+  // at the low rate after a high-rate response would get the wrong frequencies).
+  s.step_hz = block.point_count > 0
+                  ? static_cast<real>(wide(block.rate) / wide(block.point_count))
+                  : settings.frequency_step;
   s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
                                                     : wide(settings.frequency_gain);
   s.phase_delay_ms = settings.phase_delay;
@@ -343,16 +346,17 @@ LoadResult load_spectrum(SpectrumKind kind) {
   struct Prompt {
     const char* question;
     const char* extension;
+    const char* listing;
   };
   static constexpr Prompt kPrompts[] = {
-      {"What freqfile to get? (", "FR2"},
-      {"What z_file to get? (", "ZF2"},
-      {"What CALfile to use? (", "CAL"},
+      {"What freqfile to get? (", "FR2", "FR2"},
+      {"What z_file to get? (", "ZF2", "ZF2"},
+      {"What CALfile to use? (", "CAL", "cal"},
   };
   const Prompt& p = kPrompts[static_cast<int>(kind)];
   std::string& base =
       kind == SpectrumKind::calibration ? names.calibration : display::view.data_name;
-  switch (retrieve_prompt(p.question, p.extension, base)) {
+  switch (retrieve_prompt(p.question, p.extension, base, p.listing)) {
     case Retrieve::cancelled:
       return LoadResult::cancelled;
     case Retrieve::missing:
@@ -410,22 +414,29 @@ LoadResult load_mic_file(MicLoad how) {
   }
   const std::string name = full_name(entry) + ".DAT";
   display::show_busy("READING");
-  if (!platform::file_exists(name)) {
-    if (interactive) shell::show_notice("can't find " + name);
-    return LoadResult::missing;
-  }
+  // Without a table loaded the name in use is "NONE", whatever was asked for.
+  auto unread = [&](const std::string& notice, LoadResult result) {
+    display::clear_busy();
+    if (interactive) shell::show_notice(notice);
+    if (!settings.mic_table_loaded) names.mic_in_use = "NONE";
+    return result;
+  };
+  if (!platform::file_exists(name)) return unread("can't find " + name, LoadResult::missing);
   const auto bytes = read_data_file(name);
-  if (!bytes.ok()) {
-    if (interactive) shell::show_notice(bytes.error);
-    return LoadResult::failed;
-  }
+  if (!bytes.ok()) return unread(bytes.error, LoadResult::failed);
   const std::string_view text(reinterpret_cast<const char*>(bytes.value.data()),
                               bytes.value.size());
   const auto file = decode_mic_file(text, settings.high_rate);
   display::clear_busy();
   if (!file.ok()) {
-    settings.mic_table_loaded = false;
-    names.mic_in_use = "NONE";
+    // The file was read aside, so the table in use is intact: a chosen file
+    // that is bad leaves it, its flag and its name as they were. A configured
+    // one has already replaced the name, so the old table no longer belongs
+    // to it and the correction goes off.
+    if (!interactive) {
+      settings.mic_table_loaded = false;
+      names.mic_in_use = "NONE";
+    }
     if (how != MicLoad::start_up) {
       shell::show_notice(file.error);
       display::redraw_display();

@@ -104,6 +104,13 @@ bool valid_lpt(int n) { return n >= 1 && n <= 3; }
 void correct(ConfigRecords& c, const ConfigRecords& current) {
   if (!(c.probe_resistance > real(0))) c.probe_resistance = 47500;
   if (!(c.reference_resistor > real(0))) c.reference_resistor = 10;
+  // Rates and the clock divide, the input and rate selections index the
+  // averaging tables and build the module's control byte.
+  if (!(c.high_rate > real(0))) c.high_rate = current.high_rate;
+  if (!(c.low_rate > real(0))) c.low_rate = current.low_rate;
+  if (!(c.oscillator_hz > real(0))) c.oscillator_hz = current.oscillator_hz;
+  if (c.input_selection > 2) c.input_selection = current.input_selection;
+  if (c.rate_selection > 1) c.rate_selection = current.rate_selection;
   if (!valid_record_size(c.record_size)) c.record_size = current.record_size;
   if (c.window_type > 6) c.window_type = current.window_type;
   if (!valid_lpt(c.module_lpt)) c.module_lpt = current.module_lpt;

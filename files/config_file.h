@@ -86,8 +86,9 @@ struct ConfigRecords {
 Encoded encode_config(const ConfigRecords& c);
 // Starts from `current` and overwrites what the file holds. A file shorter than
 // 195 records, or ending inside the macro or palette section, is refused. Values
-// that would break the program keep their current value: a record size not a
-// power of two in 256..4096, a window type above 6, an LPT number outside 1..3,
+// that would break the program keep their current value: a rate or clock not
+// above 0, an input selection above 2, a rate selection above 1, a record size
+// not a power of two in 256..4096, a window type above 6, an LPT number outside 1..3,
 // time markers outside the record (after the corrections of marker 1 of 0 and
 // marker 2 below marker 1). Also: probe resistance and reference resistor not
 // above 0 become 47500 and 10, a nominal SPL below 2 becomes 87.

@@ -209,9 +209,10 @@ void change_data_path() {
   if (path.size() > kLongestName) path.resize(kLongestName);
 }
 
-Retrieve retrieve_prompt(std::string_view question, std::string_view extension, std::string& base) {
+Retrieve retrieve_prompt(std::string_view question, std::string_view extension, std::string& base,
+                         std::string_view listing) {
   const std::string ext(extension);
-  list_directory(ext, false);
+  list_directory(listing.empty() ? extension : listing, false);
   shell::entry_mode = shell::entry_directory;
   shell::ask_text(std::string(question) + names.data_path + "?." + ext + " assumed): ", base);
   if (!shell::accepted) return Retrieve::cancelled;

@@ -53,8 +53,10 @@ void change_data_path();
 enum class Retrieve { found, cancelled, missing };
 // `question` is the start of the prompt ("What freqfile to get? ("); the data
 // path and "?.EXT assumed): " follow. An accepted name replaces `base`.
-// missing: "can't find " + the full name was shown.
-Retrieve retrieve_prompt(std::string_view question, std::string_view extension, std::string& base);
+// missing: "can't find " + the full name was shown. The listing shows
+// `listing` when given (the calibration list is of "*.cal"), else `extension`.
+Retrieve retrieve_prompt(std::string_view question, std::string_view extension, std::string& base,
+                         std::string_view listing = {});
 
 // Sets the data path aside (empty) while a configuration or microphone file is
 // named, and gives it back when it goes out of scope.

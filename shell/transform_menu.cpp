@@ -69,10 +69,12 @@ void cal_menu_command() {
   }
 }
 
-// A cycling impedance script draws the impedance at its end; the response of
-// its Fft would only flash by.
+// While a script cycles, a response that the script goes on to calibrate, or
+// an impedance script's response (the impedance is drawn at its end), would
+// only flash by.
 bool fft_response_shown() {
-  return !(!auto_measure.script.empty() && auto_measure.cycling && auto_measure.impedance_script);
+  const bool more_follows = auto_measure.cal_source != 0 || auto_measure.impedance_script;
+  return !(!auto_measure.script.empty() && auto_measure.cycling && more_follows);
 }
 
 void fft_command() {

@@ -11,12 +11,15 @@
 namespace display {
 
 // Position in the marker strip of the markers of each kind (kNoStripPosition
-// when off the strip); a position + kCursorStripOffset draws the red cursor.
+// when off the strip).
 inline constexpr int kNoStripPosition = 2000;
-inline constexpr int kCursorStripOffset = 1000;
 int time_strip_position(int sample);
 int bin_strip_position(const ComplexBlock& block, int bin);
-void draw_strip_triangle(int position);
+// The strip position of the dialog's cursor at a bin: on the axis pixel itself,
+// one column left of a marker's triangle at the same bin.
+int bin_cursor_strip_position(const ComplexBlock& block, int bin);
+void draw_strip_triangle(int position);   // a marker, slot 14
+void draw_cursor_triangle(int position);  // the moving cursor, slot 12
 
 void draw_time_markers();
 void draw_freq_markers();

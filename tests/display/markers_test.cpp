@@ -164,6 +164,45 @@ TEST_F(Markers, FlagsAndTrianglesFollowTheMarker) {
   EXPECT_EQ(count_slot(x200 - 3, 239, x200 + 4, 252, 15), 0) << "marker 1 now flagged below too";
 }
 
+// The dialog's cursor triangle, read while the dialog waits for its next key
+// (the wait ends it with Esc).
+struct CursorApex {
+  static inline int red_at = -1;  // absolute x of the slot-12 apex in the strip, -1: none
+  static void capture() {
+    red_at = -1;
+    for (int x = 0; x < 640 && red_at < 0; ++x)
+      if (pixel(x, 324) == 12) red_at = x;
+    shell::playback_buffer = "\x1b";
+  }
+};
+
+TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
+  platform::InputHooks hooks;
+  hooks.script_used_up = CursorApex::capture;
+  platform::input_configure({}, true, false, hooks);
+
+  // A frequency cursor points at its axis pixel: one column left of a marker
+  // triangle at the same bin.
+  response_of_15_hz_bins();
+  display::display_kind = 3;
+  press_marker_key(true, kRight);  // marker 1 at bin 5, the cursor at bin 6
+  EXPECT_EQ(CursorApex::red_at, display::freq_x(6 * 15.0) + 7);
+  EXPECT_EQ(display::bin_cursor_strip_position(frequency_block, 6),
+            display::bin_strip_position(frequency_block, 6) - 1);
+
+  // The first sample of a long record sits left of the strip's origin; the
+  // cursor there is still drawn, and red.
+  settings.record_size = 4096;
+  settings.marker1 = 2;
+  settings.marker2 = 300;
+  display::display_kind = 1;
+  display::draw_impulse_display();
+  press_marker_key(true, std::string(1, '\0') + "\x4B");  // Left: sample 1
+  EXPECT_EQ(display::time_strip_position(1), -1);
+  EXPECT_EQ(CursorApex::red_at, 6);
+  EXPECT_EQ(settings.marker1, 2) << "Esc keeps the marker";
+}
+
 TEST_F(Markers, SizeChangedMarkRedrawsTheImpulseDisplayFirst) {
   settings.marker1 = 100;
   settings.marker2 = 512;

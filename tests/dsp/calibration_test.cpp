@@ -74,6 +74,26 @@ TEST_F(DspCalibration, LongerCalIsReadEveryRthBin) {
   EXPECT_EQ(d(frequency_block.bin[0].re), d(dc.re));
 }
 
+// The DC bin is divided by the cal's real part alone, and only when that is
+// more than 1e-15; its imaginary part is never touched.
+TEST_F(DspCalibration, DcIsARealDivision) {
+  struct Case {
+    double cal_re, cal_im, want_re;
+  } cases[] = {{2.0, 5.0, 1.5}, {-4.0, 0.0, -0.75}, {1e-16, 3.0, 3.0}};
+  for (const Case& c : cases) {
+    make_response(256, 61440, 14);
+    frequency_block.bin[0] = {3.0, 0.7};
+    cal_block.point_count = 256;
+    cal_block.rate = 61440;
+    for (int i = 1; i < 256; ++i) cal_block.bin[i] = {1, 0};
+    cal_block.bin[0] = {real(c.cal_re), real(c.cal_im)};
+    settings.cal_present = true;
+    ASSERT_EQ(cal_command(), CalResult::done) << c.cal_re;
+    EXPECT_NEAR(d(frequency_block.bin[0].re), c.want_re, kTol) << c.cal_re;
+    EXPECT_EQ(d(frequency_block.bin[0].im), d(real(0.7))) << c.cal_re;
+  }
+}
+
 TEST_F(DspCalibration, AppliesTheMicCorrectionToMicData) {
   make_response(512, 61440, 6);
   copy_response_to_cal();

@@ -59,6 +59,29 @@ TEST_F(DspImpedance, ShuntCorrectedRatio) {
   }
 }
 
+// A full record's last transform input repeats sample 4095, whatever sample
+// 4096 holds; the correction reaches bin N/2 - 2 and no further.
+TEST_F(DspImpedance, FullRecordEndsOnSample4095AndStopsBelowHalfTheBand) {
+  const int n = 4096;
+  fill_time_random(33);
+  time_block.sample[4096] = real(d(time_block.sample[4095]) + 0.75);
+  settings.record_size = n;
+  std::vector<Complex> v(n);
+  for (int k = 1; k <= n; ++k) v[k - 1] = {real(0.5 * d(time_block.sample[k])), 0};
+  v[4095] = {real(0.5 * d(time_block.sample[4095])), 0};
+  fft(v.data(), n);
+  make_cal(v, n, 2.0, 61440);
+  ASSERT_EQ(calc_impedance(), ImpedanceResult::done);
+  const double tol = kReal48Build ? 1e-8 : 1e-4;
+  for (int i = 1; i <= n / 2 - 2; ++i) {
+    ASSERT_NEAR(d(impedance_block.bin[i].re), 4971.0 / 4970.0, tol) << i;
+    ASSERT_NEAR(d(impedance_block.bin[i].im), 0.0, tol) << i;
+  }
+  // Bin N/2 - 1 keeps the probe's own spectrum.
+  EXPECT_EQ(d(impedance_block.bin[n / 2 - 1].re), d(v[n / 2 - 1].re));
+  EXPECT_EQ(d(impedance_block.bin[n / 2 - 1].im), d(v[n / 2 - 1].im));
+}
+
 TEST_F(DspImpedance, UnfitCalIsRefusedAndNothingChanges) {
   struct Case {
     int n_cal;

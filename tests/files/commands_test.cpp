@@ -216,3 +216,29 @@ TEST_F(Commands, MicrophoneFileNoneBadAndGood) {
 }
 
 }  // namespace
+
+namespace {
+
+class ExportFiles : public files_test::FileUi {};
+
+// An impedance measured at the low rate, exported after a high-rate response
+// was prepared: the frequencies come from the impedance's own bin spacing.
+TEST_F(ExportFiles, ImpedanceExportUsesItsOwnBinSpacing) {
+  impedance_block.rate = 1920;
+  impedance_block.point_count = 4096;
+  for (int i = 0; i < 2048; ++i) impedance_block.bin[i] = {real(0.6), real(0)};
+  settings.impedance_data_present = true;
+  settings.frequency_step = real(61440.0 / 4096);  // a high-rate block prepared last
+  files::names.full_name = "LOWZ.ZMA";
+  ASSERT_TRUE(files::save_z_text());
+  const auto bytes = bytes_of("LOWZ.ZMA");
+  const std::string text(bytes.begin(), bytes.end());
+  std::size_t at = 0;
+  while (at < text.size() && !(text[at] >= '0' && text[at] <= '9')) at = text.find('\n', at) + 1;
+  ASSERT_LT(at, text.size());
+  const double first_hz = std::stod(text.substr(at));
+  EXPECT_GE(first_hz, 20.0);
+  EXPECT_LT(first_hz, 20.0 + 1920.0 / 4096) << "the first bin at or above the lower edge";
+}
+
+}  // namespace

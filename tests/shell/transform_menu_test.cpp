@@ -138,6 +138,35 @@ TEST_F(TransformMenu, ScriptCodesTakeTheNextScriptCharacter) {
   EXPECT_TRUE(shell::auto_measure.script.empty());
 }
 
+// A cycling script that goes on to calibrate the response, or an impedance
+// script, does not stop to show the response of its Fft.
+TEST_F(TransformMenu, FftShowsItsResponseUnlessACyclingScriptGoesOn) {
+  struct Case {
+    bool cycling;
+    std::uint16_t cal_source;
+    bool impedance_script;
+    bool shown;
+  } cases[] = {
+      {false, 1, true, true},  {true, 0, false, true},  {true, 1, false, false},
+      {true, 2, false, false}, {true, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cycling " << c.cycling << ", cal source " << c.cal_source
+                                    << ", impedance script " << c.impedance_script);
+    settings = MeasurementSettings{};
+    display::display_kind = 1;
+    shell::auto_measure = {};
+    shell::auto_measure.cycling = c.cycling;
+    shell::auto_measure.cal_source = c.cal_source;
+    shell::auto_measure.impedance_script = c.impedance_script;
+    shell::auto_measure.script = "FC";  // the script goes on after its Fft
+    shell::transform_menu();
+    EXPECT_TRUE(settings.frequency_data_present);
+    EXPECT_EQ(display::display_kind == 3, c.shown);
+  }
+  shell::auto_measure = {};
+}
+
 TEST_F(TransformMenu, WaterfallPromptsKeepTheirBounds) {
   struct Case {
     const char* keys;

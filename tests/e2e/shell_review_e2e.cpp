@@ -1,0 +1,97 @@
+// The menu line's mouse zones and path keys end to end: where a click lands
+// (strict "between" edges, inclusive ranges) and which menu is shown next.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_analyzer.h"
+
+namespace {
+
+const std::string kTop = "menu Display File Transform Acquire Setup auto_Measure Quit";
+const std::string kDisplay = "menu (display) Format Show Printplot Title Mic_correction Ovrlay";
+const std::string kFile = "menu (file) Retrieve Save Change_dir Micdat";
+const std::string kShow = "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More";
+
+e2e::Run run(const std::string& keys) {
+  e2e::Options o;
+  o.program = ANALYZER87_PATH;
+  o.keys = keys;
+  o.shot = false;
+  return e2e::run(o);
+}
+
+// The menu shown while the last key was awaited.
+std::string last_menu(const e2e::Run& r) {
+  const auto menus = r.starting("menu ");
+  return menus.empty() ? "" : menus.back();
+}
+
+// The record size as the status line last showed it.
+std::string last_size(const e2e::Run& r) {
+  const auto rows = r.starting("text 0 10 ");
+  return rows.empty() ? "" : rows.back().substr(10, 6);
+}
+
+TEST(ShellReviewE2e, StatusLineZonesHaveStrictEdges) {
+  struct Case {
+    const char* keys;
+    const char* size;
+  } cases[] = {
+      {"{click 0 3}", "  1024"},   // x below 47: F2 doubles the size
+      {"{click 46 7}", "  1024"},  // the last pixel of the zone, the last row of the line
+      {"{click 47 3}", "   512"},  // the edge itself is outside
+      {"{click 46 8}", "   512"},  // y 8 is no longer the status line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(last_size(run(c.keys)), c.size);
+  }
+}
+
+TEST(ShellReviewE2e, ClicksOnDataAndTheStatusBox) {
+  struct Case {
+    const char* keys;
+    std::string menu;
+  } cases[] = {
+      {"{click 414 3}", kFile},     // the word DATA opens the File menu
+      {"{click 448 3}", kTop},      // its right edge is outside
+      {"{click 413 3}", kTop},      // and so is its left edge
+      {"D{click 480 3}", kTop},     // the framed box: back to the top
+      {"D{click 639 3}", kDisplay}, // its right edge is outside
+      {"D{rclick 300 200}", kTop},  // the right button is Esc anywhere
+      {"DS{mclick 10 24}", kDisplay},  // and so is the middle button
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(last_menu(run(c.keys)), c.menu);
+  }
+}
+
+TEST(ShellReviewE2e, MenuWordZonesCoverTheirCharactersOnly) {
+  // "Display" fills columns 1..7 (x 0..55), "File" columns 9..12 (x 64..95).
+  struct Case {
+    const char* keys;
+    std::string menu;
+  } cases[] = {
+      {"{click 55 20}", kDisplay}, {"{click 56 24}", kTop},    {"{click 64 27}", kFile},
+      {"{click 64 28}", kTop},     {"{click 63 24}", kTop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(last_menu(run(c.keys)), c.menu);
+  }
+}
+
+TEST(ShellReviewE2e, InjectedPathsLandWhereTheKeyWasPressed) {
+  // F10 shows the Show menu, which stays until Esc takes it up to Display.
+  auto shown = run("A{F10}");
+  EXPECT_EQ(last_menu(shown), kShow);
+  EXPECT_EQ(last_menu(run("A{F10}{Esc}")), kDisplay);
+  // F9 saves the path: an unchanged delay brings the Acquire menu back.
+  auto delay = run("A{F9}{Enter}");
+  EXPECT_TRUE(delay.has("menu (acquire) Collect Mls(=off) Repeat Trigger"));
+  EXPECT_EQ(last_menu(delay), "menu (acquire) Collect Mls(=off) Repeat Trigger");
+}
+
+}  // namespace
