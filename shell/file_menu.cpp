@@ -165,6 +165,8 @@ void save_menu() {
       save_as("ZFR", files::save_z_and_freq_text);
       break;
     case 'C':
+      // Without a calibration there is nothing to save, and an empty one
+      // written over a good calibration file would lose it.
       if (!settings.cal_present) break;
       save_as("CAL", [] { files::save_spectrum(SpectrumKind::calibration); });
       break;

@@ -4,6 +4,7 @@
 // the loop shows the top menu, dispatches one command and cuts the last path
 // key, so the next turn replays the path into the submenu the command came from.
 #include <array>
+#include <optional>
 
 #include "acquire/acquire.h"
 #include "display/display.h"
@@ -22,15 +23,20 @@ namespace {
 constexpr const char* kTopMenu = "Display File Transform Acquire Setup auto_Measure Quit";
 
 // Waits at the title screen until a real key (not the neutral code) or a
-// change of the mouse buttons.
+// change of the mouse buttons. A waiting key is looked at before the mouse is
+// first read, so that a click queued for the top menu does not end this wait.
 void wait_at_title_screen() {
-  int buttons = screen::mouse.enabled ? platform::mouse_state().buttons : 0;
+  std::optional<int> buttons_before;
   for (;;) {
     if (platform::key_waiting()) {
       if (platform::read_key() != kNeutralCode) return;
       continue;
     }
-    if (screen::mouse.enabled && platform::mouse_state().buttons != buttons) return;
+    if (screen::mouse.enabled) {
+      const int buttons = platform::mouse_state().buttons;
+      if (!buttons_before) buttons_before = buttons;
+      else if (buttons != *buttons_before) return;
+    }
     platform::wait_for_input();
   }
 }

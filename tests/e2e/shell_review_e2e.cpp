@@ -30,7 +30,7 @@ std::string last_menu(const e2e::Run& r) {
 // The record size as the status line last showed it.
 std::string last_size(const e2e::Run& r) {
   const auto rows = r.starting("text 0 10 ");
-  return rows.empty() ? "" : rows.back().substr(10, 6);
+  return rows.empty() ? "" : rows.back().substr(10, 5);
 }
 
 TEST(ShellReviewE2e, StatusLineZonesHaveStrictEdges) {
@@ -38,10 +38,10 @@ TEST(ShellReviewE2e, StatusLineZonesHaveStrictEdges) {
     const char* keys;
     const char* size;
   } cases[] = {
-      {"{click 0 3}", "  1024"},   // x below 47: F2 doubles the size
-      {"{click 46 7}", "  1024"},  // the last pixel of the zone, the last row of the line
-      {"{click 47 3}", "   512"},  // the edge itself is outside
-      {"{click 46 8}", "   512"},  // y 8 is no longer the status line
+      {"{click 0 3}", " 1024"},   // x below 47: F2 doubles the size (a first click counts too)
+      {"{click 46 7}", " 1024"},  // the last pixel of the zone, the last row of the line
+      {"{click 47 3}", "  512"},  // the edge itself is outside
+      {"{click 46 8}", "  512"},  // y 8 is no longer the status line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
