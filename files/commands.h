@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dsp/real.h"
-#include "files/spectrum_file.h"
+#include "files/response_file.h"
 
 namespace files {
 

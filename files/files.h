@@ -13,6 +13,6 @@
 #include "files/file_io.h"
 #include "files/mic_file.h"
 #include "files/record_file.h"
-#include "files/spectrum_file.h"
+#include "files/response_file.h"
 #include "files/text_files.h"
 #include "files/time_file.h"

@@ -1,4 +1,4 @@
-#include "files/spectrum_file.h"
+#include "files/response_file.h"
 
 #include <algorithm>
 
