@@ -89,6 +89,10 @@ void draw_data_flags();
 std::string status_line_text();
 void draw_status_line();
 void show_help_hint();
+// The top of the status box (x 479..639, y 11..32, above the button box),
+// cleared while a value is typed or a question asked; the viewport is the
+// whole screen again afterwards.
+void clear_status_box_top();
 void show_title_line();
 
 // The busy word in the status box at the top right, and the spinner beside it.

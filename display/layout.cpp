@@ -95,6 +95,12 @@ void apply_palette(const platform::Palette& palette) {
 
 }  // namespace
 
+void clear_status_box_top() {
+  platform::set_viewport(479, 11, 639, 32);
+  platform::clear_viewport();
+  platform::set_viewport(0, 0, 639, 347);
+}
+
 // --- the rows at the top -----------------------------------------------------------------
 
 void start_display() {

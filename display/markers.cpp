@@ -567,8 +567,7 @@ std::string impedance_cursor_readout(int bin) {
 
 int marker_entry(std::string_view prompt, int value) {
   screen::pointer_hide();
-  platform::set_viewport(479, 11, 639, 32);
-  platform::clear_viewport();
+  clear_status_box_top();
   screen::show_message_line(prompt);
   shell::entry_mode = shell::entry_marker;
   std::string typed, shown;

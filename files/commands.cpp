@@ -96,17 +96,20 @@ SpectrumFile capture_spectrum_file(SpectrumKind kind) {
   f.impedance.ohms_per_division = v.ohms_per_division;
   f.impedance.marker1 = v.impedance_marker1;
   f.impedance.marker2 = v.impedance_marker2;
-  const driver::DriverSettings& d = driver::driver_settings;
-  f.impedance.diameter_in = d.diameter_in;
-  f.impedance.added_mass_g = d.added_mass_g;
-  f.impedance.vas_added_mass = d.vas_added_mass;
-  f.impedance.dc_resistance = d.dc_resistance;
-  f.impedance.box_volume_ft3 = d.box_volume_ft3;
+  f.impedance.setup = driver::driver_settings;
   f.lower_edge_hz = v.lower_edge_hz;
   f.upper_edge_hz = v.upper_edge_hz;
   f.title = v.title;
   f.stamp = data_stamp.text;
   return f;
+}
+
+// The T/S setup of a file; an added mass below the smallest that counts keeps
+// the current one.
+void take_driver_setup(const driver::DriverSettings& setup) {
+  const real kept_mass = driver::driver_settings.added_mass_g;
+  driver::driver_settings = setup;
+  if (!(setup.added_mass_g >= real(0.01))) driver::driver_settings.added_mass_g = kept_mass;
 }
 
 // What the blocks' owners do not take from a spectrum file: the plot scales,
@@ -122,12 +125,7 @@ void commit_spectrum_extras(const SpectrumFile& f, SpectrumKind kind) {
     take_ohms_per_division(f.impedance.ohms_per_division);
     take_marker(v.impedance_marker1, f.impedance.marker1);
     take_marker(v.impedance_marker2, f.impedance.marker2);
-    driver::DriverSettings& d = driver::driver_settings;
-    d.diameter_in = f.impedance.diameter_in;
-    if (f.impedance.added_mass_g >= real(0.01)) d.added_mass_g = f.impedance.added_mass_g;
-    d.vas_added_mass = f.impedance.vas_added_mass;
-    d.dc_resistance = f.impedance.dc_resistance;
-    d.box_volume_ft3 = f.impedance.box_volume_ft3;
+    take_driver_setup(f.impedance.setup);
   }
   take_edges(f.lower_edge_hz, f.upper_edge_hz);
   take_title(f.title);
@@ -197,12 +195,7 @@ ConfigRecords capture_all() {
   c.waterfall_high_ms = shell::waterfall.high_rate_ms;
   c.waterfall_low_ms = shell::waterfall.low_rate_ms;
   c.waterfall_steps = static_cast<std::uint8_t>(shell::waterfall.steps);
-  const driver::DriverSettings& d = driver::driver_settings;
-  c.diameter_in = d.diameter_in;
-  c.added_mass_g = d.added_mass_g;
-  c.dc_resistance = d.dc_resistance;
-  c.box_volume_ft3 = d.box_volume_ft3;
-  c.vas_added_mass = d.vas_added_mass;
+  c.driver = driver::driver_settings;
   c.mouse_enabled = screen::mouse.enabled;
   c.mic_name_entered = names.mic_entered;
   c.cal_file_name = names.calibration;
@@ -258,12 +251,7 @@ void commit_all(const ConfigRecords& c) {
   shell::auto_measure.window_type = c.auto_window_type;
   shell::auto_measure.cal_source = c.auto_cal_source;
   shell::printer_port.configuration_code = c.print_config;
-  driver::DriverSettings& d = driver::driver_settings;
-  d.diameter_in = c.diameter_in;
-  if (c.added_mass_g >= real(0.01)) d.added_mass_g = c.added_mass_g;
-  d.dc_resistance = c.dc_resistance;
-  d.box_volume_ft3 = c.box_volume_ft3;
-  d.vas_added_mass = c.vas_added_mass;
+  take_driver_setup(c.driver);
   names.mic_entered = c.mic_name_entered;
   names.calibration = c.cal_file_name;
   names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;

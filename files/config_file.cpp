@@ -47,13 +47,13 @@ class ConfigReader {
 template <class Io>
 void visit_core(Io& io, ConfigRecords& c) {
   for (real* v : {&c.waterfall_high_ms, &c.waterfall_low_ms, &c.high_rate, &c.low_rate, &c.oscillator_hz,
-                  &c.diameter_in, &c.added_mass_g, &c.dc_resistance, &c.box_volume_ft3, &c.smoothing_ratio,
+                  &c.driver.diameter_in, &c.driver.added_mass_g, &c.driver.dc_resistance, &c.driver.box_volume_ft3, &c.smoothing_ratio,
                   &c.time_gain, &c.frequency_gain, &c.phase_delay, &c.reference_resistor,
                   &c.probe_resistance, &c.mic_attenuation_db, &c.probe_attenuation_db})
     io.real_field(*v);
   io.reserved_real();
   io.reserved_real();
-  for (bool* v : {&c.mls_mode, &c.trigger_on, &c.trigger_rising, &c.vas_added_mass, &c.mouse_enabled})
+  for (bool* v : {&c.mls_mode, &c.trigger_on, &c.trigger_rising, &c.driver.vas_added_mass, &c.mouse_enabled})
     io.flag(*v);
   io.inverted_flag(c.use_spl);
   for (int i = 0; i < 4; ++i) io.reserved_flag();

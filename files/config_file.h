@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/codec.h"
 
@@ -28,10 +29,7 @@ struct ConfigRecords {
   real high_rate = 61440;
   real low_rate = 1920;
   real oscillator_hz = 2457600;
-  real diameter_in = 6.5;
-  real added_mass_g = 28.59;
-  real dc_resistance = 0;
-  real box_volume_ft3 = 0.5;
+  driver::DriverSettings driver;
   real smoothing_ratio = 1;
   real time_gain = 1;
   real frequency_gain = 0;
@@ -43,7 +41,6 @@ struct ConfigRecords {
   bool mls_mode = false;
   bool trigger_on = false;
   bool trigger_rising = true;
-  bool vas_added_mass = true;
   bool mouse_enabled = true;
   bool use_spl = false;  // stored inverted: "SPL display off"
   std::string mic_name_entered = "MIC";

@@ -16,11 +16,11 @@ Encoded encode_spectrum(const SpectrumFile& f) {
     w.write_guarded(h.ohms_per_division, Guard::tenth);
     w.write_guarded(h.marker1, Guard::tenth);
     w.write_guarded(h.marker2, Guard::tenth);
-    w.write_real(h.diameter_in);
-    w.write_real(h.added_mass_g);
-    w.write_flag(h.vas_added_mass, FlagKind::a);
-    w.write_real(h.dc_resistance);
-    w.write_real(h.box_volume_ft3);
+    w.write_real(h.setup.diameter_in);
+    w.write_real(h.setup.added_mass_g);
+    w.write_flag(h.setup.vas_added_mass, FlagKind::a);
+    w.write_real(h.setup.dc_resistance);
+    w.write_real(h.setup.box_volume_ft3);
   } else {
     const FrequencyHeader& h = f.frequency;
     w.write_guarded(h.db_per_division, Guard::tenth);
@@ -66,11 +66,11 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
     h.ohms_per_division = r.read_int();
     h.marker1 = r.read_int();
     h.marker2 = r.read_int();
-    h.diameter_in = r.read_real();
-    h.added_mass_g = r.read_real();
-    h.vas_added_mass = r.read_flag();
-    h.dc_resistance = r.read_real();
-    h.box_volume_ft3 = r.read_real();
+    h.setup.diameter_in = r.read_real();
+    h.setup.added_mass_g = r.read_real();
+    h.setup.vas_added_mass = r.read_flag();
+    h.setup.dc_resistance = r.read_real();
+    h.setup.box_volume_ft3 = r.read_real();
   } else {
     FrequencyHeader& h = f.frequency;
     h.db_per_division = r.read_int();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/codec.h"
 
@@ -30,11 +31,7 @@ struct FrequencyHeader {
 struct ImpedanceHeader {
   int ohms_per_division = 10;
   int marker1 = 5, marker2 = 120;  // impedance markers, bins
-  real diameter_in = 6.5;
-  real added_mass_g = 28.59;
-  bool vas_added_mass = true;  // false: closed box
-  real dc_resistance = 0;
-  real box_volume_ft3 = 0.5;
+  driver::DriverSettings setup;
   real reference_resistor = 10;
 };
 

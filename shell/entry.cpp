@@ -53,10 +53,6 @@ void clear_box(int x1, int y1, int x2, int y2) {
   platform::set_viewport(0, 0, 639, 347);
 }
 
-// The status box above the buttons, cleared while a value is typed.
-void clear_status_box() {
-  clear_box(479, 11, 639, 32);
-}
 
 std::string fixed_10_5(real value) {
   char text[64];
@@ -282,7 +278,7 @@ char entry_click_key(int x, int y, int buttons) {
 }
 
 std::string edit_line() {
-  clear_status_box();
+  display::clear_status_box_top();
   std::string text;
   accepted = true;
   cancelled = false;

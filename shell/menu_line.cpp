@@ -92,16 +92,6 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 bool recording() { return recording_slot != 0; }
 
-void clear_plot_area() {
-  platform::set_viewport(0, 40, 639, 347);
-  platform::clear_viewport();
-}
-
-void clear_status_box_top() {
-  platform::set_viewport(479, 11, 639, 32);
-  screen::clear_region(0);
-}
-
 // --- function keys -----------------------------------------------------------------
 
 void size_key() {
@@ -344,10 +334,7 @@ char next_script_key() {
 
 }  // namespace
 
-void show_impulse_display() {
-  clear_plot_area();
-  display::draw_impulse_display();
-}
+void show_impulse_display() { display::show_time_view(); }
 
 char word_mouse_key(std::string_view word) {
   for (auto it = word.rbegin(); it != word.rend(); ++it)
@@ -485,8 +472,7 @@ char recorded_key() {
             user_macros.name[slot] = "Alt-F" + std::to_string(slot) + " :";
           if (slot == 1) user_macros.name[slot] = "Boot :";
           user_macros.text[slot] = buffer;
-          platform::set_viewport(479, 11, 639, 32);
-          screen::clear_region(0);
+          display::clear_status_box_top();
           recording_slot = 0;
           screen::recording_macro = 0;
           edit_title(user_macros.name[slot]);
@@ -624,7 +610,7 @@ void show_notice(std::string_view text) {
 
 bool ask_sure(std::string_view text) {
   screen::pointer_hide();
-  clear_status_box_top();
+  display::clear_status_box_top();
   if (!auto_measure.script.empty()) return true;
   std::string question = std::string(text) + " ...are you SURE?";
   platform::log_event("ask", question);

@@ -145,8 +145,8 @@ TEST_F(BinaryLayouts, SpectrumRoundTripInBothLayouts) {
     const SpectrumFile& g = d.value;
     if (impedance) {
       EXPECT_EQ(g.impedance.ohms_per_division, 30);
-      EXPECT_EQ(g.impedance.added_mass_g, f.impedance.added_mass_g);
-      EXPECT_FALSE(g.impedance.vas_added_mass);
+      EXPECT_EQ(g.impedance.setup.added_mass_g, f.impedance.setup.added_mass_g);
+      EXPECT_FALSE(g.impedance.setup.vas_added_mass);
       EXPECT_EQ(g.impedance.reference_resistor, f.impedance.reference_resistor);
       EXPECT_FALSE(g.use_spl);  // always 0 in this layout
     } else {
@@ -242,7 +242,7 @@ TEST_F(BinaryLayouts, Analyzer87AbandonsASaveBeyondTheRange) {
 ConfigRecords sample_config() {
   ConfigRecords c;
   c.oscillator_hz = 2457600;
-  c.added_mass_g = r(28.59);
+  c.driver.added_mass_g = r(28.59);
   c.mouse_enabled = false;
   c.use_spl = true;
   c.db_per_division = -5;
@@ -267,7 +267,7 @@ TEST(ConfigFile, Is342RecordsAndRoundTrips) {
   Decoded<ConfigRecords> d = decode_config(e.bytes, ConfigRecords{});
   ASSERT_TRUE(d.ok()) << d.error;
   const ConfigRecords& g = d.value;
-  EXPECT_EQ(g.added_mass_g, c.added_mass_g);
+  EXPECT_EQ(g.driver.added_mass_g, c.driver.added_mass_g);
   EXPECT_FALSE(g.mouse_enabled);
   EXPECT_TRUE(g.use_spl);
   EXPECT_EQ(g.db_per_division, -5);
