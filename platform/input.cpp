@@ -34,6 +34,7 @@ struct Input {
   MouseState mouse;              // what the analyzer is told, before clamping
   bool release_pending = false;  // a script click was reported down; report it up once
   bool mouse_changed = false;    // a window mouse event not yet read
+  int typed_first = 0;           // bytes of a typed key an abort check saw ahead of the script
   int unread_click_waits = 0;
   int x1 = 0, x2 = 639, y1 = 0, y2 = 347;
   PointerView pointer;
@@ -79,7 +80,7 @@ bool script_key_ready() {
 }
 
 bool typed_key_ready() {
-  return input.script.empty() && !input.typed.empty();
+  return (input.script.empty() || input.typed_first > 0) && !input.typed.empty();
 }
 
 // With the lock held and the script settled.
@@ -135,6 +136,7 @@ void input_configure(std::vector<ScriptEvent> script, bool headless, bool title_
   input.release_pending = false;
   input.mouse_changed = false;
   input.unread_click_waits = 0;
+  input.typed_first = 0;
   input.x1 = 0, input.x2 = 639, input.y1 = 0, input.y2 = 347;
   input.pointer = PointerView{};
 }
@@ -189,18 +191,29 @@ std::uint8_t read_key() {
           return kTitleKey;
         }
         std::uint8_t code = 0;
-        if (script_key_ready()) {
-          code = input.script.front().code;
-          input.script.pop_front();
-        } else {
+        if (input.typed_first > 0 || !script_key_ready()) {
           code = input.typed.front();
           input.typed.pop_front();
+          input.typed_first = std::max(0, input.typed_first - 1);
+        } else {
+          code = input.script.front().code;
+          input.script.pop_front();
         }
         return code;
       }
     }
     wait_for_input();
   }
+}
+
+bool abort_key_waiting() {
+  Lock held(input.lock);
+  if (input.typed_first > 0) return true;
+  if (script_key_ready() && input.script.front().ahead) return true;
+  if (input.typed.empty()) return false;
+  // A key typed into the window reaches an abort check even while a script runs.
+  if (!input.script.empty()) input.typed_first = input.typed.front() == 0 ? 2 : 1;
+  return true;
 }
 
 void wait_for_input() {
@@ -220,6 +233,7 @@ void wait_for_input() {
 void poll_for_input() {
   Lock held(input.lock);
   settle_script(held);
+  drop_unread_click();
   if (input_pending(held) || !input.headless || !input.script.empty()) return;
   held.unlock();
   if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();

@@ -317,7 +317,7 @@ void toggle_title_key() {
 
 // The script takes precedence over everything; Esc typed meanwhile ends it.
 char next_script_key() {
-  if (platform::key_waiting() && platform::read_key() == 27) {
+  if (platform::abort_key_waiting() && platform::read_key() == 27) {
     auto_measure.script = "*";
     if (auto_measure.cycling && !auto_measure.script_source.empty()) {
       if (auto_measure.impedance_script && settings.impedance_data_present)
