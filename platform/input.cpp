@@ -209,7 +209,12 @@ std::uint8_t read_key() {
 bool abort_key_waiting() {
   Lock held(input.lock);
   if (input.typed_first > 0) return true;
-  if (script_key_ready() && input.script.front().ahead) return true;
+  // A key written {ahead ...} counts even behind a shot or a bench change.
+  const auto next_key = std::find_if(input.script.begin(), input.script.end(),
+                                     [](const ScriptEvent& e) { return e.kind == ScriptEvent::key ||
+                                                                       e.kind == ScriptEvent::click; });
+  if (next_key != input.script.end() && next_key->kind == ScriptEvent::key && next_key->ahead)
+    return true;
   if (input.typed.empty()) return false;
   // A key typed into the window reaches an abort check even while a script runs.
   if (!input.script.empty()) input.typed_first = input.typed.front() == 0 ? 2 : 1;
