@@ -126,7 +126,21 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   if (!make_module(options.module, simulated_module, error))
     return refuse("--module " + options.module + ": " + error);
 
-  const bool window = !options.headless && presenter_sdl_open(options);
+  if (argc > 0 && argv[0] != nullptr && *argv[0] != 0) {
+    const std::string_view started(argv[0]);
+    options.program_name = std::string(started.substr(started.find_last_of('/') + 1));
+  }
+  bool window = false;
+  if (!options.headless && display_named()) {
+    window = presenter_sdl_open(options, error);
+    if (!window) {
+      const char* name = std::getenv("DISPLAY");
+      if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
+      std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
+                   name, error.c_str());
+      return 1;
+    }
+  }
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
                              (options.clock == ClockChoice::automatic && !window);
   clock_configure(virtual_clock, std::chrono::system_clock::now());

@@ -25,6 +25,7 @@ struct HostOptions {
   Adapter adapter = Adapter::ega;
   ClockChoice clock = ClockChoice::automatic;
   int scale = 0;  // 0: fit the display
+  std::string program_name = "analyzer";  // the window title: the program as it was started
 };
 
 // Parses the arguments after the program name. False with a one-line message
