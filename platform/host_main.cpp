@@ -116,8 +116,16 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   HostOptions options;
   std::string error;
   if (!parse_options(args, options, error)) return refuse(error);
+  if (argc > 0 && argv[0] != nullptr && *argv[0] != 0) {
+    const std::string_view started(argv[0]);
+    options.program_name = std::string(started.substr(started.find_last_of('/') + 1));
+  }
   if (options.help) {
     std::fputs(usage_text(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", options.program_name.c_str(), ANALYZER_VERSION);
     return 0;
   }
   std::vector<ScriptEvent> script;
@@ -126,10 +134,6 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   if (!make_module(options.module, simulated_module, error))
     return refuse("--module " + options.module + ": " + error);
 
-  if (argc > 0 && argv[0] != nullptr && *argv[0] != 0) {
-    const std::string_view started(argv[0]);
-    options.program_name = std::string(started.substr(started.find_last_of('/') + 1));
-  }
   bool window = false;
   if (!options.headless && display_named()) {
     window = presenter_sdl_open(options, error);

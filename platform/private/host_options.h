@@ -15,6 +15,7 @@ enum class ClockChoice { automatic, real, virtual_clock };
 struct HostOptions {
   bool headless = false;
   bool help = false;
+  bool version = false;
   std::string keys;       // the key script text (from --keys, or read from --keys-file)
   std::string keys_file;  // empty unless --keys-file was given
   std::string shot;
