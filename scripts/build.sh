@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Builds both programs, the tests and the benchmarks into build/.
+# Builds into build/: the two programs only, or with --tests also the tests
+# and the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ "${1:-}" = "--tests" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+  cmake --build build -j"$(nproc)"
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build -j"$(nproc)" --target analyzer87 analyzer
+fi

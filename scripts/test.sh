@@ -3,8 +3,8 @@
 # address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh --tests
+scripts/build.sh --tests
 jobs=$(nproc)
 ctest --test-dir build -j"$jobs" --output-on-failure
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DANALYZER_SANITIZE=ON >/dev/null

@@ -121,6 +121,13 @@ TEST_F(HostMain, ShotSavedWhenTheScriptRunsOut) {
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+TEST_F(HostMain, VersionNamesTheProgramAsItWasStarted) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--version"}, quitting_analyzer), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, std::string("analyzer ") + ANALYZER_VERSION + "\n");
+}
+
 TEST_F(HostMain, ShotThatCannotBeSavedFailsTheRun) {
   EXPECT_EXIT(run({"--headless", "--log", log_, "--shot", "/no/such/dir/end.png"},
                   quitting_analyzer),
