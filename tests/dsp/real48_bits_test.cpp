@@ -9,6 +9,7 @@
 #include <random>
 
 #include "dsp/real48.h"
+#include "dsp/wide48.h"
 
 namespace {
 
@@ -114,6 +115,51 @@ TEST(Real48Bits, AgreeOnAMillionValuesAndTheirArithmetic) {
     for (double result : {ra + rb, ra - rb, ra * rb}) expect_same(result);
     // Raw 64-bit patterns reach every exponent and fraction the double has.
     expect_same(std::bit_cast<double>(rng()));
+  }
+  Real48::clear_overflow();
+}
+
+}  // namespace
+
+namespace {
+
+// The computing type of the 48-bit build against the stored type's own
+// operations: the same bits for every result, and the same sticky flag.
+TEST(Real48Bits, WideArithmeticIsTheStoredRealsArithmetic) {
+  std::mt19937_64 rng(4848);
+  std::uniform_int_distribution<int> exponent(-135, 135);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  auto check = [](Real48 want, Wide48 got, bool want_overflow) {
+    ASSERT_EQ(static_cast<Real48>(got).bytes(), want.bytes());
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.to_double()), std::bit_cast<std::uint64_t>(want.to_double()));
+    ASSERT_EQ(Real48::overflowed(), want_overflow);
+  };
+  for (int i = 0; i < 300'000; ++i) {
+    const Real48 a(std::ldexp(mantissa(rng), exponent(rng)));
+    const Real48 b(i % 97 == 0 ? 0.0 : std::ldexp(mantissa(rng), exponent(rng)));
+    const Wide48 wa(a), wb(b);
+    struct Op {
+      Real48 (*stored)(Real48, Real48);
+      Wide48 (*computed)(Wide48, Wide48);
+    };
+    const Op ops[] = {
+        {[](Real48 x, Real48 y) { return x + y; }, [](Wide48 x, Wide48 y) { return x + y; }},
+        {[](Real48 x, Real48 y) { return x - y; }, [](Wide48 x, Wide48 y) { return x - y; }},
+        {[](Real48 x, Real48 y) { return x * y; }, [](Wide48 x, Wide48 y) { return x * y; }},
+        {[](Real48 x, Real48 y) { return x / y; }, [](Wide48 x, Wide48 y) { return x / y; }},
+        {[](Real48 x, Real48) { return -x; }, [](Wide48 x, Wide48) { return -x; }},
+        {[](Real48 x, Real48) { return sqrt(x); }, [](Wide48 x, Wide48) { return sqrt(x); }},
+        {[](Real48 x, Real48 y) { return atan2(x, y); }, [](Wide48 x, Wide48 y) { return atan2(x, y); }},
+    };
+    for (const Op& op : ops) {
+      Real48::clear_overflow();
+      const Real48 want = op.stored(a, b);
+      const bool want_overflow = Real48::overflowed();
+      Real48::clear_overflow();
+      check(want, op.computed(wa, wb), want_overflow);
+    }
+    ASSERT_EQ(a < b, wa < wb);
+    ASSERT_EQ(a == b, wa == wb);
   }
   Real48::clear_overflow();
 }
