@@ -147,4 +147,12 @@ extern ViewHook show_time_view;     // Repeat switches to the time view
 extern ViewHook stamp_acquisition;  // "  acquired:" and the date and time
 extern ViewHook status_changed;     // Repeat moved to the next input (F4)
 
+// The time markers Acquire, Collect uses while a script measures the MIC input;
+// the left one follows the left marker set in the impulse display.
+struct ScriptMarkers {
+  std::uint16_t left = 1;
+  std::uint16_t right = 4095;
+};
+extern ScriptMarkers script_markers;
+
 }  // namespace acquire

@@ -50,6 +50,7 @@ ViewHook redraw_views = no_view;
 ViewHook show_time_view = no_view;
 ViewHook stamp_acquisition = no_view;
 ViewHook status_changed = no_view;
+ScriptMarkers script_markers;
 
 CollectResult collect() {
   stamp_acquisition();

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "platform/graphics.h"
 
 struct ComplexBlock;  // dsp/blocks.h
@@ -89,10 +90,8 @@ void draw_data_flags();
 std::string status_line_text();
 void draw_status_line();
 void show_help_hint();
-// The top of the status box (x 479..639, y 11..32, above the button box),
-// cleared while a value is typed or a question asked; the viewport is the
-// whole screen again afterwards.
-void clear_status_box_top();
+// The top of the status box, above the button box (the console's).
+using console::clear_status_box_top;
 void show_title_line();
 
 // The busy word in the status box at the top right, and the spinner beside it.
@@ -100,8 +99,8 @@ void show_busy(std::string_view word);
 void clear_busy();  // status box cleared, busy state reset
 void advance_busy_spinner();
 
-// 880 Hz for 200 ms.
-void beep();
+// 880 Hz for 200 ms (the console's).
+using console::beep;
 
 // --- colours --------------------------------------------------------------------------
 int trace_colour(int trace);  // slot of curve 1..5

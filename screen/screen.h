@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "platform/platform.h"
 
 namespace screen {
 
@@ -39,6 +40,14 @@ std::string short_text(std::string_view text);
 std::string format_real(double x, int width);
 std::string format_eng(double x, int width);
 std::string format_int(std::int32_t n, int width);
+
+// n in decimal, with a "0" in front when it has one digit.
+std::string two_digits(int n);
+// The stamp of an acquisition or a printout: six blanks, hh:mm:ss, three
+// blanks, the month in two columns, /dd/yyyy.
+std::string make_stamp(const platform::TimeOfDay& time, const platform::Date& date);
+// The stamp of the present moment, from the system clock.
+void make_stamp(std::string& stamp);
 
 // --- mouse --------------------------------------------------------------------------
 struct MouseFlags {

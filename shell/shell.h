@@ -1,9 +1,7 @@
-// The application shell: start-up, the command loop, the menu line, notices
-// and questions, number and text entry, the menus, the title screen.
+// The application shell: start-up, the command loop, the menus, the function
+// keys that change settings, the title screen.
 #pragma once
 
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
 #include "shell/title.h"
