@@ -320,6 +320,10 @@ void install_display_hooks() {
   acquire::prepare_collect_screen = prepare_collect_screen;
   acquire::show_time_view = show_time_view;
   acquire::status_changed = draw_status_line;
+  acquire::name_acquired_data = [] { view.data_name = std::string(kAcquiredName); };
+  progress.show_busy = show_busy;
+  progress.advance_spinner = advance_busy_spinner;
+  progress.clear_busy = clear_busy;
   install_plot_hooks();
   install_marker_hooks();
 }

@@ -152,7 +152,7 @@ int bin_flag_x(const ComplexBlock& block, int bin) {
 void place_bin_flags(const ComplexBlock& block, int m1, int m2) {
   const FlagPoints p1 = bin_flag_points(m1), p2 = bin_flag_points(m2);
   screen::place_marker_flags(bin_flag_x(block, m1), p1.upper, p1.lower, bin_flag_x(block, m2),
-                             p2.upper, p2.lower, flag_above);
+                             p2.upper, p2.lower, flag_above, display_kind == kImpedanceKind);
 }
 
 void draw_bin_markers(const ComplexBlock& block, int m1, int m2) {
@@ -212,7 +212,7 @@ void show_cursor(int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above, false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
     return;
@@ -230,7 +230,8 @@ void show_cursor(int& cursor) {
     draw_freq_markers();
   draw_cursor_triangle(bin_cursor_strip_position(block, cursor));
   const FlagPoints p = bin_flag_points(cursor);
-  screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above);
+  screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above,
+                            display_kind == kImpedanceKind);
 }
 
 // A press inside the plot: the sample or bin under it, if this kind takes one.
@@ -441,7 +442,7 @@ void draw_time_markers() {
   clear_marker_strip();
   const int m1 = settings.marker1, m2 = settings.marker2;
   screen::place_marker_flags(time_flag_x(m1), time_flag_y(m1), kNoPoint, time_flag_x(m2),
-                             time_flag_y(m2), kNoPoint, flag_above);
+                             time_flag_y(m2), kNoPoint, flag_above, false);
   draw_strip_triangle(time_strip_position(m1));
   draw_strip_triangle(time_strip_position(m2));
 }

@@ -7,7 +7,6 @@
 #include "acquire/acquire.h"
 #include "console/console.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/config_file.h"
 #include "files/dialogs.h"
@@ -65,10 +64,10 @@ void take_title(const std::string& title) {
 
 // The T/S setup of a file; an added mass below the smallest that counts keeps
 // the current one.
-void take_driver_setup(const driver::DriverSettings& setup) {
-  const real kept_mass = driver::driver_settings.added_mass_g;
-  driver::driver_settings = setup;
-  if (!(setup.added_mass_g >= real(0.01))) driver::driver_settings.added_mass_g = kept_mass;
+void take_driver_setup(const DriverSettings& setup) {
+  const real kept_mass = driver_settings.added_mass_g;
+  driver_settings = setup;
+  if (!(setup.added_mass_g >= real(0.01))) driver_settings.added_mass_g = kept_mass;
 }
 
 namespace {
@@ -107,7 +106,7 @@ SpectrumFile capture_spectrum_file(SpectrumKind kind) {
   f.impedance.ohms_per_division = v.ohms_per_division;
   f.impedance.marker1 = v.impedance_marker1;
   f.impedance.marker2 = v.impedance_marker2;
-  f.impedance.setup = driver::driver_settings;
+  f.impedance.setup = driver_settings;
   f.lower_edge_hz = v.lower_edge_hz;
   f.upper_edge_hz = v.upper_edge_hz;
   f.title = v.title;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver.h"
+#include "dsp/blocks.h"
 #include "dsp/real.h"
 #include "files/config_file.h"
 #include "files/response_file.h"
@@ -70,6 +70,6 @@ void take_ohms_per_division(int ohms);
 void take_marker(std::uint16_t& marker, int bin);
 void take_edges(int lower_hz, int upper_hz);
 void take_title(const std::string& title);
-void take_driver_setup(const driver::DriverSettings& setup);
+void take_driver_setup(const DriverSettings& setup);
 
 }  // namespace files
