@@ -291,9 +291,6 @@ void redraw_display() {
   }
 }
 
-namespace {
-
-// What a click in the plot means for the kind on the screen.
 console::PlotClicks plot_clicks() {
   using console::PlotBand;
   const int kind = display_kind;
@@ -310,22 +307,8 @@ console::PlotClicks plot_clicks() {
   return clicks;
 }
 
-}  // namespace
-
-void install_display_hooks() {
-  console::hooks.plot_clicks = plot_clicks;
-  console::hooks.show_help_hint = show_help_hint;
-  acquire::redraw_time_view = draw_impulse_display;
-  acquire::redraw_views = draw_impulse_display;
-  acquire::prepare_collect_screen = prepare_collect_screen;
-  acquire::show_time_view = show_time_view;
-  acquire::status_changed = draw_status_line;
-  acquire::name_acquired_data = [] { view.data_name = std::string(kAcquiredName); };
-  progress.show_busy = show_busy;
-  progress.advance_spinner = advance_busy_spinner;
-  progress.clear_busy = clear_busy;
-  install_plot_hooks();
-  install_marker_hooks();
+void name_acquired_data() {
+  view.data_name = std::string(kAcquiredName);
 }
 
 }  // namespace display

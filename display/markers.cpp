@@ -643,8 +643,6 @@ void install_marker_hooks() {
   marker_hooks.freq_readout = freq_readout;
   marker_hooks.draw_impedance_markers = draw_impedance_markers;
   marker_hooks.impedance_readout = impedance_readout;
-  console::hooks.marker_entry = marker_key;
-  console::hooks.marker_handle_x = marker_handle_x;
 }
 
 }  // namespace display

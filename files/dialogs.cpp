@@ -48,29 +48,6 @@ void draw_listed(int column, int row, int slot) {
   platform::set_viewport(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip);
 }
 
-std::string move_highlight(int columns, int rows) {
-  const int column = std::clamp(highlight.column + columns, 0, kListColumns - 1);
-  const int row = std::clamp(highlight.row + rows, 0, kListRows - 1);
-  const std::string& name = listed_names.name[row][column];
-  if (name.empty()) return {};
-  if (highlight.shown) draw_listed(highlight.column, highlight.row, display::kTextSlot);
-  highlight = {column, row, true};
-  draw_listed(column, row, display::kHighlightSlot);
-  return name;
-}
-
-std::optional<std::string> pick_listed(int x, int y) {
-  const int left = kListLeft + kFirstX, top = kListTop + name_y(0);
-  if (x < left || y < top) return std::nullopt;
-  const int column = (x - left) / kCellX, row = (y - top) / kCellY;
-  if (column >= kListColumns || row >= kListRows) return std::nullopt;
-  return listed_names.name[row][column];
-}
-
-void forget_highlight() {
-  highlight = {};
-}
-
 // The base name of a listed file: up to its first point.
 std::string base_of(std::string_view file) {
   return std::string(file.substr(0, file.find('.')));
@@ -107,13 +84,32 @@ bool can_create(const std::string& dos_name) {
 
 }  // namespace
 
-void install_directory_highlight() {
-  console::directory_highlight = {move_highlight, pick_listed, forget_highlight};
+std::string move_listing_highlight(int columns, int rows) {
+  const int column = std::clamp(highlight.column + columns, 0, kListColumns - 1);
+  const int row = std::clamp(highlight.row + rows, 0, kListRows - 1);
+  const std::string& name = listed_names.name[row][column];
+  if (name.empty()) return {};
+  if (highlight.shown) draw_listed(highlight.column, highlight.row, display::kTextSlot);
+  highlight = {column, row, true};
+  draw_listed(column, row, display::kHighlightSlot);
+  return name;
+}
+
+std::optional<std::string> pick_listed_name(int x, int y) {
+  const int left = kListLeft + kFirstX, top = kListTop + name_y(0);
+  if (x < left || y < top) return std::nullopt;
+  const int column = (x - left) / kCellX, row = (y - top) / kCellY;
+  if (column >= kListColumns || row >= kListRows) return std::nullopt;
+  return listed_names.name[row][column];
+}
+
+void forget_listing_highlight() {
+  highlight = {};
 }
 
 void list_directory(std::string_view extension, bool wait) {
   listed_names = ListedNames{};
-  forget_highlight();
+  forget_listing_highlight();
   screen::remove_marker_flags();
   platform::set_viewport(0, kListTop, 639, 347);
   platform::clear_viewport();

@@ -20,8 +20,6 @@ namespace shell {
 using namespace console;
 
 PrinterPort printer_port;
-void (*save_configuration_command)() = [] {};
-void (*use_configuration_command)() = [] {};
 
 void set_printer_port(std::uint16_t lpt_number) {
   printer_port.lpt_number = lpt_number;
@@ -389,10 +387,10 @@ void config_file_menu() {
   set_menu("(config_file) Save Use", help_topic);
   switch (read_command_key()) {
     case 'S':
-      save_configuration_command();
+      save_configuration();
       break;
     case 'U':
-      use_configuration_command();
+      use_configuration();
       break;
     default:
       break;

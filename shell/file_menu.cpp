@@ -212,10 +212,6 @@ FileMenuResult file_menu() {
 }
 
 void start_up_files() {
-  files::install_directory_highlight();
-  save_configuration_command = save_configuration;
-  use_configuration_command = use_configuration;
-  acquire::stamp_acquisition = files::stamp_acquired;
   screen::make_stamp(files::data_stamp.text);
   load_configuration(true);
   files::load_start_up_calibration();

@@ -82,6 +82,8 @@ void invert_polarity_key() {
   inject_path("DSF", true);
 }
 
+}  // namespace
+
 void function_key(std::uint8_t scan) {
   switch (scan) {
     case scan_f1: show_impulse_display(); return;
@@ -101,6 +103,8 @@ void function_key(std::uint8_t scan) {
   }
 }
 
+namespace {
+
 void toggle_title_key() {
   auto& view = display::view;
   view.title_shown = !view.title_shown;
@@ -119,6 +123,8 @@ void toggle_title_key() {
   platform::delay_ms(1000);
 }
 
+}  // namespace
+
 void title_key(char key) {
   if (key == '\t')
     edit_title(display::view.title);
@@ -126,20 +132,11 @@ void title_key(char key) {
     toggle_title_key();
 }
 
-// Esc stopped a cycling script: show what it measured.
 void script_interrupted() {
   if (auto_measure.impedance_script && settings.impedance_data_present)
     display::display_kind = 5;
   else if (!auto_measure.impedance_script && settings.frequency_data_present)
     display::display_kind = 2;
-}
-
-}  // namespace
-
-void install_key_hooks() {
-  hooks.function_key = function_key;
-  hooks.title_key = title_key;
-  hooks.script_interrupted = script_interrupted;
 }
 
 }  // namespace shell

@@ -19,8 +19,12 @@ extern bool replot_request;
 // Clears the plot area and shows the impulse display (what F1 does).
 void show_impulse_display();
 
-// Points the console's function keys, title keys and script stop here.
-void install_key_hooks();
+// The console's keys that belong to the shell: the function keys that change
+// settings, blocks or the screen; Tab (edit the title) and Space (show or hide
+// it); Esc stopping a cycling script, which shows what the script measured.
+void function_key(std::uint8_t scan);
+void title_key(char key);
+void script_interrupted();
 
 void display_menu();
 void transform_menu();

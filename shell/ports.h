@@ -1,5 +1,4 @@
-// Settings the Setup menu changes that have no other home yet: the printer
-// port and the two configuration-file commands.
+// The printer port, as the Setup menu sets it.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,5 @@ extern PrinterPort printer_port;
 
 // n must already be a valid LPT number (1..3, present).
 void set_printer_port(std::uint16_t lpt_number);
-
-// Setup, Config_file, Save and Use. Nothing until the configuration file exists.
-extern void (*save_configuration_command)();
-extern void (*use_configuration_command)();
 
 }  // namespace shell

@@ -11,4 +11,8 @@ namespace shell {
 // Brings the analyzer up and runs its command loop until Quit.
 void run_analyzer();
 
+// Fills every hook through which a lower layer calls up: start-up calls it
+// once, and tests that need the layers joined as in the program.
+void install_hooks();
+
 }  // namespace shell

@@ -59,8 +59,7 @@ void start_up() {
 
   screen::graphics_start();
   display::start_display();
-  display::install_display_hooks();
-  install_key_hooks();
+  install_hooks();
 
   entry_mode = 5;
   reset_path();

@@ -8,6 +8,7 @@
 #include "display/private/marker_entry.h"
 #include "display_fixture.h"
 #include "platform/private/host_runtime.h"
+#include "shell/shell.h"
 
 namespace display_test {
 namespace {
@@ -34,7 +35,7 @@ class Markers : public DisplayTest {
       throw std::runtime_error("the entry waited for a key nobody typed");
     };
     platform::input_configure({}, true, false, hooks);
-    display::install_marker_hooks();
+    shell::install_hooks();
     screen::mouse.enabled = false;
     console::playback_buffer.clear();
     acquire::script_markers = {};

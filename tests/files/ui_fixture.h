@@ -62,7 +62,7 @@ class FileUi : public ::testing::Test {
     files::names = files::FileNames{};
     shell::waterfall = shell::WaterfallSetup{};
     files::data_stamp = {"  acquired: 12:00:00", false};
-    files::install_directory_highlight();
+    shell::install_hooks();
     screen::mouse = screen::MouseFlags{};
     console::reset_path();
     console::playback_buffer.clear();

@@ -472,19 +472,24 @@ TEST_F(Menus, MouseNeedsADriver) {
   EXPECT_EQ(path(), "SM");
 }
 
+// Save asks for the name to save under, Use for the file to get; Esc at
+// either leaves the settings. Save goes back to the top menu.
 TEST_F(Menus, ConfigFileMenuCallsItsCommands) {
-  static int saves = 0, uses = 0;
-  shell::save_configuration_command = [] { ++saves; };
-  shell::use_configuration_command = [] { ++uses; };
-  type("SCS");
-  turn();
-  type("U");
+  type("SCS\x1b");
   turn();
   EXPECT_EQ(console::menu_text, "(config_file) Save Use");
-  EXPECT_EQ(saves, 1);
-  EXPECT_EQ(uses, 1);
-  shell::save_configuration_command = [] {};
-  shell::use_configuration_command = [] {};
+  EXPECT_EQ(console::command_path.keys, "");
+  type("SCU\x1b");
+  turn();
+  const std::vector<std::string> texts = logged("text");
+  auto shown = [&](const std::string& start) {
+    for (const std::string& t : texts)
+      if (t.find(start) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("SAVE KAV_CONFIG FILE: name?"));
+  EXPECT_TRUE(shown("What kav_config file to get?"));
+  EXPECT_TRUE(logged("notice").empty());
 }
 
 }  // namespace
