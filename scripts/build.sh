@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds into build/: the two programs only, or with --tests also the tests
-# and the benchmarks.
+# and the benchmarks. A first programs-only build leaves the tests out of the
+# configuration (their packages may not be there); a build folder that has
+# them keeps them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--tests" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
   cmake --build build -j"$(nproc)"
 else
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+  testing=()
+  [ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null
   cmake --build build -j"$(nproc)" --target analyzer87 analyzer
 fi
