@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--tests" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-  cmake --build build -j"$(nproc)"
+  cmake --build build -j"${JOBS:-$(nproc)}"
 else
   testing=()
   [ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null
-  cmake --build build -j"$(nproc)" --target analyzer87 analyzer
+  cmake --build build -j"${JOBS:-$(nproc)}" --target analyzer87 analyzer
 fi

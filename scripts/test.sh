@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 scripts/build.sh --tests
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 ctest --test-dir build -j"$jobs" --output-on-failure
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DANALYZER_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
