@@ -142,6 +142,8 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
       if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
       std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
                    name, error.c_str());
+      log_event("exit", "1");
+      log_close();
       return 1;
     }
   }
