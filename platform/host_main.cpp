@@ -144,7 +144,8 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
                    name, error.c_str());
       log_event("exit", "1");
       log_close();
-      return 1;
+      std::fflush(stderr);
+      std::_Exit(1);  // ends as exit_program does, without the exit handlers
     }
   }
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
