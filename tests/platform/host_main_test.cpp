@@ -142,13 +142,13 @@ TEST_F(HostMain, HeadlessWithoutAScriptSaysItHadNothingToDo) {
 
 // The log holds the analyzer's PC characters as their Unicode characters.
 void pc_text_analyzer() {
-  log_event("text", "8 20 Z=6.0\xEA f\xF8 \xE6s \xC4\xB3");
+  log_event("text", "8 20 Z=6.0\xEA f\xF8 \xE6s \xC4\xB3 \x7F=");
   exit_program(0);
 }
 
 TEST_F(HostMain, EventLogIsUtf8) {
   EXPECT_EXIT(run({"--headless", "--log", log_}, pc_text_analyzer), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(slurp(log_), "text 8 20 Z=6.0\u03A9 f\u00B0 \u00B5s \u2500\u2502\nexit 0\n");
+  EXPECT_EQ(slurp(log_), "text 8 20 Z=6.0\u03A9 f\u00B0 \u00B5s \u2500\u2502 \u0394=\nexit 0\n");
 }
 
 TEST(HostPresenter, LetterboxKeepsTheMonitorShape) {
