@@ -20,6 +20,7 @@ constexpr std::uint8_t kTitleKey = 13;
 // script for ever; after this many waits with the click unread it is dropped.
 constexpr int kUnreadClickWaits = 3;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+constexpr auto kLivePause = std::chrono::milliseconds(10);
 // Button changes kept for an analyzer that is not looking at the mouse.
 constexpr std::size_t kWindowChangesKept = 16;
 
@@ -261,7 +262,15 @@ void poll_for_input() {
   Lock held(input.lock);
   settle_script(held);
   drop_unread_click();
-  if (input_pending(held) || !input.headless || !input.script.empty()) return;
+  if (input_pending(held) || !input.script.empty()) return;
+  if (!input.headless) {
+    // A live view in the window: a short pause per pass keeps it from
+    // spinning a core; a key or a click ends the pause at once.
+    input.wake.wait_for(held, kLivePause, [&] {
+      return !input.typed.empty() || input.mouse_changed || !input.window_changes.empty();
+    });
+    return;
+  }
   held.unlock();
   if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
 }
