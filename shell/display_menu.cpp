@@ -12,6 +12,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "screen/screen.h"
 #include "shell/entry.h"
@@ -254,6 +255,8 @@ void more_menu() {
         return;
       }
       display::show_driver_data();
+      if (driver::driver_results.normal_done || driver::driver_results.loaded_done)
+        driver::draw_result_box();
       break;
     case 'D':
       if (settings.frequency_data_present && display::command_hooks.acoustic_distance)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dsp/real.h"
 
@@ -12,6 +13,13 @@ void transform_menu();
 void acquire_menu();
 void setup_menu();
 void auto_measure_menu();
+
+// The built-in auto-measure scripts: by menu key (A, E, I, P, D, C), cal
+// source and auto window; full_Auto's impedance measurement and fit.
+std::string auto_script(char key, int cal_source, int window);
+std::string full_auto_script(bool normal, int cal_source);
+// Start-up: the Display menu's distance command is the driver analysis's.
+void install_driver_hooks();
 
 // The File menu reports back to the main loop: run the same command again
 // (skip the end-of-turn cut), or redraw the display after it returns.

@@ -1,0 +1,228 @@
+// The built-in scripts as the auto_Measure menu builds them, and the recording
+// of user macros as next_input_key and the menus drive it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "platform/private/host_runtime.h"
+#include "screen/screen.h"
+#include "shell/menu_line.h"
+#include "shell/menus.h"
+
+namespace {
+
+const std::string kEnd = std::string(1, '\0') + "\x4F";
+const std::string kCtrlEnd = std::string(1, '\0') + "\x75";
+const std::string kAltF2 = std::string(1, '\0') + "\x69";
+const std::string kF7 = std::string(1, '\0') + "\x41";
+const char kTooLong = static_cast<char>(128), kIllegal = static_cast<char>(129);
+
+void type_on_keyboard(const std::string& keys) {
+  platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
+                            static_cast<int>(keys.size()));
+}
+
+class AutoMenu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { screen::graphics_start(); }
+  void SetUp() override {
+    platform::InputHooks hooks;
+    hooks.script_used_up = [] { throw std::runtime_error("waited for a key nobody typed"); };
+    platform::input_configure({}, true, false, hooks);
+    allocate_blocks();
+    screen::mouse.enabled = false;
+    shell::recording_slot = 0;
+    shell::user_macros = {};
+    shell::auto_measure = {};
+    shell::playback_buffer.clear();
+    shell::reset_path();
+    shell::command_path.saved = false;
+  }
+  void TearDown() override {
+    EXPECT_FALSE(platform::key_waiting()) << "keys left over";
+    shell::recording_slot = 0;
+    shell::playback_buffer.clear();
+    shell::auto_measure = {};
+    platform::input_configure({}, true, false, {});
+  }
+  // The auto_Measure menu answering one key, as replayed from the path.
+  static void choose(const std::string& keys) {
+    shell::command_path.keys = keys;
+    shell::command_path.position = 1;
+    shell::auto_measure_menu();
+  }
+  // Starts recording slot `slot` through Usr, Record.
+  static void start_recording(char slot_key) {
+    choose(std::string("UR") + slot_key);
+  }
+};
+
+TEST_F(AutoMenu, ScriptTextsByKeyCalSourceAndWindow) {
+  struct Case {
+    char key;
+    int cal_source, window;
+    const char* script;
+  } cases[] = {
+      {'A', 0, 2, "*T@0*AC*T#2F#0*M"},
+      {'A', 1, 3, "*T@0*AC*T#3FC#0*M"},
+      {'A', 2, 5, "*T@1*AC*T#0FS@0*AC*T#5FC#0*M"},
+      {'E', 0, 1, "*T#0@2*AC*T#1F#0*M"},
+      {'E', 1, 6, "*T#0@2*AC*T#6FC#0*M"},
+      {'E', 2, 4, "*T#0@1*AC*TFS@2*AC*T#4FC#0*M"},
+      {'I', 0, 3, "*T#0@1*AC*TFS@2*AC*TZ*M"},
+      {'I', 1, 3, "*T@2*AC*TZ*M"},
+      {'I', 2, 3, "*T#0@1*AC*TFS@2*AC*TZ*M"},  // a fresh PROBE1 cal, as with none
+      {'P', 1, 3, "*AC*M"},
+      {'D', 0, 3, "*T#0@1*AC*TFS@2*AC*TZFS@0#3*AC*TFC*DSD*M"},
+      {'C', 2, 3, "*T#0@1*AC*TFS*M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " cal " << c.cal_source << " window " << c.window);
+    EXPECT_EQ(shell::auto_script(c.key, c.cal_source, c.window), c.script);
+  }
+  EXPECT_EQ(shell::full_auto_script(true, 0), "*T#0@1*AC*TFS@2*AC*TZ*M*MTEN*MTA");
+  EXPECT_EQ(shell::full_auto_script(true, 2), "*T#0@1*AC*TFS@2*AC*TZ*M*MTEN*MTA");
+  EXPECT_EQ(shell::full_auto_script(false, 1), "*T@2*AC*TZ*M*MTEL*MTA");
+}
+
+// What choosing a script does to the script source (only while cycling, only
+// for the measurements that repeat) and to the impedance mark.
+TEST_F(AutoMenu, ChoosingAScriptSetsSourceAndImpedanceMark) {
+  struct Case {
+    char key;
+    bool cycling, mark_before;
+    bool source_copied, mark_after;
+  } cases[] = {
+      {'A', true, true, true, false},  {'E', true, true, true, false},
+      {'I', true, false, true, true},  {'P', true, true, true, false},
+      {'D', true, true, false, true},  {'C', true, false, false, false},
+      {'I', false, false, false, true}, {'A', false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " cycling " << c.cycling);
+    shell::auto_measure = {};
+    shell::auto_measure.cycling = c.cycling;
+    shell::auto_measure.impedance_script = c.mark_before;
+    shell::auto_measure.window_type = 3;
+    choose(std::string(1, c.key));
+    EXPECT_EQ(shell::auto_measure.script, shell::auto_script(c.key, 0, 3));
+    EXPECT_EQ(shell::auto_measure.script_source, c.source_copied ? shell::auto_measure.script : "");
+    EXPECT_EQ(shell::auto_measure.impedance_script, c.mark_after);
+  }
+}
+
+TEST_F(AutoMenu, SetupWindowsAndCycling) {
+  choose("SWI");
+  EXPECT_EQ(shell::auto_measure.window_type, 3);
+  EXPECT_EQ(shell::command_path.keys, "SW") << "the Setup submenu is shown again";
+  choose("SWQ");
+  EXPECT_EQ(shell::auto_measure.window_type, 3);
+  choose("SYN");
+  EXPECT_TRUE(shell::auto_measure.cycling);
+  choose("SYF");
+  EXPECT_FALSE(shell::auto_measure.cycling);
+}
+
+// --- recording ------------------------------------------------------------------------
+
+TEST_F(AutoMenu, EndStoresTheRecordingAndNamesTheSlot) {
+  start_recording('2');
+  EXPECT_EQ(shell::recording_slot, 2);
+  EXPECT_EQ(screen::recording_macro, 2);  // hotkeys drawn in the recording colour
+  EXPECT_TRUE(shell::command_path.keys.empty());
+  type_on_keyboard("AC" + kF7 + kEnd + "\r");
+  for (char k : std::string("AC\0\x41", 4)) EXPECT_EQ(shell::next_input_key(), k);
+  EXPECT_EQ(shell::next_input_key(), shell::kNeutralCode);  // End, then the name editor's Enter
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_EQ(screen::recording_macro, 0);
+  EXPECT_EQ(shell::user_macros.text[2], std::string("*AC\0\x41", 5));
+  EXPECT_EQ(shell::user_macros.name[2], "Alt-F2 :");
+}
+
+TEST_F(AutoMenu, SlotOneIsAlwaysNamedBoot) {
+  shell::user_macros.name[1] = "my start";
+  start_recording('B');
+  EXPECT_EQ(shell::recording_slot, 1);
+  type_on_keyboard("P" + kEnd + "\r");
+  EXPECT_EQ(shell::next_input_key(), 'P');
+  shell::next_input_key();
+  EXPECT_EQ(shell::user_macros.name[1], "Boot :");
+  EXPECT_EQ(shell::user_macros.text[1], "*P");
+}
+
+TEST_F(AutoMenu, CtrlEndAbandonsAndTheSlotKeepsItsText) {
+  shell::user_macros.text[3] = "*AC";
+  start_recording('3');
+  type_on_keyboard("DS" + kCtrlEnd + "X");
+  EXPECT_EQ(shell::next_input_key(), 'D');
+  EXPECT_EQ(shell::next_input_key(), 'S');
+  EXPECT_EQ(shell::next_input_key(), 'X') << "the key after Ctrl-End is delivered";
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_EQ(shell::user_macros.text[3], "*AC");
+  EXPECT_TRUE(shell::playback_buffer.empty()) << "abandoning is no illegal operation";
+}
+
+TEST_F(AutoMenu, SeventySevenKeysFitAndTheSeventyEighthOverflows) {
+  start_recording('4');
+  type_on_keyboard(std::string(77, 'A') + kEnd + "\r");
+  for (int i = 0; i < 77; ++i) shell::next_input_key();
+  EXPECT_EQ(shell::next_input_key(), shell::kNeutralCode);
+  EXPECT_EQ(shell::user_macros.text[4], "*" + std::string(77, 'A'));
+
+  start_recording('5');
+  type_on_keyboard(std::string(78, 'B'));
+  for (int i = 0; i < 77; ++i) shell::next_input_key();
+  EXPECT_EQ(shell::next_input_key(), '*');
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_EQ(shell::user_macros.text[5], "");
+  EXPECT_EQ(shell::playback_buffer, std::string("\x1b**M") + kTooLong);
+
+  // An extended key takes two places: with one left its second half overflows.
+  shell::playback_buffer.clear();
+  start_recording('5');
+  type_on_keyboard(std::string(76, 'C') + kF7);
+  for (int i = 0; i < 76; ++i) shell::next_input_key();
+  EXPECT_EQ(shell::next_input_key(), '\0');
+  EXPECT_EQ(shell::next_input_key(), '*');
+  EXPECT_EQ(shell::playback_buffer, std::string("\x1b**M") + kTooLong);
+}
+
+TEST_F(AutoMenu, ANoticeEndsTheRecordingAsIllegal) {
+  start_recording('2');
+  type_on_keyboard("A");
+  shell::next_input_key();
+  shell::show_notice("Need to FFT, first! ");  // its key is the Esc the stop queued
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_EQ(shell::user_macros.text[2], "");
+  EXPECT_EQ(shell::playback_buffer, std::string("**M") + kIllegal);
+}
+
+TEST_F(AutoMenu, AltF2WhileRecordingReplaysSlotTwoWithoutTheNotice) {
+  shell::user_macros.text[2] = "*AC";
+  start_recording('3');
+  type_on_keyboard(kAltF2);
+  shell::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
+  EXPECT_EQ(shell::read_command_key(), shell::kNeutralCode);
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_EQ(shell::user_macros.text[3], "");
+  EXPECT_EQ(shell::playback_buffer, "*AC");
+}
+
+TEST_F(AutoMenu, RecordWhileRecordingStopsIt) {
+  start_recording('2');
+  choose("UR");
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_EQ(shell::playback_buffer, std::string("\x1b**M") + kIllegal);
+}
+
+TEST_F(AutoMenu, RecordWithoutASlotRecordsNothing) {
+  choose("URX");
+  EXPECT_EQ(shell::recording_slot, 0);
+  EXPECT_TRUE(shell::command_path.keys.empty());
+}
+
+}  // namespace
