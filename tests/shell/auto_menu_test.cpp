@@ -127,6 +127,39 @@ TEST_F(AutoMenu, SetupWindowsAndCycling) {
   EXPECT_FALSE(shell::auto_measure.cycling);
 }
 
+// A notice ends the run but the source stays: the next key gathered starts it
+// again. Esc is what stops cycling (the switch itself stays on).
+TEST_F(AutoMenu, CyclingRestartsAfterANoticeAndStopsAtEsc) {
+  shell::auto_measure.cycling = true;
+  choose("P");
+  EXPECT_EQ(shell::auto_measure.script_source, "*AC*M");
+  shell::auto_measure.script = "AC*M";  // part way through the run
+  type_on_keyboard("K");                // the key the notice waits for
+  shell::show_notice("KAV MODULE DOESN'T RESPOND! ");
+  EXPECT_TRUE(shell::auto_measure.script.empty());
+  EXPECT_EQ(shell::auto_measure.script_source, "*AC*M");
+  shell::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
+  shell::reset_path();
+  EXPECT_EQ(shell::read_command_key(), '*') << "the run starts again";
+  EXPECT_EQ(shell::auto_measure.script, "AC*M");
+
+  type_on_keyboard("\x1b");
+  EXPECT_EQ(shell::read_command_key(), '*');
+  EXPECT_TRUE(shell::auto_measure.script.empty());
+  EXPECT_TRUE(shell::auto_measure.script_source.empty());
+  EXPECT_TRUE(shell::auto_measure.cycling);
+}
+
+TEST_F(AutoMenu, AltF3WithAnEmptySlotOnlyEmptiesThePath) {
+  shell::command_path.keys = "DS";
+  shell::command_path.position = 3;
+  type_on_keyboard(std::string(1, '\0') + "\x6A");
+  shell::set_menu("(show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More", 20);
+  EXPECT_EQ(shell::read_command_key(), shell::kNeutralCode);
+  EXPECT_TRUE(shell::playback_buffer.empty());
+  EXPECT_EQ(shell::command_path.keys, std::string(1, shell::kNeutralCode));
+}
+
 // --- recording ------------------------------------------------------------------------
 
 TEST_F(AutoMenu, EndStoresTheRecordingAndNamesTheSlot) {
