@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -207,6 +208,46 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
   const double per_metre = 100 * 345.0 / 344;
   EXPECT_NEAR(one, per_metre, 2.0);
   EXPECT_NEAR(two - one, per_metre, 1.0);
+}
+
+// The settings prompts show and take the other unit; the stored value is in
+// grams, inches and cubic feet.
+TEST_P(DriverE2e, SettingsInBothUnitSystems) {
+  auto r = run(GetParam(),
+               "MTMMO2{Enter}MMG{Esc}SEC25.4{Enter}EI{Esc}{Esc}MBL20{Enter}MBF{Esc}MMG0{Enter}MMG{Esc}");
+  const auto prompts = r.starting("text 0 20 ");
+  auto shown = [&](const std::string& prompt) {
+    for (const auto& p : prompts)
+      if (p == "text 0 20 " + prompt) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("How many ounces of added mass for this data?(=   1.00065):"));
+  EXPECT_TRUE(shown("How many grams of added mass for this data?(=  57.14286):"));
+  EXPECT_TRUE(shown("Effective diameter in centimeters?(=  16.51000):"));
+  EXPECT_TRUE(shown("Effective diameter in inches?(=  10.00000):"));
+  EXPECT_TRUE(shown("What is the closed box volume in litres? (=  14.16431):"));
+  EXPECT_TRUE(shown("What is the closed box volume in ft^3? (=   0.70600):"));
+  EXPECT_TRUE(shown("How many grams of added mass for this data?(=   0.01000):")) << "0 g became 0.01 g";
+  EXPECT_TRUE(r.has("menu (t/s vas_method=box) closed_Box added_Mass"));
+}
+
+// The result box frame at screen (68, 43) .. (570, 113) in the frame colour,
+// filled with the plot colour, over the impedance display.
+TEST_P(DriverE2e, ResultBoxOnTheScreen) {
+  e2e::Options o;
+  o.program = GetParam();
+  o.keys = bench_setup(true) + "MTAN";
+  auto r = e2e::run(o);
+  ASSERT_EQ(r.shot.width, 640);
+  const std::uint32_t frame = e2e::ega(0), fill = e2e::ega(7);
+  for (int x : {68, 300, 570}) {
+    EXPECT_EQ(r.shot.at(x, 43), frame) << x;
+    EXPECT_EQ(r.shot.at(x, 113), frame) << x;
+  }
+  EXPECT_EQ(r.shot.at(68, 80), frame);
+  EXPECT_EQ(r.shot.at(570, 80), frame);
+  EXPECT_EQ(r.shot.at(72, 46), fill);
+  EXPECT_EQ(r.shot.at(560, 110), fill);
 }
 
 // --- user macros ---------------------------------------------------------------------------
