@@ -124,7 +124,8 @@ void fit_inductance(Search& s, wide block_rate_hz) {
     const wide wl = kTwoPi * f * l;
     const wide big_f = fit.res * (wide(1) - x * x);
     s.block.bin[s.half + i].re = real(model_real(fit, s.df_hz, i));
-    const wide reactance = fit.res * (fit.res * wl) * (wide(1) - x * x) / (big_f * big_f + wl * wl);
+    const wide d = big_f * big_f + wl * wl;
+    const wide reactance = d > wide(0) ? fit.res * (fit.res * wl) * (wide(1) - x * x) / d : wide(0);
     s.block.bin[s.half + i].im = real(reactance);
     sum = sum + (wide(s.block.bin[i].im) - reactance) / (kTwoPi * f);
   }
@@ -143,7 +144,9 @@ wide model_real(const TsFit& fit, wide df_hz, int a) {
   const wide x = f / fit.fs_hz;
   const wide wl = kTwoPi * f * (fit.re / (fit.qes * kTwoPi * fit.fs_hz));
   const wide big_f = fit.res * (wide(1) - x * x);
-  return fit.re + fit.res * wl * wl / (big_f * big_f + wl * wl);
+  const wide d = big_f * big_f + wl * wl;
+  // A fit without a resonance (R_es and L both 0) is just R_e.
+  return d > wide(0) ? fit.re + fit.res * wl * wl / d : fit.re;
 }
 
 TsFit fit_impedance(ComplexBlock& block, wide rate_hz, wide dc_resistance_ohm) {

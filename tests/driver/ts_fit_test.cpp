@@ -148,6 +148,18 @@ TEST_F(TsFitTest, FlatCurveFallsToTheSanityValues) {
   EXPECT_NEAR(to_double(driver_results.re_ohm), 10.0, 1e-6);
 }
 
+// Nothing to fit: no number in the box may come out as "not a number".
+TEST_F(TsFitTest, AllZeroImpedanceFallsToTheSanityValues) {
+  impedance_block.point_count = 1024;
+  impedance_block.rate = 1920;
+  settings.impedance_data_present = true;
+  EXPECT_EQ(driver::extract_ts(true), driver::ExtractResult::done);
+  EXPECT_EQ(to_double(driver_results.fs_hz), 1.0);
+  EXPECT_EQ(to_double(driver_results.qes), 1000.0);
+  EXPECT_EQ(to_double(driver_results.le_mh), 0.0);
+  EXPECT_EQ(box_text_at(78, 26), "Q  =  1000      Q  = 0.000    L  = 0.00 mH");
+}
+
 TEST_F(TsFitTest, LoadedBeforeNormalAsksForTheNormalRun) {
   make_impedance({6.0, 0.5, 38, 0.40, 2.7}, 1920, 2048);
   driver::extract_ts(false);

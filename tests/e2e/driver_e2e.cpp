@@ -263,6 +263,18 @@ TEST_P(DriverE2e, RecordedMacroReplaysWithAltF2) {
   auto list = run(GetParam(), "MUR2DSI" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL{Esc}");
   EXPECT_TRUE(list.has("text 200 45  USER AUTO-MEASURE MACROS"));
   EXPECT_TRUE(list.has("text 2 75 2=Alt-F2 :"));
+  // List: 2 edits that name; any other key leaves them.
+  auto renamed = run(GetParam(), "MUR2DS" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL2" +
+                                     "{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}" +
+                                     "Sweep{Enter}MULQ");
+  EXPECT_TRUE(renamed.has("text 2 75 2=Sweep"));
+  EXPECT_EQ(renamed.starting("text 2 75 ").back(), "text 2 75 2=Sweep");
+}
+
+TEST_P(DriverE2e, NewDriverAsksFirst) {
+  auto r = run(GetParam(), "MTEDY");
+  EXPECT_TRUE(r.has("ask clear old curvefits?  ...are you SURE?"));
+  EXPECT_TRUE(r.has("answer Y"));
 }
 
 TEST_P(DriverE2e, TooLongRecordingShowsItsNotice) {
