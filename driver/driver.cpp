@@ -11,7 +11,6 @@
 
 namespace driver {
 
-DriverSettings driver_settings;
 DriverResults driver_results;
 
 namespace {

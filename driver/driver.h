@@ -1,26 +1,18 @@
 // Driver analysis: the Thiele/Small fit to the impedance curve and the
-// acoustic distance, their settings (kept with the impedance data and in the
-// configuration file), their results and the plots and boxes that show them.
+// acoustic distance, their results and the plots and boxes that show them.
+// Their setup lives with the blocks (dsp/blocks.h), where the files keep it
+// with the impedance data and in the configuration file.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "dsp/real.h"
-
-struct ComplexBlock;  // dsp/blocks.h
+#include "dsp/blocks.h"
 
 namespace driver {
 
-// How the equivalent volume is measured, and the driver's known constants.
-struct DriverSettings {
-  real diameter_in = 6.5;      // effective diameter
-  real added_mass_g = 28.59;   // at least 0.01 g
-  bool vas_added_mass = true;  // false: closed box
-  real dc_resistance = 0;      // ohms; 0 = extract from the data
-  real box_volume_ft3 = 0.5;
-};
-extern DriverSettings driver_settings;
+using ::DriverSettings;
+using ::driver_settings;
 
 // The fits made since "newDriver": the free-air (normal) run and the run with
 // the cone loaded by the added mass or the closed box.

@@ -9,16 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 
@@ -331,10 +332,6 @@ void auto_measure_menu() {
     run_script_key(key);
   else
     run_menu_item(kItems, key);
-}
-
-void install_driver_hooks() {
-  display::command_hooks.acoustic_distance = driver::acoustic_distance;
 }
 
 }  // namespace shell

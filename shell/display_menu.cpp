@@ -11,15 +11,16 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 
@@ -259,8 +260,7 @@ void more_menu() {
         driver::draw_result_box();
       break;
     case 'D':
-      if (settings.frequency_data_present && display::command_hooks.acoustic_distance)
-        display::command_hooks.acoustic_distance();
+      if (settings.frequency_data_present) driver::acoustic_distance();
       break;
     case 'O':
       command_path.keys = "DO";
