@@ -250,6 +250,21 @@ TEST_P(DriverE2e, ResultBoxOnTheScreen) {
   EXPECT_EQ(r.shot.at(560, 110), fill);
 }
 
+// The fit draws its curve over the measured impedance: below the result box
+// pixels turn to the curve colour that the measurement alone left alone (the
+// two curves lie nearly on each other, so only a few dozen).
+TEST_P(DriverE2e, FittedCurveIsDrawnOverTheImpedance) {
+  auto r = run(GetParam(), bench_setup(true) + "{F4}AC*TFSY*{F4}AC*TZ{shot z.png}*MTEN{shot fit.png}");
+  e2e::Png z, fit;
+  ASSERT_TRUE(e2e::read_png(r.dir + "/z.png", z));
+  ASSERT_TRUE(e2e::read_png(r.dir + "/fit.png", fit));
+  int added = 0;
+  for (int y = 114; y <= 322; ++y)
+    for (int x = 7; x <= 633; ++x)
+      added += fit.at(x, y) == e2e::ega(60) && z.at(x, y) != e2e::ega(60);
+  EXPECT_GT(added, 20);
+}
+
 // --- user macros ---------------------------------------------------------------------------
 
 TEST_P(DriverE2e, RecordedMacroReplaysWithAltF2) {

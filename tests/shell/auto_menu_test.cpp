@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
-#include "shell/menu_line.h"
+#include "console/console.h"
 #include "shell/menus.h"
 
 namespace {
@@ -35,24 +35,24 @@ class AutoMenu : public ::testing::Test {
     platform::input_configure({}, true, false, hooks);
     allocate_blocks();
     screen::mouse.enabled = false;
-    shell::recording_slot = 0;
-    shell::user_macros = {};
-    shell::auto_measure = {};
-    shell::playback_buffer.clear();
-    shell::reset_path();
-    shell::command_path.saved = false;
+    console::recording_slot = 0;
+    console::user_macros = {};
+    console::auto_measure = {};
+    console::playback_buffer.clear();
+    console::reset_path();
+    console::command_path.saved = false;
   }
   void TearDown() override {
     EXPECT_FALSE(platform::key_waiting()) << "keys left over";
-    shell::recording_slot = 0;
-    shell::playback_buffer.clear();
-    shell::auto_measure = {};
+    console::recording_slot = 0;
+    console::playback_buffer.clear();
+    console::auto_measure = {};
     platform::input_configure({}, true, false, {});
   }
   // The auto_Measure menu answering one key, as replayed from the path.
   static void choose(const std::string& keys) {
-    shell::command_path.keys = keys;
-    shell::command_path.position = 1;
+    console::command_path.keys = keys;
+    console::command_path.position = 1;
     shell::auto_measure_menu();
   }
   // Starts recording slot `slot` through Usr, Record.
@@ -104,158 +104,158 @@ TEST_F(AutoMenu, ChoosingAScriptSetsSourceAndImpedanceMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " cycling " << c.cycling);
-    shell::auto_measure = {};
-    shell::auto_measure.cycling = c.cycling;
-    shell::auto_measure.impedance_script = c.mark_before;
-    shell::auto_measure.window_type = 3;
+    console::auto_measure = {};
+    console::auto_measure.cycling = c.cycling;
+    console::auto_measure.impedance_script = c.mark_before;
+    console::auto_measure.window_type = 3;
     choose(std::string(1, c.key));
-    EXPECT_EQ(shell::auto_measure.script, shell::auto_script(c.key, 0, 3));
-    EXPECT_EQ(shell::auto_measure.script_source, c.source_copied ? shell::auto_measure.script : "");
-    EXPECT_EQ(shell::auto_measure.impedance_script, c.mark_after);
+    EXPECT_EQ(console::auto_measure.script, shell::auto_script(c.key, 0, 3));
+    EXPECT_EQ(console::auto_measure.script_source, c.source_copied ? console::auto_measure.script : "");
+    EXPECT_EQ(console::auto_measure.impedance_script, c.mark_after);
   }
 }
 
 TEST_F(AutoMenu, SetupWindowsAndCycling) {
   choose("SWI");
-  EXPECT_EQ(shell::auto_measure.window_type, 3);
-  EXPECT_EQ(shell::command_path.keys, "SW") << "the Setup submenu is shown again";
+  EXPECT_EQ(console::auto_measure.window_type, 3);
+  EXPECT_EQ(console::command_path.keys, "SW") << "the Setup submenu is shown again";
   choose("SWQ");
-  EXPECT_EQ(shell::auto_measure.window_type, 3);
+  EXPECT_EQ(console::auto_measure.window_type, 3);
   choose("SYN");
-  EXPECT_TRUE(shell::auto_measure.cycling);
+  EXPECT_TRUE(console::auto_measure.cycling);
   choose("SYF");
-  EXPECT_FALSE(shell::auto_measure.cycling);
+  EXPECT_FALSE(console::auto_measure.cycling);
 }
 
 // A notice ends the run but the source stays: the next key gathered starts it
 // again. Esc is what stops cycling (the switch itself stays on).
 TEST_F(AutoMenu, CyclingRestartsAfterANoticeAndStopsAtEsc) {
-  shell::auto_measure.cycling = true;
+  console::auto_measure.cycling = true;
   choose("P");
-  EXPECT_EQ(shell::auto_measure.script_source, "*AC*M");
-  shell::auto_measure.script = "AC*M";  // part way through the run
+  EXPECT_EQ(console::auto_measure.script_source, "*AC*M");
+  console::auto_measure.script = "AC*M";  // part way through the run
   type_on_keyboard("K");                // the key the notice waits for
-  shell::show_notice("KAV MODULE DOESN'T RESPOND! ");
-  EXPECT_TRUE(shell::auto_measure.script.empty());
-  EXPECT_EQ(shell::auto_measure.script_source, "*AC*M");
-  shell::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
-  shell::reset_path();
-  EXPECT_EQ(shell::read_command_key(), '*') << "the run starts again";
-  EXPECT_EQ(shell::auto_measure.script, "AC*M");
+  console::show_notice("KAV MODULE DOESN'T RESPOND! ");
+  EXPECT_TRUE(console::auto_measure.script.empty());
+  EXPECT_EQ(console::auto_measure.script_source, "*AC*M");
+  console::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
+  console::reset_path();
+  EXPECT_EQ(console::read_command_key(), '*') << "the run starts again";
+  EXPECT_EQ(console::auto_measure.script, "AC*M");
 
   type_on_keyboard("\x1b");
-  EXPECT_EQ(shell::read_command_key(), '*');
-  EXPECT_TRUE(shell::auto_measure.script.empty());
-  EXPECT_TRUE(shell::auto_measure.script_source.empty());
-  EXPECT_TRUE(shell::auto_measure.cycling);
+  EXPECT_EQ(console::read_command_key(), '*');
+  EXPECT_TRUE(console::auto_measure.script.empty());
+  EXPECT_TRUE(console::auto_measure.script_source.empty());
+  EXPECT_TRUE(console::auto_measure.cycling);
 }
 
 TEST_F(AutoMenu, AltF3WithAnEmptySlotOnlyEmptiesThePath) {
-  shell::command_path.keys = "DS";
-  shell::command_path.position = 3;
+  console::command_path.keys = "DS";
+  console::command_path.position = 3;
   type_on_keyboard(std::string(1, '\0') + "\x6A");
-  shell::set_menu("(show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More", 20);
-  EXPECT_EQ(shell::read_command_key(), shell::kNeutralCode);
-  EXPECT_TRUE(shell::playback_buffer.empty());
-  EXPECT_EQ(shell::command_path.keys, std::string(1, shell::kNeutralCode));
+  console::set_menu("(show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More", 20);
+  EXPECT_EQ(console::read_command_key(), console::kNeutralCode);
+  EXPECT_TRUE(console::playback_buffer.empty());
+  EXPECT_EQ(console::command_path.keys, std::string(1, console::kNeutralCode));
 }
 
 // --- recording ------------------------------------------------------------------------
 
 TEST_F(AutoMenu, EndStoresTheRecordingAndNamesTheSlot) {
   start_recording('2');
-  EXPECT_EQ(shell::recording_slot, 2);
+  EXPECT_EQ(console::recording_slot, 2);
   EXPECT_EQ(screen::recording_macro, 2);  // hotkeys drawn in the recording colour
-  EXPECT_TRUE(shell::command_path.keys.empty());
+  EXPECT_TRUE(console::command_path.keys.empty());
   type_on_keyboard("AC" + kF7 + kEnd + "\r");
-  for (char k : std::string("AC\0\x41", 4)) EXPECT_EQ(shell::next_input_key(), k);
-  EXPECT_EQ(shell::next_input_key(), shell::kNeutralCode);  // End, then the name editor's Enter
-  EXPECT_EQ(shell::recording_slot, 0);
+  for (char k : std::string("AC\0\x41", 4)) EXPECT_EQ(console::next_input_key(), k);
+  EXPECT_EQ(console::next_input_key(), console::kNeutralCode);  // End, then the name editor's Enter
+  EXPECT_EQ(console::recording_slot, 0);
   EXPECT_EQ(screen::recording_macro, 0);
-  EXPECT_EQ(shell::user_macros.text[2], std::string("*AC\0\x41", 5));
-  EXPECT_EQ(shell::user_macros.name[2], "Alt-F2 :");
+  EXPECT_EQ(console::user_macros.text[2], std::string("*AC\0\x41", 5));
+  EXPECT_EQ(console::user_macros.name[2], "Alt-F2 :");
 }
 
 TEST_F(AutoMenu, SlotOneIsAlwaysNamedBoot) {
-  shell::user_macros.name[1] = "my start";
+  console::user_macros.name[1] = "my start";
   start_recording('B');
-  EXPECT_EQ(shell::recording_slot, 1);
+  EXPECT_EQ(console::recording_slot, 1);
   type_on_keyboard("P" + kEnd + "\r");
-  EXPECT_EQ(shell::next_input_key(), 'P');
-  shell::next_input_key();
-  EXPECT_EQ(shell::user_macros.name[1], "Boot :");
-  EXPECT_EQ(shell::user_macros.text[1], "*P");
+  EXPECT_EQ(console::next_input_key(), 'P');
+  console::next_input_key();
+  EXPECT_EQ(console::user_macros.name[1], "Boot :");
+  EXPECT_EQ(console::user_macros.text[1], "*P");
 }
 
 TEST_F(AutoMenu, CtrlEndAbandonsAndTheSlotKeepsItsText) {
-  shell::user_macros.text[3] = "*AC";
+  console::user_macros.text[3] = "*AC";
   start_recording('3');
   type_on_keyboard("DS" + kCtrlEnd + "X");
-  EXPECT_EQ(shell::next_input_key(), 'D');
-  EXPECT_EQ(shell::next_input_key(), 'S');
-  EXPECT_EQ(shell::next_input_key(), 'X') << "the key after Ctrl-End is delivered";
-  EXPECT_EQ(shell::recording_slot, 0);
-  EXPECT_EQ(shell::user_macros.text[3], "*AC");
-  EXPECT_TRUE(shell::playback_buffer.empty()) << "abandoning is no illegal operation";
+  EXPECT_EQ(console::next_input_key(), 'D');
+  EXPECT_EQ(console::next_input_key(), 'S');
+  EXPECT_EQ(console::next_input_key(), 'X') << "the key after Ctrl-End is delivered";
+  EXPECT_EQ(console::recording_slot, 0);
+  EXPECT_EQ(console::user_macros.text[3], "*AC");
+  EXPECT_TRUE(console::playback_buffer.empty()) << "abandoning is no illegal operation";
 }
 
 TEST_F(AutoMenu, SeventySevenKeysFitAndTheSeventyEighthOverflows) {
   start_recording('4');
   type_on_keyboard(std::string(77, 'A') + kEnd + "\r");
-  for (int i = 0; i < 77; ++i) shell::next_input_key();
-  EXPECT_EQ(shell::next_input_key(), shell::kNeutralCode);
-  EXPECT_EQ(shell::user_macros.text[4], "*" + std::string(77, 'A'));
+  for (int i = 0; i < 77; ++i) console::next_input_key();
+  EXPECT_EQ(console::next_input_key(), console::kNeutralCode);
+  EXPECT_EQ(console::user_macros.text[4], "*" + std::string(77, 'A'));
 
   start_recording('5');
   type_on_keyboard(std::string(78, 'B'));
-  for (int i = 0; i < 77; ++i) shell::next_input_key();
-  EXPECT_EQ(shell::next_input_key(), '*');
-  EXPECT_EQ(shell::recording_slot, 0);
-  EXPECT_EQ(shell::user_macros.text[5], "");
-  EXPECT_EQ(shell::playback_buffer, std::string("\x1b**M") + kTooLong);
+  for (int i = 0; i < 77; ++i) console::next_input_key();
+  EXPECT_EQ(console::next_input_key(), '*');
+  EXPECT_EQ(console::recording_slot, 0);
+  EXPECT_EQ(console::user_macros.text[5], "");
+  EXPECT_EQ(console::playback_buffer, std::string("\x1b**M") + kTooLong);
 
   // An extended key takes two places: with one left its second half overflows.
-  shell::playback_buffer.clear();
+  console::playback_buffer.clear();
   start_recording('5');
   type_on_keyboard(std::string(76, 'C') + kF7);
-  for (int i = 0; i < 76; ++i) shell::next_input_key();
-  EXPECT_EQ(shell::next_input_key(), '\0');
-  EXPECT_EQ(shell::next_input_key(), '*');
-  EXPECT_EQ(shell::playback_buffer, std::string("\x1b**M") + kTooLong);
+  for (int i = 0; i < 76; ++i) console::next_input_key();
+  EXPECT_EQ(console::next_input_key(), '\0');
+  EXPECT_EQ(console::next_input_key(), '*');
+  EXPECT_EQ(console::playback_buffer, std::string("\x1b**M") + kTooLong);
 }
 
 TEST_F(AutoMenu, ANoticeEndsTheRecordingAsIllegal) {
   start_recording('2');
   type_on_keyboard("A");
-  shell::next_input_key();
-  shell::show_notice("Need to FFT, first! ");  // its key is the Esc the stop queued
-  EXPECT_EQ(shell::recording_slot, 0);
-  EXPECT_EQ(shell::user_macros.text[2], "");
-  EXPECT_EQ(shell::playback_buffer, std::string("**M") + kIllegal);
+  console::next_input_key();
+  console::show_notice("Need to FFT, first! ");  // its key is the Esc the stop queued
+  EXPECT_EQ(console::recording_slot, 0);
+  EXPECT_EQ(console::user_macros.text[2], "");
+  EXPECT_EQ(console::playback_buffer, std::string("**M") + kIllegal);
 }
 
 TEST_F(AutoMenu, AltF2WhileRecordingReplaysSlotTwoWithoutTheNotice) {
-  shell::user_macros.text[2] = "*AC";
+  console::user_macros.text[2] = "*AC";
   start_recording('3');
   type_on_keyboard(kAltF2);
-  shell::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
-  EXPECT_EQ(shell::read_command_key(), shell::kNeutralCode);
-  EXPECT_EQ(shell::recording_slot, 0);
-  EXPECT_EQ(shell::user_macros.text[3], "");
-  EXPECT_EQ(shell::playback_buffer, "*AC");
+  console::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
+  EXPECT_EQ(console::read_command_key(), console::kNeutralCode);
+  EXPECT_EQ(console::recording_slot, 0);
+  EXPECT_EQ(console::user_macros.text[3], "");
+  EXPECT_EQ(console::playback_buffer, "*AC");
 }
 
 TEST_F(AutoMenu, RecordWhileRecordingStopsIt) {
   start_recording('2');
   choose("UR");
-  EXPECT_EQ(shell::recording_slot, 0);
-  EXPECT_EQ(shell::playback_buffer, std::string("\x1b**M") + kIllegal);
+  EXPECT_EQ(console::recording_slot, 0);
+  EXPECT_EQ(console::playback_buffer, std::string("\x1b**M") + kIllegal);
 }
 
 TEST_F(AutoMenu, RecordWithoutASlotRecordsNothing) {
   choose("URX");
-  EXPECT_EQ(shell::recording_slot, 0);
-  EXPECT_TRUE(shell::command_path.keys.empty());
+  EXPECT_EQ(console::recording_slot, 0);
+  EXPECT_TRUE(console::command_path.keys.empty());
 }
 
 }  // namespace
