@@ -35,8 +35,8 @@ constexpr char kMacroIllegal = static_cast<char>(129);
 struct ScriptRow {
   char key;
   std::array<const char*, 3> by_cal_source;  // none, existing, get new
-  bool cycles;                 // copied into the script source while cycling
-  int impedance_mark;          // 0 false, 1 true, -1 unchanged
+  bool cycles;         // copied into the script source while cycling
+  int impedance_mark;  // 0 false, 1 true, -1 unchanged
 };
 constexpr ScriptRow kScripts[] = {
     {'A', {"*T@0*AC*T#wF#0*M", "*T@0*AC*T#wFC#0*M", "*T@1*AC*T#0FS@0*AC*T#wFC#0*M"}, true, 0},
