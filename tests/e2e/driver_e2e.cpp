@@ -1,13 +1,14 @@
 // Driver analysis and automation against the simulated bench, headless: the
-// built-in scripts, full_Auto Normal and Loaded with the Thiele/Small results
-// read from the result box, the acoustic distance, and user macros.
-//
-// A script's keys are taken ahead of the keyboard, and a key typed while a
-// script runs is dropped (Esc ends it), so every run here ends with the key
-// that starts its script; the run then ends waiting in the auto_Measure menu.
+// built-in scripts and the files saved after them, full_Auto Normal and Loaded
+// with the Thiele/Small results read from the result box, the acoustic
+// distance, and user macros. Script keys after a script's key arrive when the
+// program next waits for a key: after the script has run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <fstream>
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
@@ -91,11 +92,11 @@ TEST_P(FullAuto, NormalGivesTheBenchDriver) {
   EXPECT_TRUE(r.has("text 118 59   STILL NEED TO RUN WITH MASS or BOX LOADING."));
 }
 
-// Normal measured by hand (the same keys the script types), then the loaded
-// bench and full_Auto Loaded: V_as by added mass and by closed box.
+// full_Auto Normal, then the loaded bench and full_Auto Loaded: V_as by added
+// mass and by closed box.
 TEST_P(FullAuto, LoadedGivesVas) {
   const auto& [program, low_rate] = GetParam();
-  const std::string normal = bench_setup(low_rate) + "{F4}AC*TFSY*{F4}AC*TZ*MTEN";
+  const std::string normal = bench_setup(low_rate) + "MTAN";
   const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
   struct Case {
     const char* name;
@@ -122,41 +123,54 @@ INSTANTIATE_TEST_SUITE_P(Programs, FullAuto,
 
 class DriverE2e : public ::testing::TestWithParam<std::string> {};
 
-// PROBE1 measured, transformed and made the calibration, by hand.
-const std::string kCalByHand = "{F4}AC*TFSY*";
+// justCal first: PROBE1 measured, transformed and made the calibration.
+const std::string kJustCal = "MC";
 
 // Every built-in script: the menus it passes, the FFTs and calcZ it runs, the
 // window it sets (shown on the status line) and where it leaves the user.
 TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
+  // What each run saves once its script has ended, and the file it makes.
+  const std::string response = "*FSFAOUT{Enter}", impedance = "*FSZAOUT{Enter}";
+  const std::string time = "*FSTAOUT{Enter}{Enter}";
   struct Case {
     const char* name;
     std::string keys;
     int ffts;
     bool impedance, cal;
+    std::string save, file;
   } cases[] = {
-      {"Acous, no cal, window 3", "MSWI{Esc}A", 1, false, false},
-      {"Acous, get new cal", "MSC2{Enter}{Esc}A", 2, false, true},
-      {"Acous, existing cal", kCalByHand + "MSC1{Enter}{Esc}A", 1, false, true},
-      {"Elec, no cal", "ME", 1, false, false},
-      {"Elec, get new cal", "MSC2{Enter}{Esc}E", 2, false, true},
-      {"Impdance, no cal", "MI", 1, true, true},
-      {"Impdance, existing cal", kCalByHand + "MSC1{Enter}{Esc}I", 0, true, true},
-      {"imPuls", "MP", 0, false, false},
-      {"Drivr", "MD", 3, true, true},
-      {"justCal", "MC", 1, false, true},
+      {"Acous, no cal, window 3", "MSWI{Esc}A", 1, false, false, response, "OUT.FRD"},
+      {"Acous, get new cal", "MSC2{Enter}{Esc}A", 2, false, true, response, "OUT.FRD"},
+      {"Acous, existing cal", kJustCal + "MSC1{Enter}{Esc}A", 1, false, true, response, "OUT.FRD"},
+      {"Elec, no cal", "ME", 1, false, false, response, "OUT.FRD"},
+      {"Elec, get new cal", "MSC2{Enter}{Esc}E", 2, false, true, response, "OUT.FRD"},
+      {"Impdance, no cal", "MI", 1, true, true, impedance, "OUT.ZMA"},
+      {"Impdance, existing cal", kJustCal + "MSC1{Enter}{Esc}I", 0, true, true, impedance, "OUT.ZMA"},
+      {"imPuls", "MP", 0, false, false, time, "OUT.KAV"},
+      {"Drivr", "MD", 3, true, true, impedance, "OUT.ZMA"},
+      {"justCal", "MC", 1, false, true, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = run(GetParam(), c.keys);
+    auto r = run(GetParam(), c.keys + c.save);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_TRUE(r.starting("notice ").empty());
     const auto menus = r.starting("menu ");
     ASSERT_FALSE(menus.empty());
-    EXPECT_EQ(menus.back(), kAutoMenu);
+    // The script ends in the auto_Measure menu; the save starts from there.
+    const auto at_end = std::find(menus.rbegin(), menus.rend(), kAutoMenu);
+    ASSERT_NE(at_end, menus.rend());
+    if (!c.save.empty()) {
+      EXPECT_EQ(*(at_end - 1), "menu Display File Transform Acquire Setup auto_Measure Quit");
+      std::ifstream in(fs::path(r.dir) / c.file);
+      int lines = 0;
+      for (std::string line; std::getline(in, line);) ++lines;
+      EXPECT_GT(lines, 100) << c.file;
+    }
     int ffts = 0;
     for (const auto& line : r.log) ffts += line == "busy FFT-ING";
-    // The calibration made by hand before the existing-cal runs adds its own FFT.
-    const int before = c.keys.rfind(kCalByHand, 0) == 0 ? 1 : 0;
+    // The justCal run before the existing-cal runs adds its own FFT.
+    const int before = c.keys.size() > kJustCal.size() && c.keys.rfind(kJustCal, 0) == 0 ? 1 : 0;
     EXPECT_EQ(ffts, c.ffts + before);
     bool readout = false;
     for (const auto& s : r.starting("text 7 334 ")) readout = readout || s.find("Hz: Z=") != std::string::npos;
@@ -169,6 +183,25 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
   for (const auto& s : r.starting("text 0 10 ")) bingham = bingham || s.find("BINGHAM") != std::string::npos;
   EXPECT_TRUE(bingham);
   EXPECT_NE(r.starting("text 0 10 ").back().find("  NONE  "), std::string::npos);
+}
+
+// The impedance the Impdance script measured, as its text file holds it:
+// frequency, ohms and degrees against the bench's driver.
+TEST_P(DriverE2e, ImpedanceScriptSavesTheBenchDriver) {
+  auto r = run(GetParam(), "MI*FSZAOUT{Enter}");
+  std::ifstream in(fs::path(r.dir) / "OUT.ZMA");
+  int checked = 0;
+  for (double f, ohms, degrees; in >> f >> ohms >> degrees;) {
+    if (f < 500 || f > 5000) continue;
+    const double w = 2 * std::numbers::pi * f;
+    const std::complex<double> motional =
+        kRe * kQms / kQes / std::complex<double>(1, kQms * (f / kFs - kFs / f));
+    const std::complex<double> z = std::complex<double>(kRe, w * 0.5e-3) + motional;
+    EXPECT_NEAR(ohms, std::abs(z), 0.03 * std::abs(z)) << f;
+    EXPECT_NEAR(degrees, std::arg(z) * 180 / std::numbers::pi, 3) << f;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
 }
 
 TEST_P(DriverE2e, CalSourceOneNeedsACal) {
