@@ -204,6 +204,19 @@ TEST_P(DriverE2e, ImpedanceScriptSavesTheBenchDriver) {
   EXPECT_GT(checked, 20);
 }
 
+// With cycling on, a notice ends the run but keeps its source: once the
+// notice has its key, the run starts again (and meets the dead module again).
+TEST_P(DriverE2e, CyclingRunStartsAgainAfterANotice) {
+  const std::string dead = "notice KAV MODULE DOESN'T RESPOND! ";
+  auto once = run(GetParam(), "{sim dead=1}MPK");
+  EXPECT_EQ(once.starting("notice ").size(), 1u);
+  auto cycling = run(GetParam(), "{sim dead=1}MSYN{Esc}{Esc}PK");
+  const auto notices = cycling.starting("notice ");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], dead);
+  EXPECT_EQ(notices[1], dead);
+}
+
 TEST_P(DriverE2e, CalSourceOneNeedsACal) {
   auto r = run(GetParam(), "MSC1{Enter}{Enter}{Esc}I");
   ASSERT_EQ(r.starting("notice ").size(), 1u);
