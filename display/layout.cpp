@@ -308,6 +308,7 @@ void install_display_hooks() {
   acquire::show_time_view = show_time_view;
   acquire::status_changed = draw_status_line;
   install_plot_hooks();
+  install_merge_hooks();
   install_marker_hooks();
 }
 
