@@ -224,6 +224,18 @@ void show_merge_preview(bool paste, bool magnitude);
 void show_merge_fix(bool paste);
 void install_merge_hooks();
 
+// --- overlays of memory traces -------------------------------------------------------
+// Reads trace n's file (2..5) into the working block of the overlay's kind and
+// its title into `legend`; false, after saying why, when it cannot be read.
+using TraceLoader = bool (*)(int n, std::string& legend);
+// Go: the traces of one kind (1 time, 2 frequency, 3 impedance) in one band;
+// the data in memory and the settings are as before afterwards. Kinds 13..17.
+void draw_overlay(int type, bool magnitude, TraceLoader load);
+void show_trace_list(int type);
+// The current trace's symbol at the current point when it is due at x.
+void draw_symbol(int x);
+void install_overlay_hooks();
+
 // --- waterfall ---------------------------------------------------------------------------
 // The waterfall of Transform, Waterfal, Go (display kind 4): false when Esc,
 // "*", "" or a click stopped it, in which case the frequency block and the

@@ -309,6 +309,7 @@ void install_display_hooks() {
   acquire::status_changed = draw_status_line;
   install_plot_hooks();
   install_merge_hooks();
+  install_overlay_hooks();
   install_marker_hooks();
 }
 

@@ -58,6 +58,7 @@ void start_up() {
   screen::graphics_start();
   display::start_display();
   display::install_display_hooks();
+  install_overlay_commands();
 
   entry_mode = 5;
   reset_path();
