@@ -232,8 +232,10 @@ using TraceLoader = bool (*)(int n, std::string& legend);
 // the data in memory and the settings are as before afterwards. Kinds 13..17.
 void draw_overlay(int type, bool magnitude, TraceLoader load);
 void show_trace_list(int type);
-// The current trace's symbol at the current point when it is due at x.
+// The current trace's symbol at the current point when it is due at x; the
+// count of symbols placed starts again with every trace and legend entry.
 void draw_symbol(int x);
+void start_trace_symbols();
 void install_overlay_hooks();
 
 // --- waterfall ---------------------------------------------------------------------------

@@ -87,7 +87,7 @@ void draw_trace_symbol(int trace) {
 
 void symbol_at(int x, int y) {
   platform::move_to(x, y);
-  run.symbol_count = 0;
+  start_trace_symbols();
   draw_symbol(1000);
 }
 
@@ -100,7 +100,6 @@ void legend_entry(int type, int trace, const std::string& name, const std::strin
   const int j = ++run.legend_count;
   legend_viewport();
   screen::set_draw_colour(trace_colour(trace));
-  run.symbol_count = 0;
   if (type != kOverlayTime) symbol_at(250, 20 * j - 16);
   platform::out_text_xy(260, 20 * j - 19, trace == 1 ? "memory trace: " : "file " + name + ":");
   platform::out_text_xy(4, 20 * j - 9, title);
@@ -125,7 +124,7 @@ Band overlay_band() {
 // One trace of the overlay's kind from the blocks as they are now.
 void draw_trace(int type, bool magnitude, Band band) {
   overlay.trace_index = overlay.legends ? run.legend_count : 0;
-  run.symbol_count = 0;
+  start_trace_symbols();
   switch (type) {
     case kOverlayTime:
       draw_time_trace(band.c, band.h, settings.marker1, settings.marker2,
@@ -239,6 +238,10 @@ void draw_overlay(int type, bool magnitude, TraceLoader load) {
   display_kind = overlay_kind(type, magnitude);
 }
 
+void start_trace_symbols() {
+  run.symbol_count = 0;
+}
+
 void draw_symbol(int x) {
   if (x < 0) return;
   const int trace = overlay.trace_number;
@@ -278,6 +281,7 @@ void show_trace_list(int type) {
     }
   }
   overlay.trace_number = kept_trace;
+  start_trace_symbols();
   screen::set_draw_colour(kTextSlot);
 }
 
