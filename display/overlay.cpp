@@ -149,6 +149,8 @@ void draw_frame_once(int type, bool magnitude, Band band) {
   if (type == kOverlayTime) return;  // the first time trace draws it
   if (type == kOverlayFrequency) {
     if (magnitude) {
+      // The curves are drawn without their frames: the top label says SPL now.
+      if (spl_scaling_active()) view.reference_label = settings.spl_reference;
       draw_level_frame(band.c, band.h);
     } else {
       draw_phase_frame(band.c, band.h);

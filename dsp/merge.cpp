@@ -119,12 +119,13 @@ void merge_compose(bool with_response, bool paste, bool fix) {
   const bool r_high = r && !c.low;
   const wide edge = ms.paste_edge_hz;
 
-  // 1. Local copies of the parts; a response alone sets where it ends.
+  // 1. Local copies of the parts; a response alone sets where it ends. Only a
+  // fixed compose stores the crossover (step 10), so a preview leaves it alone.
   bool low_present = ms.low_part_present;
   bool high_present = ms.high_part_present;
-  if (r_low && !high_present) ms.crossover_hz = kLowOnlyCrossoverHz;
-  if (r_high && !low_present) ms.crossover_hz = real(c.rate / wide(c.s));
   wide x = ms.crossover_hz;
+  if (r_low && !high_present) x = kLowOnlyCrossoverHz;
+  if (r_high && !low_present) x = wide(real(c.rate / wide(c.s)));
   if (r_low && paste && edge > x) x = edge;
 
   // 2. Index steps between parts and responses of different point counts.

@@ -21,6 +21,7 @@ KeptState kept;
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz) {
   using std::trunc;
   WaterfallGeometry g;
+  if (!(rate_hz > wide(0))) return g;  // no record to take slices from
   g.pixel_step = steps > 0 ? kStackPixels / steps : 0;
   if (g.pixel_step < 1) g.pixel_step = 1;
   const wide p = g.pixel_step;

@@ -80,6 +80,12 @@ TEST_F(DspMerge, PreviewLeavesBufferAndPartsAlone) {
   EXPECT_EQ(merge_state.high_part_present, kept.high_part_present);
   EXPECT_EQ(merge_state.n_low, kept.n_low);
   EXPECT_EQ(merge_state.n_high, kept.n_high);
+  EXPECT_EQ(d(merge_state.crossover_hz), d(kept.crossover_hz));
+  // A second low-rate preview (which joins at 700 Hz while alone) keeps it too.
+  merge_state.crossover_hz = 800;
+  ramp_response(4096, kLow, 70);
+  merge_compose(true, true, false);
+  EXPECT_EQ(d(merge_state.crossover_hz), 800.0);
 }
 
 // Parts and responses of different point counts: a fixed part takes the
