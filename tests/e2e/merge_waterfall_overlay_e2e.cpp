@@ -101,6 +101,18 @@ TEST_P(Programs, MergeRefusals) {
   EXPECT_EQ(notices[3], "notice NO HIGH RESP. TO SUM TO!");
 }
 
+// previewGain shows the preview before it asks, and asks again while the
+// value changes; the gain stays for the next compose.
+TEST_P(Programs, PreviewGainAsksAgainWhileTheValueChanges) {
+  const e2e::Run r = run(GetParam(), "AC*TF*TMPG6{Enter}{Enter}");
+  EXPECT_TRUE(r.starting("notice ").empty());
+  EXPECT_EQ(count(r, "text 267 51 **preview**"), 2);
+  EXPECT_EQ(count(r, "text 0 20 Gain (dB)? (=   0.00000):"), 1);
+  EXPECT_EQ(count(r, "text 0 20 Gain (dB)? (=   6.00000):"), 2);
+  EXPECT_EQ(r.starting("menu ").back(),
+            "menu (paste) Abovemkr1 Belowmkr2 previewGain previewDelay Fix");
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Programs, ::testing::Values(kProgram87, kProgram48));
 
 // --- waterfall ------------------------------------------------------------------------
