@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 

@@ -2,15 +2,16 @@
 // reading the traces while the display draws the overlay.
 #include <string>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "files/files.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 
