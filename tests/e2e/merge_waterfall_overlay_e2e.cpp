@@ -4,6 +4,7 @@
 // saved earlier in the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,23 @@ TEST(Waterfall, SlicesPastMarker2AreEmptyButStacked) {
   int black = 0;
   for (int x = 10; x <= 563; ++x) black += r.shot.at(x, 325) == e2e::ega(0);
   EXPECT_GT(black, 540);
+}
+
+// Esc or "*" typed during the plot stops it at once and goes to the top menu;
+// the response it used as its working buffer is there again.
+TEST_P(Programs, StoppedWaterfallGoesToTheTopAndKeepsTheResponse) {
+  for (const std::string stop : {"{ahead Esc}", "{ahead *}"}) {
+    const e2e::Run r = run(GetParam(), "AC*TFWG" + stop + "DSF");
+    ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+    EXPECT_LT(count(r, "busy FFT-ING"), 1 + 47) << stop;
+    EXPECT_TRUE(r.starting("notice ").empty()) << stop;
+    const auto menus = r.starting("menu ");
+    const auto go = std::find(menus.begin(), menus.end(), "menu (waterfall) Length Steps Usecal? Go");
+    ASSERT_NE(go, menus.end());
+    ASSERT_NE(go + 1, menus.end());
+    EXPECT_EQ(*(go + 1), "menu Display File Transform Acquire Setup auto_Measure Quit") << stop;
+    EXPECT_EQ(menus.back(), "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More");
+  }
 }
 
 TEST(Waterfall, StepsOutsideTheRangeBeepAndAreRefused) {
