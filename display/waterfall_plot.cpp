@@ -118,7 +118,8 @@ void draw_frame(double shown_ms, bool use_cal) {
   draw_freq_grid(0, step, true);
 }
 
-// One slice at stacking height h; false when Esc or "*" stopped it.
+// Where a slice stands: its stacking height and the lowest frequency its gate
+// supports.
 struct Slice {
   int h = 0;
   double f_min_hz = 0;  // 0: an empty slice
@@ -131,6 +132,7 @@ void fill_strip(int x0, int y0, int x, int y, int b) {
   platform::set_line_style(platform::solid_line);
 }
 
+// One slice over the ones behind it; false when Esc or "*" stopped it.
 bool draw_slice(const Slice& slice) {
   show_busy("PLOTTING");
   plot_area_viewport();

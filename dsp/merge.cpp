@@ -25,8 +25,6 @@ constexpr double kShownTopHz = 20900;
 
 // The working values of one compose.
 struct Compose {
-  bool with_response = false;
-  bool paste = false;
   bool fix = false;
   bool low = false;  // the response is a low-rate one
   int s = 0;         // the response's point count
@@ -106,8 +104,6 @@ void merge_compose(bool with_response, bool paste, bool fix) {
   merge_curve.count = 0;
   MergeState& ms = merge_state;
   Compose c;
-  c.with_response = with_response;
-  c.paste = paste;
   c.fix = fix;
   c.s = frequency_block.point_count;
   c.rate = frequency_block.rate;
