@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "dsp/dsp.h"
 #include "dsp_fixture.h"
@@ -192,6 +193,43 @@ TEST_F(DspMerge, ToResponseStaysInsideTheParts) {
     for (int i = 1; i <= c.n_high / 2; ++i) {
       const double v = d(frequency_block.bin[i].re);
       ASSERT_TRUE(v == 1 || v == 2 || (i == 2048 && v == 0)) << i << " " << v;
+    }
+  }
+}
+
+// Whatever the parts, the response, the crossover and the edge, a compose
+// writes only the buffer's 4096 bins and reads only what the response holds.
+TEST_F(DspMerge, AnyPointCountsAndEdgesStayInside) {
+  std::mt19937 gen(13);
+  const int sizes[] = {4, 64, 256, 512, 1024, 2048, 4096};
+  const double rates[] = {1920, 61440};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+  for (int round = 0; round < 300; ++round) {
+    allocate_blocks();
+    merge_clear();
+    impedance_block.bin[2 * kMergeHighBase] = {real(kCanary), real(kCanary)};
+    merge_state.n_low = static_cast<std::int16_t>(sizes[pick(7)]);
+    merge_state.n_high = static_cast<std::int16_t>(sizes[pick(7)]);
+    merge_state.low_part_present = pick(2) == 1;
+    merge_state.high_part_present = pick(2) == 1;
+    merge_state.crossover_hz = std::uniform_real_distribution<double>(1, 30000)(gen);
+    merge_state.paste_edge_hz = std::uniform_real_distribution<double>(1, 30000)(gen);
+    merge_state.paste_above = pick(2) == 1;
+    const int s = sizes[pick(7)];
+    ramp_response(s, rates[pick(2)], 1);
+    static ComplexBlock response;
+    response = frequency_block;
+    merge_enter();
+    merge_compose(pick(2) == 1, pick(2) == 1, pick(2) == 1);
+    ASSERT_EQ(d(impedance_block.bin[2 * kMergeHighBase].re), kCanary) << round;
+    ASSERT_EQ(std::memcmp(&response, &frequency_block, sizeof response), 0) << round;
+    for (int i = 0; i < merge_curve.count; ++i) {
+      // The buffer is empty, so every value is 0 or a response bin k below
+      // half the count (its imaginary part -k tells which).
+      ASSERT_LE(std::fabs(d(merge_curve.point[i].value.im)), s / 2 - 1) << round;
+    }
+    if (merge_to_response()) {
+      ASSERT_EQ(d(impedance_block.bin[2 * kMergeHighBase].re), kCanary) << round;
     }
   }
 }
