@@ -23,7 +23,8 @@ int magnitude_y(int h, WideComplex v) {
   using std::fabs;
   using std::log10;
   wide level = -100;
-  if (!(fabs(v.re) + fabs(v.im) < wide(0.0001))) level = wide(10) * log10(v.re * v.re + v.im * v.im);
+  if (!(fabs(v.re) + fabs(v.im) < wide(0.0001)))
+    level = wide(10) * log10(v.re * v.re + v.im * v.im);
   return round_pixel(to_double(wide(h) / wide(4) * (wide(1) - level / wide(view.db_per_division))));
 }
 

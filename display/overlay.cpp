@@ -65,11 +65,20 @@ struct Symbol {
 };
 constexpr std::array<Symbol, 5> kSymbols = {{
     {5, {{false, -3, 3}, {true, 6, 0}, {true, -3, -6}, {true, -3, 6}, {false, 3, -3}}},
-    {6, {{false, -3, 0}, {true, 3, 3}, {true, 3, -3}, {true, -3, -3}, {true, -3, 3}, {false, 3, 0}}},
+    {6,
+     {{false, -3, 0}, {true, 3, 3}, {true, 3, -3}, {true, -3, -3}, {true, -3, 3}, {false, 3, 0}}},
     {5, {{false, -3, -3}, {true, 6, 6}, {false, -6, 0}, {true, 6, -6}, {false, -3, 3}}},
     {10,
-     {{false, -1, -3}, {true, 2, 0}, {true, 2, 2}, {true, 0, 2}, {true, -2, 2}, {true, -2, 0},
-      {true, -2, -2}, {true, 0, -2}, {true, 2, -2}, {false, 1, 3}}},
+     {{false, -1, -3},
+      {true, 2, 0},
+      {true, 2, 2},
+      {true, 0, 2},
+      {true, -2, 2},
+      {true, -2, 0},
+      {true, -2, -2},
+      {true, 0, -2},
+      {true, 2, -2},
+      {false, 1, 3}}},
     {5, {{false, -3, -3}, {true, 6, 0}, {true, -3, 6}, {true, -3, -6}, {false, 3, 3}}},
 }};
 

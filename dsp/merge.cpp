@@ -81,9 +81,9 @@ int last_index(int m, int spacing_points) {
 }  // namespace
 
 void merge_enter() {
-  merge_state.response_high_rate =
-      wide(settings.high_rate) / wide(3) < wide(frequency_block.rate);
-  if (!merge_state.response_high_rate && wide(merge_state.paste_edge_hz) > wide(kClearedCrossoverHz)) {
+  merge_state.response_high_rate = wide(settings.high_rate) / wide(3) < wide(frequency_block.rate);
+  if (!merge_state.response_high_rate &&
+      wide(merge_state.paste_edge_hz) > wide(kClearedCrossoverHz)) {
     merge_state.paste_edge_hz = kClearedCrossoverHz;
   }
 }

@@ -41,7 +41,8 @@ void waterfall_begin() {
     settings.marker2 = static_cast<std::uint16_t>(settings.record_size - 1);
   }
   settings.frequency_data_present = false;
-  settings.gate_length = static_cast<std::uint16_t>(std::max(settings.marker2 - settings.marker1, 0));
+  settings.gate_length =
+      static_cast<std::uint16_t>(std::max(settings.marker2 - settings.marker1, 0));
   frequency_block.rate = settings.sample_rate;
 }
 

@@ -168,8 +168,7 @@ void merge_commands() {
   merge_enter();
   set_merge_menu("(merge) Clear View Paste Sum To_response_data");
   static constexpr MenuItem kItems[] = {
-      {'C', merge_clear}, {'V', view_menu}, {'P', paste_menu}, {'S', sum_menu},
-      {'T', to_response},
+      {'C', merge_clear}, {'V', view_menu}, {'P', paste_menu}, {'S', sum_menu}, {'T', to_response},
   };
   run_menu_item(kItems, read_command_key());
 }

@@ -69,7 +69,7 @@ TEST_F(Overlay, NothingShownDrawsOnlyTheFrameAndTheLegendBox) {
   display::draw_overlay(display::kOverlayFrequency, true, loader);
   EXPECT_EQ(loads, 0);
   EXPECT_EQ(count_slot(7, 41, 633, 346, 3), 0);
-  EXPECT_EQ(pixel(7, 248), display::kGridSlot);     // the legend box's frame
+  EXPECT_EQ(pixel(7, 248), display::kGridSlot);  // the legend box's frame
   EXPECT_EQ(pixel(100, 300), display::kPlotFillSlot);
   EXPECT_EQ(pixel(7, 40 + 2), display::kGridSlot);  // the band's frame
 }

@@ -97,12 +97,12 @@ TEST_F(DspMerge, ResamplingBetweenPointCounts) {
     double rate;
     int part_points, response_points;
   } cases[] = {
-      {kLow, 4096, 256}, {kLow, 256, 4096}, {kHigh, 4096, 256},
+      {kLow, 4096, 256},  {kLow, 256, 4096}, {kHigh, 4096, 256},
       {kHigh, 256, 4096}, {kLow, 1024, 512}, {kHigh, 512, 2048},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, part " << c.part_points << ", response "
-                                      << c.response_points);
+    SCOPED_TRACE(::testing::Message()
+                 << c.rate << " Hz, part " << c.part_points << ", response " << c.response_points);
     allocate_blocks();
     merge_clear();
     impedance_block.bin[2 * kMergeHighBase] = {real(kCanary), real(kCanary)};

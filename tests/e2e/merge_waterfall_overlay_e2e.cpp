@@ -81,13 +81,14 @@ TEST_P(Programs, MergedResponseIsTheLowBelowAndTheHighAbove) {
     const auto& source = below ? low : high;
     const auto found = source.find(f);
     ASSERT_NE(found, source.end()) << f;
-    EXPECT_EQ(found->second, value) << f << (below ? " Hz from the low part" : " Hz from the high part");
+    EXPECT_EQ(found->second, value)
+        << f << (below ? " Hz from the low part" : " Hz from the high part");
     if (below) {
       ++low_lines;
       low_differs += high.at(f) != value;
     }
   }
-  EXPECT_EQ(low_lines, 12);  // 30 .. 195 Hz
+  EXPECT_EQ(low_lines, 12);   // 30 .. 195 Hz
   EXPECT_GT(low_differs, 6);  // the two measurements tell apart
 }
 
@@ -168,7 +169,8 @@ TEST_P(Programs, StoppedWaterfallGoesToTheTopAndKeepsTheResponse) {
     EXPECT_LT(count(r, "busy FFT-ING"), 1 + 47) << stop;
     EXPECT_TRUE(r.starting("notice ").empty()) << stop;
     const auto menus = r.starting("menu ");
-    const auto go = std::find(menus.begin(), menus.end(), "menu (waterfall) Length Steps Usecal? Go");
+    const auto go =
+        std::find(menus.begin(), menus.end(), "menu (waterfall) Length Steps Usecal? Go");
     ASSERT_NE(go, menus.end());
     ASSERT_NE(go + 1, menus.end());
     EXPECT_EQ(*(go + 1), "menu Display File Transform Acquire Setup auto_Measure Quit") << stop;
@@ -237,8 +239,9 @@ TEST(Overlay, ThreeTimeTracesStackedWithLegends) {
 // unreadable: that one is skipped with its notice, the others are drawn with
 // their legends, and the response in memory is still there afterwards.
 TEST(Overlay, FrequencyTracesWithAnUnreadableFileSkipped) {
-  const std::string keys = "AC*TF*FSF2F1{Enter}{Enter}*{sim distance_m=2}AC*TF*FSF2F2{Enter}{Enter}*"
-                           "DOCA2F1{Enter}3NOPE{Enter}4F2{Enter}O*DOG{Space}*DSF";
+  const std::string keys =
+      "AC*TF*FSF2F1{Enter}{Enter}*{sim distance_m=2}AC*TF*FSF2F2{Enter}{Enter}*"
+      "DOCA2F1{Enter}3NOPE{Enter}4F2{Enter}O*DOG{Space}*DSF";
   const e2e::Run r = run(kProgram87, keys, true);
   ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
   const auto notices = r.starting("notice ");
