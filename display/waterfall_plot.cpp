@@ -26,25 +26,29 @@ void plot_area_viewport() {
   platform::set_viewport(0, 40, 639, 347);
 }
 
-// Esc and "*" stop a slice; "\" and a click stop only between slices. Other
-// keys typed meanwhile are dropped, as during a Collect.
-struct AbortKeys {
-  bool slash_too = false;
-  bool check() const {
-    while (platform::key_waiting()) {
-      const std::uint8_t c = platform::read_key();
-      if (c == 0) {
-        platform::read_key();  // an extended key never aborts
-        continue;
-      }
-      if (c == kEsc || c == '*' || (slash_too && c == '\\')) return true;
+// Esc and "*" stop a slice at once; a backslash and a click stop the run
+// between slices, so a backslash read during a slice is kept for the next check. Other keys
+// typed meanwhile are dropped, as during a Collect.
+bool stop_pending = false;
+
+bool slice_stopped() {
+  while (platform::key_waiting()) {
+    const std::uint8_t c = platform::read_key();
+    if (c == 0) {
+      platform::read_key();  // an extended key never stops anything
+      continue;
     }
-    return false;
+    if (c == kEsc || c == '*') return true;
+    if (c == '\\') stop_pending = true;
   }
-};
+  return false;
+}
 
 bool run_stopped() {
-  return AbortKeys{true}.check() || screen::button_pressed();
+  const bool key = slice_stopped();
+  const bool stop = key || stop_pending || screen::button_pressed();
+  stop_pending = false;
+  return stop;
 }
 
 int tick_step_ms(double shown_ms) {
@@ -159,13 +163,12 @@ bool draw_slice(const Slice& slice) {
   const double lower_edge = view.lower_edge_hz;
   const double f_min = slice.f_min_hz;
   const double db_per_division = view.db_per_division;
-  const AbortKeys keys;
 
   bool placed = false;  // the first point
   bool segments = false;
   int prev_x = 0, prev_y = 0, x = 0;
   for (int i = 1; i <= last_bin; ++i) {
-    if (keys.check()) return false;
+    if (slice_stopped()) return false;
     const double f = to_double(wide(i) * bin_hz);
     const double level = to_double(waterfall_level_db(i));
     const int y = std::min(round_pixel(31 - level * 23 / db_per_division) + h, b);
@@ -212,6 +215,7 @@ bool draw_slice(const Slice& slice) {
 }  // namespace
 
 bool waterfall_run(int steps, double length_ms, bool use_cal) {
+  stop_pending = false;
   waterfall_begin();
   show_busy("PLOTTING");
   const wide rate = settings.sample_rate;
