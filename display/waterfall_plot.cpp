@@ -27,8 +27,8 @@ void plot_area_viewport() {
 }
 
 // Esc and "*" stop a slice at once; a backslash and a click stop the run
-// between slices, so a backslash read during a slice is kept for the next check. Other keys
-// typed meanwhile are dropped, as during a Collect.
+// between slices, so a backslash read during a slice is kept for the next
+// check. Other keys typed meanwhile are dropped, as during a Collect.
 bool stop_pending = false;
 
 bool slice_stopped() {
