@@ -32,7 +32,7 @@ void plot_area_viewport() {
 bool stop_pending = false;
 
 bool slice_stopped() {
-  while (platform::key_waiting()) {
+  while (platform::abort_key_waiting()) {
     const std::uint8_t c = platform::read_key();
     if (c == 0) {
       platform::read_key();  // an extended key never stops anything

@@ -178,6 +178,17 @@ TEST_P(Programs, StoppedWaterfallGoesToTheTopAndKeepsTheResponse) {
   }
 }
 
+// A calibration from PROBE1, then Usecal? Yes: the first Go divides every
+// slice by it and marks the logo box; the second Go is uncalibrated again.
+TEST(Waterfall, UseCalHoldsForOneGo) {
+  const e2e::Run r = run(kProgram87, "{F4}AC*TFSY*{F4}{F4}AC*TWUYGG");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.has("menu (waterfall usecal?=no) Yes No"));
+  EXPECT_EQ(count(r, "busy CAL-ING"), 47);
+  EXPECT_EQ(count(r, "text 621 51 c"), 1);
+  EXPECT_EQ(count(r, "busy FFT-ING"), 1 + 2 * 47);  // the cal's Fft, then both runs
+}
+
 TEST(Waterfall, StepsOutsideTheRangeBeepAndAreRefused) {
   const e2e::Run r = run(kProgram87, "TWS1{Enter}S180{Enter}S9{Enter}S");
   EXPECT_EQ(count(r, "beep"), 2);
