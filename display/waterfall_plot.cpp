@@ -44,9 +44,15 @@ bool slice_stopped() {
   return false;
 }
 
+bool clicked() {
+  if (!screen::mouse.enabled || !platform::abort_click_waiting()) return false;
+  screen::button_pressed();  // the click is spent on the stop
+  return true;
+}
+
 bool run_stopped() {
   const bool key = slice_stopped();
-  const bool stop = key || stop_pending || screen::button_pressed();
+  const bool stop = key || stop_pending || clicked();
   stop_pending = false;
   return stop;
 }

@@ -147,6 +147,18 @@ TEST(Waterfall, FrameAndSlicesAtTheirPixels) {
   EXPECT_EQ(shot.at(400, 300), e2e::ega(15));
 }
 
+// A shot written after Go is taken when the plot is done: the waterfall's
+// checks for a stop leave the script's shots and keys alone.
+TEST(Waterfall, ScriptShotAfterGoSeesTheFinishedPlot) {
+  const e2e::Run r = run(kProgram87, "AC*TFWG{shot W.png}*Q");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  e2e::Png shot;
+  ASSERT_TRUE(e2e::read_png(r.dir + "/W.png", shot));
+  EXPECT_EQ(shot.at(400, 300), e2e::ega(15));  // the front slices' masking fill
+  EXPECT_EQ(count(r, "busy FFT-ING"), 1 + 47);
+  EXPECT_TRUE(r.has("ask QUIT??? ...are you SURE?"));
+}
+
 // Steps 179 with the gate closing on marker 2 after 98 samples: 50 slices
 // with a spectrum, the other 91 drawn empty but still stacked, the last one
 // at the front.
