@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Both, Programs, ::testing::Values(kProgram87, kProgram4
 // --- waterfall ------------------------------------------------------------------------
 
 // Steps 45, 3 ms at 61440 Hz: p = 3, k = 4, L' = 3.04 ms, 47 slices.
-TEST(Waterfall, FrameAndSlicesAtTheirPixels) {
-  const e2e::Run r = run(kProgram87, "AC*TFWG", true);
+TEST_P(Programs, WaterfallFrameAndSlicesAtTheirPixels) {
+  const e2e::Run r = run(GetParam(), "AC*TFWG", true);
   ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
   EXPECT_EQ(count(r, "busy FFT-ING"), 1 + 47);  // the Fft, then one per slice
   // Time zero at the back, then 1, 2 and 3 ms towards the front.
@@ -235,8 +235,8 @@ int peak_from(const e2e::Png& shot, std::uint32_t rgb, int row) {
 
 // Three time traces with legends: band centre 142, height 204, offsets
 // 51k - 102 for k = 1, 2, 3, and each curve at a third of the gain.
-TEST(Overlay, ThreeTimeTracesStackedWithLegends) {
-  const e2e::Run three = run(kProgram87, kTwoTimeFiles + "DOTTCA2A{Enter}3B{Enter}O*DOG", true);
+TEST_P(Programs, OverlayOfThreeTimeTracesStackedWithLegends) {
+  const e2e::Run three = run(GetParam(), kTwoTimeFiles + "DOTTCA2A{Enter}3B{Enter}O*DOG", true);
   ASSERT_EQ(three.exit_code, 3) << three.stderr_text;
   EXPECT_TRUE(three.starting("notice ").empty());
   EXPECT_TRUE(three.has("text 267 249 memory trace: "));
@@ -248,7 +248,7 @@ TEST(Overlay, ThreeTimeTracesStackedWithLegends) {
     EXPECT_EQ(rows_of(three.shot, colour[k]), std::vector<int>{row[k]}) << "trace " << k + 1;
   }
   // The memory alone: its own gain on the centre line.
-  const e2e::Run one = run(kProgram87, kTwoTimeFiles + "DOTTG", true);
+  const e2e::Run one = run(GetParam(), kTwoTimeFiles + "DOTTG", true);
   ASSERT_EQ(rows_of(one.shot, colour[0]), std::vector<int>{142});
   const int full = peak_from(one.shot, colour[0], 142);
   const int third = peak_from(three.shot, colour[0], 91);
@@ -261,11 +261,11 @@ TEST(Overlay, ThreeTimeTracesStackedWithLegends) {
 // A frequency overlay of the memory and two saved responses, one of them
 // unreadable: that one is skipped with its notice, the others are drawn with
 // their legends, and the response in memory is still there afterwards.
-TEST(Overlay, FrequencyTracesWithAnUnreadableFileSkipped) {
+TEST_P(Programs, OverlayOfFrequencyTracesWithAnUnreadableFileSkipped) {
   const std::string keys =
       "AC*TF*FSF2F1{Enter}{Enter}*{sim distance_m=2}AC*TF*FSF2F2{Enter}{Enter}*"
       "DOCA2F1{Enter}3NOPE{Enter}4F2{Enter}O*DOG{Space}*DSF";
-  const e2e::Run r = run(kProgram87, keys, true);
+  const e2e::Run r = run(GetParam(), keys, true);
   ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
   const auto notices = r.starting("notice ");
   ASSERT_EQ(notices.size(), 1u);
