@@ -201,6 +201,14 @@ TEST(Waterfall, UseCalHoldsForOneGo) {
   EXPECT_EQ(count(r, "busy FFT-ING"), 1 + 2 * 47);  // the cal's Fft, then both runs
 }
 
+// 0.5 ms shown as L' = 0.76 ms (k = 1): no whole-millisecond tick, one at 0.5 ms.
+TEST(Waterfall, ShortSpanGetsAFractionalTick) {
+  const e2e::Run r = run(kProgram87, "AC*TWL0.5{Enter}G");
+  EXPECT_TRUE(r.has("text 585 269 0.50ms"));
+  EXPECT_TRUE(r.starting("text 604 ").empty());
+  EXPECT_EQ(count(r, "busy FFT-ING"), 47);
+}
+
 TEST(Waterfall, StepsOutsideTheRangeBeepAndAreRefused) {
   const e2e::Run r = run(kProgram87, "TWS1{Enter}S180{Enter}S9{Enter}S");
   EXPECT_EQ(count(r, "beep"), 2);
