@@ -103,6 +103,16 @@ TEST_P(Programs, MergeRefusals) {
   EXPECT_EQ(notices[3], "notice NO HIGH RESP. TO SUM TO!");
 }
 
+// An impedance in the merge buffer's storage must be cleared away first.
+TEST_P(Programs, PasteOverAnImpedanceAsksToClearFirst) {
+  const e2e::Run r = run(GetParam(), "{F4}AC*TFSY*{F4}AC*TZ*TMP TMC*TMP");
+  const auto notices = r.starting("notice ");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "notice NEED TO CLEAR,FIRST!");
+  EXPECT_EQ(r.starting("menu ").back(),
+            "menu (paste) Abovemkr1 Belowmkr2 previewGain previewDelay Fix");
+}
+
 // previewGain shows the preview before it asks, and asks again while the
 // value changes; the gain stays for the next compose.
 TEST_P(Programs, PreviewGainAsksAgainWhileTheValueChanges) {
