@@ -36,6 +36,10 @@ extern WaterfallSetup waterfall;
 extern bool (*run_waterfall)();
 extern void (*merge_menu)();
 
+// Points Display, Printplot and the help key at the hard copy and the help
+// viewer (once, at start-up).
+void install_print_and_help();
+
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).
 void start_up_files();

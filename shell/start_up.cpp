@@ -9,6 +9,8 @@
 #include "acquire/acquire.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
+#include "help/help.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/entry.h"
@@ -56,8 +58,11 @@ void start_up() {
   wait_at_title_screen();
 
   screen::graphics_start();
+  hardcopy::open_help_printer();
+  help::open_help_files();
   display::start_display();
   display::install_display_hooks();
+  install_print_and_help();
 
   entry_mode = 5;
   reset_path();

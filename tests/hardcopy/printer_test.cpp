@@ -154,7 +154,9 @@ TEST_F(HardcopyTest, HpNormalAndHinormRowsAreTheBlackTest) {
     Dots dots = blank_dots(kWidth, 349);
     for (int y = 0; y < 349; ++y) {
       const Bytes& row = hp.rows[y * copies];
-      if (!c.single_row) EXPECT_EQ(hp.rows[y * 2 + 1], row) << "row " << y << " sent twice";
+      if (!c.single_row) {
+        EXPECT_EQ(hp.rows[y * 2 + 1], row) << "row " << y << " sent twice";
+      }
       for (int x = 0; x < kWidth; ++x) dots[y][x] = bit(row, x);
     }
     expect_same_dots(dots, screen_black(true), kHeight);
