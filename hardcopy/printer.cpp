@@ -17,23 +17,23 @@ constexpr std::uint8_t kSelected = 0x10;
 constexpr std::uint8_t kPaperOut = 0x20;
 
 // Which colour slots print black in colour mode.
-constexpr std::array<bool, 16> kBlackSlots = {false, false, false, true,  true,  true,  true,  false,
-                                              true,  false, true,  false, true,  false, true,  true};
+constexpr std::array<bool, 16> kBlackSlots = {false, false, false, true,  true, true,  true, false,
+                                              true,  false, true,  false, true, false, true, true};
 
 // Epson/IBM commands by print mode: ESC and these bytes.
 constexpr std::array<std::array<std::uint8_t, 2>, 13> kEpsonCommands = {{{'*', 0},
-                                                                        {'*', 1},
-                                                                        {'*', 2},
-                                                                        {'*', 3},
-                                                                        {'*', 4},
-                                                                        {'*', 5},
-                                                                        {'*', 6},
-                                                                        {'*', 7},
-                                                                        {'*', 0},
-                                                                        {'K', 0},
-                                                                        {'L', 0},
-                                                                        {'Y', 0},
-                                                                        {'Z', 0}}};
+                                                                         {'*', 1},
+                                                                         {'*', 2},
+                                                                         {'*', 3},
+                                                                         {'*', 4},
+                                                                         {'*', 5},
+                                                                         {'*', 6},
+                                                                         {'*', 7},
+                                                                         {'*', 0},
+                                                                         {'K', 0},
+                                                                         {'L', 0},
+                                                                         {'Y', 0},
+                                                                         {'Z', 0}}};
 
 constexpr int kEpsonColumns = 640;
 constexpr int kSidewaysMarginRows = 41;
@@ -67,10 +67,14 @@ std::uint8_t dot_byte(Dot dot) {
 const char* resolution_command(int dpi) {
   switch (dpi) {
     case 0:
-    case 75: return "*t75R";
-    case 150: return "*t150R";
-    case 300: return "*t300R";
-    default: return "*t100R";
+    case 75:
+      return "*t75R";
+    case 150:
+      return "*t150R";
+    case 300:
+      return "*t300R";
+    default:
+      return "*t100R";
   }
 }
 
@@ -85,7 +89,8 @@ int printer_send(int printer, std::span<const std::uint8_t> bytes) {
 }
 
 int printer_send(int printer, std::string_view text) {
-  return printer_send(printer, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return printer_send(printer,
+                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool prints_black(int slot) {
@@ -132,14 +137,16 @@ void hp_dump(int printer) {
   const int last_row = sideways ? width - 1 : height - 1;
 
   for (const std::string& command :
-       {esc("E"), esc(resolution_command(print_settings.hp_resolution_dpi)), esc("&a5C"), esc("*r1A")}) {
+       {esc("E"), esc(resolution_command(print_settings.hp_resolution_dpi)), esc("&a5C"),
+        esc("*r1A")}) {
     if (printer_send(printer, command) != 0) return;
   }
   const std::string header = esc("*b") + std::to_string(row_bytes) + "W";
   std::vector<std::uint8_t> row;
   auto send_row = [&](auto dot_of_byte) {
     row.assign(header.begin(), header.end());
-    for (int k = 0; k < row_bytes; ++k) row.push_back(dot_byte([&](int j) { return dot_of_byte(k, j); }));
+    for (int k = 0; k < row_bytes; ++k)
+      row.push_back(dot_byte([&](int j) { return dot_of_byte(k, j); }));
     printer_send(printer, row);  // a row the printer did not take is not tried again
   };
 

@@ -21,9 +21,9 @@ inline constexpr int kMaxPages = 11;
 
 struct HelpFiles {
   bool available = false;
-  std::vector<std::uint8_t> text;      // HELP.TXT
-  std::vector<std::int32_t> offsets;   // HELP.IDX: start of each topic, negative for none
-  std::vector<std::uint8_t> index;     // INDEX.TXT
+  std::vector<std::uint8_t> text;     // HELP.TXT
+  std::vector<std::int32_t> offsets;  // HELP.IDX: start of each topic, negative for none
+  std::vector<std::uint8_t> index;    // INDEX.TXT
 };
 extern HelpFiles help_files;
 

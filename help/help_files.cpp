@@ -28,7 +28,8 @@ bool read_whole(const char* name, std::vector<std::uint8_t>& bytes) {
   if (file == nullptr) return false;
   bytes.clear();
   std::uint8_t buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(file);
   return true;
 }
@@ -91,7 +92,8 @@ Page index_page(std::span<const std::uint8_t> index, long start) {
     int topic = 0;
     if (end_mark(b)) {
       int digits = 0;
-      for (; digits < 3 && pos < size && digit(index[pos]); ++digits) topic = topic * 10 + (index[pos++] - '0');
+      for (; digits < 3 && pos < size && digit(index[pos]); ++digits)
+        topic = topic * 10 + (index[pos++] - '0');
       if (digits < 3) topic = -1;  // a damaged line: selecting it does nothing
     } else if (b != '|') {
       line += static_cast<char>(b);
@@ -107,7 +109,8 @@ Page index_page(std::span<const std::uint8_t> index, long start) {
 }
 
 bool topic_exists(int topic) {
-  return help_files.available && topic >= 0 && topic < static_cast<int>(help_files.offsets.size()) &&
+  return help_files.available && topic >= 0 &&
+         topic < static_cast<int>(help_files.offsets.size()) &&
          help_files.offsets[static_cast<std::size_t>(topic)] >= 0;
 }
 
@@ -139,7 +142,8 @@ void print_topic(int topic) {
   std::string out = margin;
   int count = 0;
   bool line_sent = false;
-  for (std::size_t pos = static_cast<std::size_t>(help_files.offsets[static_cast<std::size_t>(topic)]);
+  for (std::size_t pos =
+           static_cast<std::size_t>(help_files.offsets[static_cast<std::size_t>(topic)]);
        pos < text.size() && !end_mark(text[pos]); ++pos) {
     if (text[pos] != '\r') {
       out += static_cast<char>(text[pos]);

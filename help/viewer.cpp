@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kScan = 256;  // extended keys: kScan + scan code
 constexpr int kPgUp = kScan + 0x49, kPgDn = kScan + 0x51, kUp = kScan + 0x48, kDown = kScan + 0x50;
-constexpr int kShiftF1 = kScan + 0x54, kShiftF2 = kScan + 0x55, kCtrlF1 = kScan + 0x5E, kAltF1 = kScan + 0x68;
+constexpr int kShiftF1 = kScan + 0x54, kShiftF2 = kScan + 0x55, kCtrlF1 = kScan + 0x5E,
+              kAltF1 = kScan + 0x68;
 constexpr int kClick = -1;
 
 constexpr int kWindowX1 = 65, kWindowY1 = 50, kWindowX2 = 577, kWindowY2 = 298;
@@ -84,13 +85,15 @@ Input next_input() {
       const int key = platform::read_key();
       return {key == 0 ? kScan + platform::read_key() : key};
     }
-    if (screen::button_pressed()) return {kClick, screen::mouse.x, screen::mouse.y, screen::mouse.buttons};
+    if (screen::button_pressed())
+      return {kClick, screen::mouse.x, screen::mouse.y, screen::mouse.buttons};
     platform::wait_for_input();
   }
 }
 
 template <std::size_t K, std::size_t C>
-Action action_of(const Input& in, const std::array<KeyAction, K>& keys, const std::array<ClickArea, C>& clicks) {
+Action action_of(const Input& in, const std::array<KeyAction, K>& keys,
+                 const std::array<ClickArea, C>& clicks) {
   if (in.key != kClick) {
     for (const KeyAction& k : keys)
       if (k.key == in.key) return k.action;
@@ -161,8 +164,8 @@ void draw_help_screen() {
   fill(183, 33, 239, 40, 12);
   text(183, 33, "SHFT-F2 to copy this topic to printer", 15);
   draw_window();
-  constexpr std::array<Box, 4> bars = {{{240, 309, 288, 316}, {304, 309, 352, 316}, {232, 321, 344, 328},
-                                        {224, 333, 264, 340}}};
+  constexpr std::array<Box, 4> bars = {
+      {{240, 309, 288, 316}, {304, 309, 352, 316}, {232, 321, 344, 328}, {224, 333, 264, 340}}};
   draw_bottom_band(bars, {"    [PgUp], [PgDn] TO PAGE", "   [?] OR SHFT-F1 FOR INDEX",
                           "  [Esc] TO RETURN TO ANALYZER"});
   if (mouse_in_use()) {
@@ -179,8 +182,8 @@ void draw_index_screen() {
   whole_screen();
   fill(0, 0, 639, 48, 2);
   text(273, 20, "KAV HELP INDEX", 14);
-  constexpr std::array<Box, 4> bars = {{{320, 309, 376, 316}, {240, 321, 288, 328}, {304, 321, 352, 328},
-                                        {224, 333, 264, 340}}};
+  constexpr std::array<Box, 4> bars = {
+      {{320, 309, 376, 316}, {240, 321, 288, 328}, {304, 321, 352, 328}, {224, 333, 264, 340}}};
   draw_bottom_band(bars, {"USE ARROW AND [ENTER] TO SELECT", "    [PgUp], [PgDn] TO SCAN",
                           "  [Esc] TO RETURN TO ANALYZER"});
   if (mouse_in_use()) button(20, 195, "ok");
@@ -202,7 +205,8 @@ struct Pages {
   std::vector<long> starts;
   std::size_t current = 0;
   void learn(long next) {
-    if (next >= 0 && current + 1 == starts.size() && starts.size() < kMaxPages) starts.push_back(next);
+    if (next >= 0 && current + 1 == starts.size() && starts.size() < kMaxPages)
+      starts.push_back(next);
   }
   bool has_next() const { return current + 1 < starts.size(); }
 };
@@ -238,9 +242,12 @@ bool topic_view(int topic) {
         pages.current = 0;
         draw_topic(pages);
         break;
-      case Action::index: return true;
-      case Action::leave: return false;
-      default: break;
+      case Action::index:
+        return true;
+      case Action::leave:
+        return false;
+      default:
+        break;
     }
   }
 }
@@ -269,7 +276,8 @@ int show_index() {
     const Input in = next_input();
     Action action = action_of(in, kIndexKeys, kIndexClicks);
     const int lines = static_cast<int>(page.lines.size());
-    if (in.key == kClick && action == Action::none && (in.buttons & 1) && kIndexLines.holds(in.x, in.y)) {
+    if (in.key == kClick && action == Action::none && (in.buttons & 1) &&
+        kIndexLines.holds(in.x, in.y)) {
       const int line = (in.y - kIndexLines.y1) / kLineHeight;
       if (line == marked) {
         action = Action::select;
@@ -314,8 +322,10 @@ int show_index() {
         if (marked < lines && page.topics[static_cast<std::size_t>(marked)] >= 0)
           return page.topics[static_cast<std::size_t>(marked)];
         break;
-      case Action::leave: return -1;
-      default: break;
+      case Action::leave:
+        return -1;
+      default:
+        break;
     }
   }
 }

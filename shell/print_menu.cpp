@@ -34,20 +34,27 @@ std::string configure_text() {
   const int mode = print_mode();
   if (mode > 30) return "(printplot,configure = hp) Ibm/epson Hp_jet toFile";
   if (mode >= 20) {
-    return mode == hardcopy::kColourBitmapMode ? "(printplot,configure = bmp,color) Ibm/epson Hp_jet bmpFile"
-                                               : "(printplot,configure = bmp,b&w) Ibm/epson Hp_jet bmpFile";
+    return mode == hardcopy::kColourBitmapMode
+               ? "(printplot,configure = bmp,color) Ibm/epson Hp_jet bmpFile"
+               : "(printplot,configure = bmp,b&w) Ibm/epson Hp_jet bmpFile";
   }
   return "(printplot,configure = ibm " + screen::format_int(mode, 2) + ") Ibm/epson Hp_jet toFile";
 }
 
 const char* hp_size_word() {
   switch (print_mode()) {
-    case hardcopy::kHpSidewaysMode: return "sideways";
-    case hardcopy::kHpTinyMode: return "tiny";
-    case hardcopy::kHpSmallMode: return "small";
-    case hardcopy::kHpLargeMode: return "large";
-    case hardcopy::kHpHinormMode: return "normal";
-    default: return "ibm";
+    case hardcopy::kHpSidewaysMode:
+      return "sideways";
+    case hardcopy::kHpTinyMode:
+      return "tiny";
+    case hardcopy::kHpSmallMode:
+      return "small";
+    case hardcopy::kHpLargeMode:
+      return "large";
+    case hardcopy::kHpHinormMode:
+      return "normal";
+    default:
+      return "ibm";
   }
 }
 
@@ -64,7 +71,8 @@ constexpr std::array<HpSize, 6> kHpSizes = {{{'L', hardcopy::kHpLargeMode, 75},
                                              {'D', hardcopy::kHpSidewaysMode, 0}}};
 
 void ask_epson_mode() {
-  std::uint16_t mode = print_mode() > hardcopy::kLastEpsonMode ? hardcopy::kStartUpPrintMode : print_mode();
+  std::uint16_t mode =
+      print_mode() > hardcopy::kLastEpsonMode ? hardcopy::kStartUpPrintMode : print_mode();
   entry_mode = entry_number;
   ask_word("IBM/Epson:what mode?", mode);
   if (accepted && mode <= hardcopy::kLastEpsonMode) print_mode() = mode;
@@ -72,8 +80,9 @@ void ask_epson_mode() {
 }
 
 void hp_size_menu() {
-  set_menu(std::string("(hp_print_siz=") + hp_size_word() + ") Large Normal Hinorm Small Tiny siDeways",
-           help_topic);
+  set_menu(
+      std::string("(hp_print_siz=") + hp_size_word() + ") Large Normal Hinorm Small Tiny siDeways",
+      help_topic);
   const char key = read_command_key();
   for (const HpSize& size : kHpSizes) {
     if (size.key != key) continue;
@@ -96,7 +105,8 @@ void bitmap_menu() {
 
 void configure_print() {
   set_menu(configure_text(), help_topic);
-  static constexpr MenuItem items[] = {{'I', ask_epson_mode}, {'H', hp_size_menu}, {'F', bitmap_menu}};
+  static constexpr MenuItem items[] = {
+      {'I', ask_epson_mode}, {'H', hp_size_menu}, {'F', bitmap_menu}};
   run_menu_item(items, read_command_key());
 }
 
@@ -151,7 +161,8 @@ void stamp_printed() {
 
 void print_menu() {
   set_menu("(printplot) Configure Go", 19);
-  static constexpr MenuItem items[] = {{'C', configure_print}, {'G', print_screen}, {'F', stamp_printed}};
+  static constexpr MenuItem items[] = {
+      {'C', configure_print}, {'G', print_screen}, {'F', stamp_printed}};
   run_menu_item(items, read_command_key());
 }
 

@@ -57,7 +57,8 @@ Bmp load_bmp(const std::string& path) {
   b.width = s->w;
   b.height = s->h;
   for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; ++x) b.rgb.push_back(row[x] & 0xFFFFFF);
   }
   SDL_FreeSurface(s);
@@ -67,12 +68,13 @@ Bmp load_bmp(const std::string& path) {
 // The black test of a screenshot: the palette of the colour BMP of the same
 // screen says which colour each slot shows.
 Dots black_test(const e2e::Png& shot, const Bmp& colour_bmp) {
-  constexpr std::array<bool, 16> black = {false, false, false, true, true,  true, true,  false,
+  constexpr std::array<bool, 16> black = {false, false, false, true,  true, true,  true, false,
                                           true,  false, true,  false, true, false, true, true};
   std::map<std::uint32_t, bool> by_colour;
   for (int slot = 0; slot < 16; ++slot) {
     auto [it, added] = by_colour.emplace(colour_bmp.palette[slot], black[slot]);
-    EXPECT_TRUE(added || it->second == black[slot]) << "slot " << slot << " shares a colour of the other kind";
+    EXPECT_TRUE(added || it->second == black[slot])
+        << "slot " << slot << " shares a colour of the other kind";
   }
   Dots dots(kHeight, std::vector<bool>(kWidth));
   for (int y = 0; y < kHeight; ++y)
@@ -98,14 +100,16 @@ TEST_P(HardcopyE2e, PrintoutsAndPicturesEqualTheScreen) {
   o.extra_args = {"--printer", o.dir + "/printer.out"};
   // A measurement, then: Epson mode 10 (the default), HP normal, HP sideways,
   // a colour BMP and a black-and-white BMP of the same screen.
-  o.keys = "AC{Esc}DPG{shot epson.png}"
-           "CHN{Esc}{Esc}G"
-           "CHD{Esc}{Esc}G"
-           "CFC{Esc}{Esc}GCOLOUR{Enter}{shot colour.png}"
-           "CFB{Esc}{Esc}GBW{Enter}";
+  o.keys =
+      "AC{Esc}DPG{shot epson.png}"
+      "CHN{Esc}{Esc}G"
+      "CHD{Esc}{Esc}G"
+      "CFC{Esc}{Esc}GCOLOUR{Enter}{shot colour.png}"
+      "CFB{Esc}{Esc}GBW{Enter}";
   const e2e::Run r = e2e::run(o);
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
-  for (const char* menu : {"menu (printplot) Configure Go", "menu (printplot,configure = ibm 10) Ibm/epson Hp_jet toFile",
+  for (const char* menu : {"menu (printplot) Configure Go",
+                           "menu (printplot,configure = ibm 10) Ibm/epson Hp_jet toFile",
                            "menu (hp_print_siz=ibm) Large Normal Hinorm Small Tiny siDeways",
                            "menu (printplot,configure = hp) Ibm/epson Hp_jet toFile",
                            "menu (hp_print_siz=sideways) Large Normal Hinorm Small Tiny siDeways",
@@ -176,6 +180,7 @@ TEST_P(HardcopyE2e, UnwritablePrinterAndStampKey) {
   EXPECT_TRUE(r.has("menu (hp_print_siz=normal) Large Normal Hinorm Small Tiny siDeways"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBuilds, HardcopyE2e, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH));
+INSTANTIATE_TEST_SUITE_P(BothBuilds, HardcopyE2e,
+                         ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH));
 
 }  // namespace

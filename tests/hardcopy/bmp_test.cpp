@@ -31,8 +31,8 @@ Picture read_with_sdl(const std::vector<std::uint8_t>& file) {
   p.width = surface->w;
   p.height = surface->h;
   for (int y = 0; y < p.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                                            y * surface->pitch);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
     for (int x = 0; x < p.width; ++x) p.rgb.push_back(row[x] & 0xFFFFFF);
   }
   SDL_FreeSurface(surface);
@@ -49,11 +49,13 @@ TEST_F(HardcopyTest, ColourBmpShowsWhatTheScreenShows) {
     int size;
     std::uint32_t value;
   };
-  for (Field f : {Field{0, 2, 0x4D42}, Field{2, 4, 111478}, Field{6, 4, 0}, Field{10, 4, 118}, Field{14, 4, 40},
-                  Field{18, 4, 640}, Field{22, 4, 348}, Field{26, 2, 1}, Field{28, 2, 4}, Field{30, 4, 0},
-                  Field{34, 4, 0}, Field{38, 4, 0}, Field{42, 4, 0}, Field{46, 4, 16}, Field{50, 4, 0}})
+  for (Field f : {Field{0, 2, 0x4D42}, Field{2, 4, 111478}, Field{6, 4, 0}, Field{10, 4, 118},
+                  Field{14, 4, 40}, Field{18, 4, 640}, Field{22, 4, 348}, Field{26, 2, 1},
+                  Field{28, 2, 4}, Field{30, 4, 0}, Field{34, 4, 0}, Field{38, 4, 0},
+                  Field{42, 4, 0}, Field{46, 4, 16}, Field{50, 4, 0}})
     EXPECT_EQ(field(file, f.at, f.size), f.value) << "field at " << f.at;
-  EXPECT_EQ(file[118 + 347 * 320] >> 4, 15) << "the last row is screen line 0, its first pixel slot 15";
+  EXPECT_EQ(file[118 + 347 * 320] >> 4, 15)
+      << "the last row is screen line 0, its first pixel slot 15";
 
   const Picture p = read_with_sdl(file);
   ASSERT_EQ(p.width, kWidth);
@@ -76,15 +78,16 @@ TEST_F(HardcopyTest, PaletteEntriesFromEgaValues) {
     int ega;
     std::uint32_t bgr0;  // blue in the low byte, as written
   };
-  for (Case c : {Case{63, 0xFFFFFF}, Case{7, 0xAAAAAA}, Case{56, 0x555555}, Case{1, 0x0000AA}, Case{4, 0xAA0000},
-                 Case{20, 0xAA5500}, Case{0, 0}})
+  for (Case c : {Case{63, 0xFFFFFF}, Case{7, 0xAAAAAA}, Case{56, 0x555555}, Case{1, 0x0000AA},
+                 Case{4, 0xAA0000}, Case{20, 0xAA5500}, Case{0, 0}})
     EXPECT_EQ(hardcopy::bmp_palette_entry(c.ega), c.bgr0) << c.ega;
 
   platform::set_palette(5, 7);
   const std::vector<std::uint8_t> file = hardcopy::bmp_image(true);
   EXPECT_EQ(field(file, 54 + 4 * 5, 4), 0xAAAAAAu);
   const std::uint8_t background = platform::get_palette().colours[1];
-  EXPECT_EQ(field(file, 54, 4), hardcopy::bmp_palette_entry(background)) << "slot 0 shows the background";
+  EXPECT_EQ(field(file, 54, 4), hardcopy::bmp_palette_entry(background))
+      << "slot 0 shows the background";
 }
 
 TEST_F(HardcopyTest, BlackAndWhiteBmpIsTheBlackTest) {
@@ -105,7 +108,8 @@ TEST_F(HardcopyTest, BlackAndWhiteBmpIsTheBlackTest) {
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
-        if ((p.rgb[y * kWidth + x] == 0) != black[y][x] && wrong++ < 5) ADD_FAILURE() << x << "," << y;
+        if ((p.rgb[y * kWidth + x] == 0) != black[y][x] && wrong++ < 5)
+          ADD_FAILURE() << x << "," << y;
     EXPECT_EQ(wrong, 0);
   }
 }

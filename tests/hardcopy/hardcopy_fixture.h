@@ -79,7 +79,8 @@ class HardcopyTest : public ::testing::Test {
   static Dots screen_black(bool colour) {
     Dots dots = blank_dots(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) dots[y][x] = expected_black(platform::get_pixel(x, y), colour);
+      for (int x = 0; x < kWidth; ++x)
+        dots[y][x] = expected_black(platform::get_pixel(x, y), colour);
     return dots;
   }
 

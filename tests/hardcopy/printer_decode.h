@@ -21,7 +21,8 @@ inline Bytes bytes_of(std::string_view s) {
 }
 
 // Reads an expected run of bytes at pos, advancing it.
-inline ::testing::AssertionResult expect_at(const Bytes& data, std::size_t& pos, const Bytes& want) {
+inline ::testing::AssertionResult expect_at(const Bytes& data, std::size_t& pos,
+                                            const Bytes& want) {
   if (pos + want.size() > data.size() || !std::equal(want.begin(), want.end(), data.begin() + pos))
     return ::testing::AssertionFailure() << "unexpected bytes at offset " << pos;
   pos += want.size();
@@ -66,18 +67,23 @@ struct HpStream {
 // ESC "*b" B "W" and B bytes, end raster, reset.
 inline HpStream decode_hp(const Bytes& data, int row_bytes, std::size_t& pos) {
   HpStream hp;
-  EXPECT_TRUE(expect_at(data, pos, bytes_of("\x1b" "E\x1b*t")));
+  EXPECT_TRUE(expect_at(data, pos,
+                        bytes_of("\x1b"
+                                 "E\x1b*t")));
   while (pos < data.size() && data[pos] != 'R') hp.resolution += static_cast<char>(data[pos++]);
   ++pos;
   EXPECT_TRUE(expect_at(data, pos, bytes_of("\x1b&a5C\x1b*r1A")));
   const Bytes header = bytes_of("\x1b*b" + std::to_string(row_bytes) + "W");
-  while (pos + header.size() <= data.size() && std::equal(header.begin(), header.end(), data.begin() + pos)) {
+  while (pos + header.size() <= data.size() &&
+         std::equal(header.begin(), header.end(), data.begin() + pos)) {
     pos += header.size();
     if (pos + row_bytes > data.size()) break;
     hp.rows.emplace_back(data.begin() + pos, data.begin() + pos + row_bytes);
     pos += row_bytes;
   }
-  EXPECT_TRUE(expect_at(data, pos, bytes_of("\x1b*rB\x1b" "E")));
+  EXPECT_TRUE(expect_at(data, pos,
+                        bytes_of("\x1b*rB\x1b"
+                                 "E")));
   return hp;
 }
 

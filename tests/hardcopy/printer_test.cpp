@@ -12,7 +12,8 @@ void expect_same_dots(const Dots& printed, const Dots& screen, int rows) {
   int wrong = 0;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < kWidth; ++x)
-      if (printed[y][x] != screen[y][x] && wrong++ < 5) ADD_FAILURE() << "dot (" << x << "," << y << ")";
+      if (printed[y][x] != screen[y][x] && wrong++ < 5)
+        ADD_FAILURE() << "dot (" << x << "," << y << ")";
   EXPECT_EQ(wrong, 0);
 }
 
@@ -25,7 +26,8 @@ TEST_F(HardcopyTest, EpsonModeTenIsTheBlackTestInBands) {
   const Dots dots = decode_epson(data, command);
   expect_same_dots(dots, screen_black(true), kHeight);
   for (int y = kHeight; y < 44 * 8; ++y)
-    for (int x = 0; x < kWidth; ++x) ASSERT_FALSE(dots[y][x]) << "below the screen at " << x << "," << y;
+    for (int x = 0; x < kWidth; ++x)
+      ASSERT_FALSE(dots[y][x]) << "below the screen at " << x << "," << y;
 }
 
 TEST_F(HardcopyTest, EpsonFirstByteHoldsRowZeroInBitSeven) {
@@ -46,10 +48,12 @@ TEST_F(HardcopyTest, EpsonFirstByteHoldsRowZeroInBitSeven) {
 }
 
 TEST_F(HardcopyTest, EpsonCommandsByMode) {
-  const std::vector<Bytes> want = {{27, '*', 0}, {27, '*', 1}, {27, '*', 2}, {27, '*', 3}, {27, '*', 4},
-                                   {27, '*', 5}, {27, '*', 6}, {27, '*', 7}, {27, '*', 0}, {27, 'K'},
-                                   {27, 'L'},    {27, 'Y'},    {27, 'Z'}};
-  for (int mode = 0; mode <= 12; ++mode) EXPECT_EQ(hardcopy::epson_command(mode), want[mode]) << mode;
+  const std::vector<Bytes> want = {{27, '*', 0}, {27, '*', 1}, {27, '*', 2}, {27, '*', 3},
+                                   {27, '*', 4}, {27, '*', 5}, {27, '*', 6}, {27, '*', 7},
+                                   {27, '*', 0}, {27, 'K'},    {27, 'L'},    {27, 'Y'},
+                                   {27, 'Z'}};
+  for (int mode = 0; mode <= 12; ++mode)
+    EXPECT_EQ(hardcopy::epson_command(mode), want[mode]) << mode;
   for (int mode : {-1, 13, 19, 21, 94}) EXPECT_TRUE(hardcopy::epson_command(mode).empty()) << mode;
 }
 
@@ -74,8 +78,8 @@ TEST_F(HardcopyTest, HpNormalAndHinormRowsAreTheBlackTest) {
     bool single_row;
     const char* resolution;
   };
-  for (Case c : {Case{100, true, "100"}, Case{75, true, "75"}, Case{150, true, "150"}, Case{300, true, "300"},
-                 Case{100, false, "100"}}) {
+  for (Case c : {Case{100, true, "100"}, Case{75, true, "75"}, Case{150, true, "150"},
+                 Case{300, true, "300"}, Case{100, false, "100"}}) {
     SCOPED_TRACE(std::to_string(c.dpi) + (c.single_row ? " single" : " hinorm"));
     std::filesystem::remove(printer_file);
     platform::printer_configure(printer_file);

@@ -74,14 +74,18 @@ TEST(HelpPages, TopicBytes) {
       {"a negative offset shows nothing", "one\r\n\x18", -5, {}},
       {"CR as the last byte", "one\r", 0, {"one"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(help::topic_page(bytes(c.text), c.start).lines, c.lines) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(help::topic_page(bytes(c.text), c.start).lines, c.lines) << c.what;
 }
 
 TEST(HelpPages, IndexLinesCarryTheirTopics) {
-  const Bytes index = bytes("Heading|\r\n  Clock^042\r\n  Ports\x18" "107\r\nbroken^4x\r\n|tail");
+  const Bytes index = bytes(
+      "Heading|\r\n  Clock^042\r\n  Ports\x18"
+      "107\r\nbroken^4x\r\n|tail");
   const help::Page page = help::index_page(index, 0);
   // "^4x": the digits are cut short, so that line has no topic and "x" starts the next.
-  EXPECT_EQ(page.lines, (std::vector<std::string>{"Heading", "  Clock", "  Ports", "broken", "x", "tail"}));
+  EXPECT_EQ(page.lines,
+            (std::vector<std::string>{"Heading", "  Clock", "  Ports", "broken", "x", "tail"}));
   EXPECT_EQ(page.topics, (std::vector<int>{0, 42, 107, -1, 0, -1}));
   EXPECT_EQ(page.next_start, -1) << "the end of the file is the last page";
 }
@@ -99,17 +103,21 @@ TEST(HelpPages, IndexPagesOverlapByOneLine) {
 
 TEST(HelpPages, TopicTable) {
   Bytes idx = {10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 7, 7};
-  EXPECT_EQ(help::read_topic_table(idx), (std::vector<std::int32_t>{10, -1, 256})) << "a partial record is dropped";
+  EXPECT_EQ(help::read_topic_table(idx), (std::vector<std::int32_t>{10, -1, 256}))
+      << "a partial record is dropped";
   Bytes big(4 * 400, 1);
   EXPECT_EQ(help::read_topic_table(big).size(), 301u) << "entries past topic 300 are dropped";
 }
 
 TEST(HelpPages, RandomBytesNeverHangOrOverrun) {
   std::mt19937 rng(14);
-  const std::string alphabet = "ab\r\n|^\x18" "0123456789";
+  const std::string alphabet =
+      "ab\r\n|^\x18"
+      "0123456789";
   for (int round = 0; round < 400; ++round) {
     Bytes b(rng() % 300);
-    for (auto& c : b) c = round % 2 ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % alphabet.size()];
+    for (auto& c : b)
+      c = round % 2 ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % alphabet.size()];
     long start = static_cast<long>(rng() % 320) - 10;
     for (int pages = 0; pages < 20 && start >= 0; ++pages) {
       const help::Page t = help::topic_page(b, start);
@@ -184,27 +192,33 @@ TEST_F(HelpPrintTest, TopicsWithoutLineEndsOrText) {
 
 // The help topic numbers the program's menus and notices set.
 std::set<int> topics_in_sources() {
-  const std::vector<std::regex> patterns = {
-      std::regex(R"(set_menu\([^;]*,\s*(\d+)\))"),           std::regex(R"(set_help_topic\((\d+)\))"),
-      std::regex(R"(refuse(?:_to_top)?\((\d+),)"),           std::regex(R"(refuse\("[^"]*",\s*(\d+)\))"),
-      std::regex(R"(k\w*Topic\s*=\s*(\d+))"),                 std::regex(R"(ask_lpt_number\("[^"]*",\s*(\d+))"),
-      std::regex(R"(average_input_menu\("[^"]*",\s*(\d+))")};
+  const std::vector<std::regex> patterns = {std::regex(R"(set_menu\([^;]*,\s*(\d+)\))"),
+                                            std::regex(R"(set_help_topic\((\d+)\))"),
+                                            std::regex(R"(refuse(?:_to_top)?\((\d+),)"),
+                                            std::regex(R"(refuse\("[^"]*",\s*(\d+)\))"),
+                                            std::regex(R"(k\w*Topic\s*=\s*(\d+))"),
+                                            std::regex(R"(ask_lpt_number\("[^"]*",\s*(\d+))"),
+                                            std::regex(R"(average_input_menu\("[^"]*",\s*(\d+))")};
   std::set<int> topics;
-  for (const char* folder : {"screen", "acquire", "display", "files", "driver", "hardcopy", "help", "shell"})
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ANALYZER_SOURCE_DIR) + "/" + folder)) {
-    const std::string p = entry.path().string();
-    if (entry.path().extension() != ".cpp") continue;
-    const Bytes b = read_file(p);
-    const std::string text(b.begin(), b.end());
-    for (const std::regex& r : patterns)
-      for (std::sregex_iterator m(text.begin(), text.end(), r), end; m != end; ++m) topics.insert(std::stoi((*m)[1]));
-  }
+  for (const char* folder :
+       {"screen", "acquire", "display", "files", "driver", "hardcopy", "help", "shell"})
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::string(ANALYZER_SOURCE_DIR) + "/" + folder)) {
+      const std::string p = entry.path().string();
+      if (entry.path().extension() != ".cpp") continue;
+      const Bytes b = read_file(p);
+      const std::string text(b.begin(), b.end());
+      for (const std::regex& r : patterns)
+        for (std::sregex_iterator m(text.begin(), text.end(), r), end; m != end; ++m)
+          topics.insert(std::stoi((*m)[1]));
+    }
   return topics;
 }
 
 TEST(DeliveredHelp, EveryTopicTheProgramSetsHasTextAndAnIndexLine) {
   const std::string dir = HELP_FILES_DIR;
-  help::HelpFiles files{true, read_file(dir + "/HELP.TXT"), help::read_topic_table(read_file(dir + "/HELP.IDX")),
+  help::HelpFiles files{true, read_file(dir + "/HELP.TXT"),
+                        help::read_topic_table(read_file(dir + "/HELP.IDX")),
                         read_file(dir + "/INDEX.TXT")};
   ASSERT_FALSE(files.text.empty());
   std::set<int> indexed;
@@ -224,8 +238,11 @@ TEST(DeliveredHelp, EveryTopicTheProgramSetsHasTextAndAnIndexLine) {
     ASSERT_GE(offset, 0) << "topic " << topic << " has no text";
     EXPECT_FALSE(help::topic_page(files.text, offset).lines.empty()) << "topic " << topic;
   }
-  for (std::size_t t = 0; t < files.offsets.size(); ++t)
-    if (files.offsets[t] >= 0) EXPECT_TRUE(indexed.contains(static_cast<int>(t))) << "topic " << t << " not in the index";
+  for (std::size_t t = 0; t < files.offsets.size(); ++t) {
+    if (files.offsets[t] >= 0) {
+      EXPECT_TRUE(indexed.contains(static_cast<int>(t))) << "topic " << t << " not in the index";
+    }
+  }
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ bool read_source(const char* path, Source& source) {
       std::string title;
       words >> n;
       std::getline(words >> std::ws, title);
-      if (n < 0 || n > kLastTopic || title.empty()) return fail(where, "expected @topic N Title, N 0..300");
+      if (n < 0 || n > kLastTopic || title.empty())
+        return fail(where, "expected @topic N Title, N 0..300");
       if (source.topics.contains(n)) return fail(where, "topic " + std::to_string(n) + " twice");
       topic = &source.topics[n];
       topic->title = title;
@@ -80,7 +81,8 @@ bool read_source(const char* path, Source& source) {
       if (!line.empty()) return fail(where, "text outside a topic");
       continue;
     }
-    if (line.size() > kWidestLine) return fail(where, "line longer than " + std::to_string(kWidestLine));
+    if (line.size() > kWidestLine)
+      return fail(where, "line longer than " + std::to_string(kWidestLine));
     topic->lines.push_back(line);
   }
   if (source.topics.empty()) return fail(path, "no topics");
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
   if (!read_source(argv[1], source)) return 1;
 
   std::string text;
-  std::vector<std::int32_t> offsets(static_cast<std::size_t>(source.topics.rbegin()->first + 1), -1);
+  std::vector<std::int32_t> offsets(static_cast<std::size_t>(source.topics.rbegin()->first + 1),
+                                    -1);
   for (auto& [n, topic] : source.topics) {
     while (!topic.lines.empty() && topic.lines.back().empty()) topic.lines.pop_back();
     offsets[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(text.size());
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
   }
   std::string idx;
   for (std::int32_t v : offsets)
-    for (int i = 0; i < 4; ++i) idx += static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      idx += static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i) & 0xFF);
   std::string index;
   for (const std::string& line : source.index) index += line + "\r\n";
 
