@@ -180,6 +180,34 @@ TEST_P(HardcopyE2e, UnwritablePrinterAndStampKey) {
   EXPECT_TRUE(r.has("menu (hp_print_siz=normal) Large Normal Hinorm Small Tiny siDeways"));
 }
 
+TEST_P(HardcopyE2e, AFailedPictureNeverReplacesTheOldOne) {
+  e2e::Options o;
+  o.dir = e2e::make_temp_dir();
+  { std::ofstream(o.dir + "/OLD.BMP") << "a good picture"; }
+  // The program runs with a file size limit that a colour picture exceeds and
+  // a black-and-white one does not: the disk is full for the one, not the other.
+  o.program = o.dir + "/limited.sh";
+  {
+    std::ofstream(o.program) << "#!/bin/sh\ntrap '' XFSZ\nulimit -f 80\nexec '" << GetParam()
+                             << "' \"$@\"\n";
+  }
+  std::filesystem::permissions(o.program, std::filesystem::perms::owner_all);
+  o.keys =
+      "DPCFC{Esc}{Esc}GOLD{Enter}Y{Enter}"
+      "CFB{Esc}{Esc}GNEW{Enter}";
+  const e2e::Run r = e2e::run(o);
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_EQ(r.starting("notice ").size(), 1u);
+  EXPECT_TRUE(r.has("notice write operation FAILED (it's not my fault!).."));
+  EXPECT_EQ(read_bytes(o.dir + "/OLD.BMP"),
+            (Bytes{'a', ' ', 'g', 'o', 'o', 'd', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+  EXPECT_EQ(std::filesystem::file_size(o.dir + "/NEW.BMP"), 27902u)
+      << "a picture that fits is written";
+  for (const auto& entry : std::filesystem::directory_iterator(o.dir))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".replace"))
+        << "no half-written picture is left";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBuilds, HardcopyE2e,
                          ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH));
 

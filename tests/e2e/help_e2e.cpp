@@ -137,6 +137,14 @@ TEST_P(HelpE2e, DeliveredHelpIsFoundBesideTheProgram) {
   EXPECT_TRUE(r.has("text 95 60 Using help"));
 }
 
+TEST_P(HelpE2e, ANoticeOpensItsOwnTopic) {
+  // Show, Freq_resp without data: the notice of topic 44, then Shift-F1 at it.
+  const e2e::Run r = run("DSF{S-F1}{Esc}", false);
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.has("notice Need to FFT first! "));
+  EXPECT_EQ(first_lines(r), (std::vector<std::string>{"\"Need to FFT first!\""}));
+}
+
 TEST_P(HelpE2e, DamagedHelpFilesNeverCrashOrHang) {
   struct Case {
     const char* what;
