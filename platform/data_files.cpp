@@ -12,6 +12,9 @@
 #ifndef ANALYZER_DATA_DIR
 #define ANALYZER_DATA_DIR ""
 #endif
+#ifndef ANALYZER_RELATIVE_DATA_DIR
+#define ANALYZER_RELATIVE_DATA_DIR "../share/analyzer"
+#endif
 
 namespace platform {
 
@@ -38,7 +41,12 @@ std::FILE* open_in(const std::string& folder, std::string_view name) {
 
 std::FILE* open_data_file(std::string_view name) {
   if (std::FILE* here = open_file(name)) return here;
-  if (std::FILE* beside = open_in(program_folder(), name)) return beside;
+  const std::string folder = program_folder();
+  if (std::FILE* beside = open_in(folder, name)) return beside;
+  // An installation moved to another prefix keeps its data beside its bin folder.
+  if (!folder.empty()) {
+    if (std::FILE* moved = open_in(folder + "/" + ANALYZER_RELATIVE_DATA_DIR, name)) return moved;
+  }
   return open_in(ANALYZER_DATA_DIR, name);
 }
 
