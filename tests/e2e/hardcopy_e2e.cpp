@@ -180,6 +180,20 @@ TEST_P(HardcopyE2e, UnwritablePrinterAndStampKey) {
   EXPECT_TRUE(r.has("menu (hp_print_siz=normal) Large Normal Hinorm Small Tiny siDeways"));
 }
 
+TEST_P(HardcopyE2e, ShiftF2PrintsAndComesBackToTheMenu) {
+  e2e::Options o;
+  o.program = GetParam();
+  o.dir = e2e::make_temp_dir();
+  o.extra_args = {"--printer", "lpt1.out"};
+  o.keys = "DS{S-F2}";
+  const e2e::Run r = e2e::run(o);
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_EQ(std::filesystem::file_size(o.dir + "/lpt1.out"), 3u + 44 * (2 + 2 + 640 + 2) + 3) << "one mode 10 dump";
+  const auto menus = r.starting("menu ");
+  ASSERT_FALSE(menus.empty());
+  EXPECT_EQ(menus.back(), "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More");
+}
+
 TEST_P(HardcopyE2e, AFailedPictureNeverReplacesTheOldOne) {
   e2e::Options o;
   o.dir = e2e::make_temp_dir();
