@@ -194,6 +194,17 @@ TEST_P(HardcopyE2e, ShiftF2PrintsAndComesBackToTheMenu) {
   EXPECT_EQ(menus.back(), "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More");
 }
 
+TEST_P(HardcopyE2e, ThePrinterPortOfSetupPortsIsUsed) {
+  e2e::Options o;
+  o.program = GetParam();
+  o.dir = e2e::make_temp_dir();
+  o.keys = "SPP2{Enter}{Esc}{Esc}DPG";
+  const e2e::Run r = e2e::run(o);
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_EQ(std::filesystem::file_size(o.dir + "/LPT2.PRN"), 28430u);
+  EXPECT_FALSE(std::filesystem::exists(o.dir + "/LPT1.PRN"));
+}
+
 TEST_P(HardcopyE2e, AFailedPictureNeverReplacesTheOldOne) {
   e2e::Options o;
   o.dir = e2e::make_temp_dir();
