@@ -1,6 +1,5 @@
 // The Collect and Repeat commands: records in a loop, keys between records.
 #include "acquire/acquire.h"
-#include "display/display.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -34,6 +33,12 @@ bool record_shown() {
   return !settings.trigger_on || acquisition.triggered;
 }
 
+// Between averaged records only a key typed ahead can abort; a record that
+// did not trigger leaves a loop only a key ends, and then any key is read.
+bool key_between_records() {
+  return record_shown() ? platform::abort_key_waiting() : platform::key_waiting();
+}
+
 void take_record(int& record_counter) {
   if (settings.mls_mode) {
     acquire_mls_record(time_block, record_counter);
@@ -50,12 +55,13 @@ ViewHook redraw_views = no_view;
 ViewHook show_time_view = no_view;
 ViewHook stamp_acquisition = no_view;
 ViewHook status_changed = no_view;
+ViewHook name_acquired_data = no_view;
+ScriptMarkers script_markers;
 
 CollectResult collect() {
   stamp_acquisition();
   if (settings.trigger_on) acquisition.triggered = false;
   prepare_collect_screen();
-  display::display_kind = 1;
   acquisition.no_response = false;
 
   const int input = settings.input_selection;
@@ -67,7 +73,7 @@ CollectResult collect() {
   while (record_counter <= average_count) {
     take_record(record_counter);
     if (acquisition.no_response) return CollectResult::no_response;
-    if (platform::key_waiting() && aborts(read_whole_key())) {
+    if (key_between_records() && aborts(read_whole_key())) {
       redraw_views();
       return CollectResult::aborted;
     }

@@ -29,6 +29,8 @@ inline constexpr int kHpLargeMode = 98;
 inline constexpr int kHpHinormMode = 99;
 
 struct PrintSettings {
+  std::uint16_t print_mode = kStartUpPrintMode;  // stored in the configuration
+  std::uint8_t printer_number = 0;  // 0..2: LPT1..LPT3, from Setup, Ports, Printer
   // 75, 100, 150 or 300; 0 prints sideways (at 75). Not stored in the
   // configuration: a loaded configuration keeps whatever was chosen last.
   int hp_resolution_dpi = 100;
@@ -71,6 +73,11 @@ inline constexpr std::size_t kBwBmpBytes = 27902;
 std::vector<std::uint8_t> bmp_image(bool colour);
 // The BMP palette entry (blue, green, red, 0) of an EGA colour value rgbRGB.
 std::uint32_t bmp_palette_entry(int ega_colour);
+
+// --- Display, Printplot --------------------------------------------------------------
+// "(printplot) Configure Go": the configuration submenus, Go to the printer or
+// the BMP export, and F, which stamps the data as printed now.
+void print_menu();
 
 // --- the help viewer's printer -----------------------------------------------------------
 // Start-up: LPT1 as a raw device for the help text (bytes pass untranslated).

@@ -55,6 +55,8 @@ void open_help_files();
 // Opens the viewer on `topic`, if it exists; returns the help topic afterwards
 // (the one chosen from the index, or `topic`).
 int show_help(int topic);
+// The help key: the viewer on the current help topic, which the index may change.
+void help_key();
 // Sends the topic to the help printer: a 9-blank margin, a form feed every
 // 59 lines and one at the end.
 void print_topic(int topic);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "console/console.h"
 #include "help/help.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -353,6 +354,10 @@ int show_help(int topic) {
   }
   back_to_page_zero(view);
   return topic;
+}
+
+void help_key() {
+  console::help_topic = show_help(console::help_topic);
 }
 
 }  // namespace help

@@ -2,6 +2,10 @@
 // letters, backslashes, upper case); here they become paths below the folder
 // that stands for the drive. A name never leaves that folder: ".." stops at
 // the drive's root as it does on DOS, and a NUL inside a name matches nothing.
+// Every name is an 8.3 name, cut as DOS cuts it: a longer name means the file
+// of its first eight characters, for the search, the check before an
+// overwrite, the write and the read alike, so the file asked about is always
+// the file replaced. Longer host names are never seen.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +66,25 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir.empty() ? name : dir + "/" + name;
 }
 
+// A name's base (before the first '.') and extension (up to a second '.').
+struct NameParts {
+  std::string_view base, ext;
+};
+NameParts name_parts(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == name.npos) return {name, {}};
+  const std::string_view rest = name.substr(dot + 1);
+  return {name.substr(0, dot), rest.substr(0, rest.find('.'))};
+}
+
+// One path component as DOS keeps it: base cut to 8, extension to 3.
+std::string dos_8_3(std::string_view component) {
+  const NameParts parts = name_parts(component);
+  std::string out(parts.base.substr(0, 8));
+  if (!parts.ext.empty()) out += "." + std::string(parts.ext.substr(0, 3));
+  return out;
+}
+
 // The path components of a DOS name after its drive, with "." dropped and
 // ".." taking one step back but never past the root.
 std::vector<std::string> components(std::string_view rest) {
@@ -73,7 +96,7 @@ std::vector<std::string> components(std::string_view rest) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      if (std::string cut = dos_8_3(part); !cut.empty()) parts.push_back(cut);
     }
     i = end + 1;
   }
@@ -83,9 +106,7 @@ std::vector<std::string> components(std::string_view rest) {
 // An 8.3 name as the eleven characters of a directory entry, '*' spread into '?'.
 std::string fcb_form(std::string_view name) {
   std::string out(11, ' ');
-  const std::size_t dot = name.rfind('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+  const auto [base, ext] = name_parts(name);
   auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
     for (std::size_t i = 0; i < width && i < part.size(); ++i) {
       if (part[i] == '*') {

@@ -1,6 +1,4 @@
-// Settings the Setup menu changes that have no other home yet: the printer
-// port, the time markers a running script collects with, and the two
-// configuration-file commands.
+// The printer port, as the Setup menu sets it.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +7,11 @@ namespace shell {
 
 // The printer's LPT port, as Setup, Ports, Printer left it.
 struct PrinterPort {
-  std::uint16_t lpt_number = 1;     // 1..3, as entered (stored in the configuration)
-  std::uint8_t printer_number = 0;  // 0..2: the BIOS printer service's port
-  std::uint16_t configuration_code = 10;  // the print configuration (stored)
+  std::uint16_t lpt_number = 1;  // 1..3, as entered (stored in the configuration)
 };
 extern PrinterPort printer_port;
 
-// n must already be a valid LPT number (1..3, present).
+// n must already be a valid LPT number (1..3, present); the printouts go there.
 void set_printer_port(std::uint16_t lpt_number);
-
-// The time markers Acquire, Collect uses while a script measures the MIC input;
-// the left one follows the left marker set in the impulse display.
-struct ScriptMarkers {
-  std::uint16_t left = 1;
-  std::uint16_t right = 4095;
-};
-extern ScriptMarkers script_markers;
-
-// Setup, Config_file, Save and Use. Nothing until the configuration file exists.
-extern void (*save_configuration_command)();
-extern void (*use_configuration_command)();
 
 }  // namespace shell

@@ -7,18 +7,20 @@
 #include <optional>
 
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "hardcopy/hardcopy.h"
 #include "help/help.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
 #include "shell/menus.h"
 #include "shell/shell.h"
 #include "shell/title.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 
@@ -61,8 +63,7 @@ void start_up() {
   hardcopy::open_help_printer();
   help::open_help_files();
   display::start_display();
-  display::install_display_hooks();
-  install_print_and_help();
+  install_hooks();
 
   entry_mode = 5;
   reset_path();

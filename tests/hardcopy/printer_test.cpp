@@ -83,7 +83,8 @@ TEST_F(HardcopyTest, HpNormalAndHinormRowsAreTheBlackTest) {
     SCOPED_TRACE(std::to_string(c.dpi) + (c.single_row ? " single" : " hinorm"));
     std::filesystem::remove(printer_file);
     platform::printer_configure(printer_file);
-    hardcopy::print_settings = {c.dpi, c.single_row};
+    hardcopy::print_settings.hp_resolution_dpi = c.dpi;
+    hardcopy::print_settings.hp_single_row = c.single_row;
     hardcopy::hp_dump(0);
     const HpStream hp = decode_hp(printed(), 80);
     EXPECT_EQ(hp.resolution, c.resolution);
@@ -103,7 +104,7 @@ TEST_F(HardcopyTest, HpNormalAndHinormRowsAreTheBlackTest) {
 }
 
 TEST_F(HardcopyTest, HpSidewaysIsTheScreenTurnedClockwise) {
-  hardcopy::print_settings = {0, true};
+  hardcopy::print_settings.hp_resolution_dpi = 0;
   hardcopy::hp_dump(0);
   const HpStream hp = decode_hp(printed(), 44);
   EXPECT_EQ(hp.resolution, "75");

@@ -4,29 +4,27 @@
 #include <array>
 #include <string>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "files/files.h"
 #include "hardcopy/hardcopy.h"
-#include "help/help.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
-#include "shell/menus.h"
-#include "shell/ports.h"
-#include "shell/title.h"
 
-namespace shell {
+namespace hardcopy {
+
+using console::read_command_key;
+using console::set_menu;
 
 namespace {
 
 std::uint16_t& print_mode() {
-  return printer_port.configuration_code;
+  return print_settings.print_mode;
 }
 
 std::string printed_stamp() {
   std::string now;
-  make_stamp(now);
+  screen::make_stamp(now);
   return "  printed:" + now;
 }
 
@@ -34,24 +32,23 @@ std::string configure_text() {
   const int mode = print_mode();
   if (mode > 30) return "(printplot,configure = hp) Ibm/epson Hp_jet toFile";
   if (mode >= 20) {
-    return mode == hardcopy::kColourBitmapMode
-               ? "(printplot,configure = bmp,color) Ibm/epson Hp_jet bmpFile"
-               : "(printplot,configure = bmp,b&w) Ibm/epson Hp_jet bmpFile";
+    return mode == kColourBitmapMode ? "(printplot,configure = bmp,color) Ibm/epson Hp_jet bmpFile"
+                                     : "(printplot,configure = bmp,b&w) Ibm/epson Hp_jet bmpFile";
   }
   return "(printplot,configure = ibm " + screen::format_int(mode, 2) + ") Ibm/epson Hp_jet toFile";
 }
 
 const char* hp_size_word() {
   switch (print_mode()) {
-    case hardcopy::kHpSidewaysMode:
+    case kHpSidewaysMode:
       return "sideways";
-    case hardcopy::kHpTinyMode:
+    case kHpTinyMode:
       return "tiny";
-    case hardcopy::kHpSmallMode:
+    case kHpSmallMode:
       return "small";
-    case hardcopy::kHpLargeMode:
+    case kHpLargeMode:
       return "large";
-    case hardcopy::kHpHinormMode:
+    case kHpHinormMode:
       return "normal";
     default:
       return "ibm";
@@ -63,49 +60,48 @@ struct HpSize {
   std::uint16_t mode;
   int resolution_dpi;
 };
-constexpr std::array<HpSize, 6> kHpSizes = {{{'L', hardcopy::kHpLargeMode, 75},
-                                             {'N', hardcopy::kHpNormalMode, 100},
-                                             {'H', hardcopy::kHpHinormMode, 100},
-                                             {'S', hardcopy::kHpSmallMode, 150},
-                                             {'T', hardcopy::kHpTinyMode, 300},
-                                             {'D', hardcopy::kHpSidewaysMode, 0}}};
+constexpr std::array<HpSize, 6> kHpSizes = {{{'L', kHpLargeMode, 75},
+                                             {'N', kHpNormalMode, 100},
+                                             {'H', kHpHinormMode, 100},
+                                             {'S', kHpSmallMode, 150},
+                                             {'T', kHpTinyMode, 300},
+                                             {'D', kHpSidewaysMode, 0}}};
 
 void ask_epson_mode() {
-  std::uint16_t mode =
-      print_mode() > hardcopy::kLastEpsonMode ? hardcopy::kStartUpPrintMode : print_mode();
-  entry_mode = entry_number;
-  ask_word("IBM/Epson:what mode?", mode);
-  if (accepted && mode <= hardcopy::kLastEpsonMode) print_mode() = mode;
+  std::uint16_t mode = print_mode() > kLastEpsonMode ? kStartUpPrintMode : print_mode();
+  console::entry_mode = console::entry_number;
+  console::ask_word("IBM/Epson:what mode?", mode);
+  if (console::accepted && mode <= kLastEpsonMode) print_mode() = mode;
   display::redraw_display();
 }
 
 void hp_size_menu() {
   set_menu(
       std::string("(hp_print_siz=") + hp_size_word() + ") Large Normal Hinorm Small Tiny siDeways",
-      help_topic);
+      console::help_topic);
   const char key = read_command_key();
   for (const HpSize& size : kHpSizes) {
     if (size.key != key) continue;
     print_mode() = size.mode;
-    hardcopy::print_settings.hp_resolution_dpi = size.resolution_dpi;
+    print_settings.hp_resolution_dpi = size.resolution_dpi;
   }
   display::redraw_display();
 }
 
 void bitmap_menu() {
   const int mode = print_mode();
-  const char* current = mode == hardcopy::kColourBitmapMode ? "=color)"
-                        : mode == hardcopy::kBwBitmapMode   ? "=b&w)"
-                                                            : ")";
-  set_menu(std::string("(bitmap_file") + current + ": Color B&w", help_topic);
+  const char* current = mode == kColourBitmapMode ? "=color)"
+                        : mode == kBwBitmapMode   ? "=b&w)"
+                                                  : ")";
+  set_menu(std::string("(bitmap_file") + current + ": Color B&w", console::help_topic);
   const char key = read_command_key();
-  if (key == 'C') print_mode() = hardcopy::kColourBitmapMode;
-  if (key == 'B') print_mode() = hardcopy::kBwBitmapMode;
+  if (key == 'C') print_mode() = kColourBitmapMode;
+  if (key == 'B') print_mode() = kBwBitmapMode;
 }
 
 void configure_print() {
-  set_menu(configure_text(), help_topic);
-  static constexpr MenuItem items[] = {
+  set_menu(configure_text(), console::help_topic);
+  static constexpr console::MenuItem items[] = {
       {'I', ask_epson_mode}, {'H', hp_size_menu}, {'F', bitmap_menu}};
   run_menu_item(items, read_command_key());
 }
@@ -133,24 +129,24 @@ void save_bmp(bool colour) {
   display::show_help_hint();
   whole_plot_screen();
   // Written whole through a temporary file: a full disk leaves the old picture.
-  if (!platform::replace_file(files::names.full_name, hardcopy::bmp_image(colour)))
-    show_notice(files::kWriteFailed);
+  if (!platform::replace_file(files::names.full_name, bmp_image(colour)))
+    console::show_notice(files::kWriteFailed);
 }
 
 void print_screen() {
   const int mode = print_mode();
-  hardcopy::print_settings.hp_single_row = mode != hardcopy::kHpHinormMode;
+  print_settings.hp_single_row = mode != kHpHinormMode;
   display::clear_busy();
   const bool printer = mode > 93 || mode < 20;
   if (printer) put_print_legend();
   whole_plot_screen();
-  const int port = printer_port.printer_number;
+  const int port = print_settings.printer_number;
   if (mode > 93) {
-    hardcopy::hp_dump(port);
-  } else if (mode <= hardcopy::kLastEpsonMode) {
-    hardcopy::epson_dump(port, hardcopy::epson_command(mode));
+    hp_dump(port);
+  } else if (mode <= kLastEpsonMode) {
+    epson_dump(port, epson_command(mode));
   } else if (mode >= 20) {
-    save_bmp(mode == hardcopy::kColourBitmapMode);
+    save_bmp(mode == kColourBitmapMode);
   }
 }
 
@@ -159,22 +155,13 @@ void stamp_printed() {
   files::data_stamp = {printed_stamp(), false};
 }
 
-void print_menu() {
-  set_menu("(printplot) Configure Go", 19);
-  static constexpr MenuItem items[] = {
-      {'C', configure_print}, {'G', print_screen}, {'F', stamp_printed}};
-  run_menu_item(items, read_command_key());
-}
-
-void open_help() {
-  help_topic = help::show_help(help_topic);
-}
-
 }  // namespace
 
-void install_print_and_help() {
-  display::command_hooks.print_menu = print_menu;
-  show_help = open_help;
+void print_menu() {
+  set_menu("(printplot) Configure Go", 19);
+  static constexpr console::MenuItem items[] = {
+      {'C', configure_print}, {'G', print_screen}, {'F', stamp_printed}};
+  console::run_menu_item(items, read_command_key());
 }
 
-}  // namespace shell
+}  // namespace hardcopy
