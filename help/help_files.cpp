@@ -4,6 +4,7 @@
 #include "hardcopy/hardcopy.h"
 #include "help/help.h"
 #include "platform/platform.h"
+#include "screen/screen.h"
 
 namespace help {
 
@@ -129,8 +130,7 @@ void open_help_files() {
   platform::set_active_page(1);
   const platform::ViewPort view = platform::get_view_settings();
   platform::set_viewport(0, 0, platform::screen_width() - 1, platform::screen_height() - 1);
-  platform::set_fill_style(platform::solid_fill, 2);
-  platform::bar(0, 0, platform::screen_width() - 1, platform::screen_height() - 1);
+  screen::clear_region(2);
   platform::set_viewport(view.x1, view.y1, view.x2, view.y2, view.clip);
   platform::set_active_page(page);
 }

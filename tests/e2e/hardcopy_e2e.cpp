@@ -188,10 +188,29 @@ TEST_P(HardcopyE2e, ShiftF2PrintsAndComesBackToTheMenu) {
   o.keys = "DS{S-F2}";
   const e2e::Run r = e2e::run(o);
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
-  EXPECT_EQ(std::filesystem::file_size(o.dir + "/lpt1.out"), 3u + 44 * (2 + 2 + 640 + 2) + 3) << "one mode 10 dump";
+  EXPECT_EQ(std::filesystem::file_size(o.dir + "/lpt1.out"), 3u + 44 * (2 + 2 + 640 + 2) + 3)
+      << "one mode 10 dump";
   const auto menus = r.starting("menu ");
   ASSERT_FALSE(menus.empty());
   EXPECT_EQ(menus.back(), "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More");
+}
+
+TEST_P(HardcopyE2e, EpsonModeEntry) {
+  e2e::Options o;
+  o.program = GetParam();
+  // 8 is taken, 13 is not; after an HP size the question offers 10.
+  o.keys = "DPCI8{Enter}I13{Enter}HS{Esc}I{Esc}";
+  const e2e::Run r = e2e::run(o);
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  const auto menus = r.starting("menu (printplot,configure");
+  EXPECT_EQ(menus,
+            (std::vector<std::string>{"menu (printplot,configure = ibm 10) Ibm/epson Hp_jet toFile",
+                                      "menu (printplot,configure = ibm  8) Ibm/epson Hp_jet toFile",
+                                      "menu (printplot,configure = ibm  8) Ibm/epson Hp_jet toFile",
+                                      "menu (printplot,configure = hp) Ibm/epson Hp_jet toFile",
+                                      "menu (printplot,configure = hp) Ibm/epson Hp_jet toFile"}));
+  EXPECT_TRUE(r.has("menu (hp_print_siz=small) Large Normal Hinorm Small Tiny siDeways"));
+  EXPECT_EQ(r.starting("text 0 20 IBM/Epson:what mode?(=   10):").size(), 2u);
 }
 
 TEST_P(HardcopyE2e, ThePrinterPortOfSetupPortsIsUsed) {
