@@ -27,7 +27,7 @@ std::string random_token(std::mt19937& rng) {
       for (int f = 1; f <= 10; ++f) k.push_back("{" + std::string(prefix) + "F" + std::to_string(f) + "}");
     for (const char* name : {"{Esc}", "{Enter}", "{Enter}", "{Tab}", "{Bksp}", "{Up}", "{Down}", "{Left}",
                              "{Right}", "{C-Left}", "{C-Right}", "{Home}", "{End}", "{C-End}", "{PgUp}",
-                             "{PgDn}", "{A-C}"})
+                             "{PgDn}", "{A-C}", "{ahead Esc}", "{ahead *}"})
       k.push_back(name);
     return k;
   }();
