@@ -14,9 +14,9 @@
 
 #include "acquire/acquire.h"
 #include "console/console.h"
-#include "hardcopy/hardcopy.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
