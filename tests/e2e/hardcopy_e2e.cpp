@@ -213,6 +213,20 @@ TEST_P(HardcopyE2e, EpsonModeEntry) {
   EXPECT_EQ(r.starting("text 0 20 IBM/Epson:what mode?(=   10):").size(), 2u);
 }
 
+TEST_P(HardcopyE2e, APrintQueueCommandGetsTheBytes) {
+  e2e::Options o;
+  o.program = GetParam();
+  o.dir = e2e::make_temp_dir();
+  o.extra_args = {"--printer", "|cat > queued.prn"};
+  o.keys = "DPCHL{Esc}{Esc}G";
+  const e2e::Run r = e2e::run(o);
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  std::size_t pos = 0;
+  const auto hp = hardcopy_test::decode_hp(read_bytes(o.dir + "/queued.prn"), 80, pos);
+  EXPECT_EQ(hp.resolution, "75") << "Large prints at 75 dpi";
+  EXPECT_EQ(hp.rows.size(), 349u);
+}
+
 TEST_P(HardcopyE2e, ThePrinterPortOfSetupPortsIsUsed) {
   e2e::Options o;
   o.program = GetParam();
