@@ -100,8 +100,8 @@ Action action_of(const Input& in, const std::array<KeyAction, K>& keys,
       if (k.key == in.key) return k.action;
     return Action::none;
   }
-  if (in.buttons & 2) return Action::leave;
-  if (in.buttons & 4) return Action::select;  // the middle button is Enter
+  if (in.buttons & console::kRightButton) return Action::leave;
+  if (in.buttons & console::kMiddleButton) return Action::select;  // the middle button is Enter
   for (const ClickArea& c : clicks)
     if (c.box.holds(in.x, in.y)) return c.action;
   return Action::none;
