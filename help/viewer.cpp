@@ -277,7 +277,7 @@ int show_index() {
     const Input in = next_input();
     Action action = action_of(in, kIndexKeys, kIndexClicks);
     const int lines = static_cast<int>(page.lines.size());
-    if (in.key == kClick && action == Action::none && (in.buttons & 1) &&
+    if (in.key == kClick && action == Action::none && (in.buttons & console::kLeftButton) &&
         kIndexLines.holds(in.x, in.y)) {
       const int line = (in.y - kIndexLines.y1) / kLineHeight;
       if (line == marked) {
