@@ -13,10 +13,11 @@ namespace help {
 
 namespace {
 
-constexpr int kScan = 256;  // extended keys: kScan + scan code
-constexpr int kPgUp = kScan + 0x49, kPgDn = kScan + 0x51, kUp = kScan + 0x48, kDown = kScan + 0x50;
-constexpr int kShiftF1 = kScan + 0x54, kShiftF2 = kScan + 0x55, kCtrlF1 = kScan + 0x5E,
-              kAltF1 = kScan + 0x68;
+constexpr int kScan = 256;                                 // extended keys: kScan + scan code
+constexpr int kPgUp = kScan + 0x49, kPgDn = kScan + 0x51;  // the menus never need these two
+constexpr int kUp = kScan + console::scan_up, kDown = kScan + console::scan_down;
+constexpr int kShiftF1 = kScan + console::scan_shift_f1, kShiftF2 = kScan + console::scan_shift_f2;
+constexpr int kCtrlF1 = kScan + console::scan_ctrl_f1, kAltF1 = kScan + console::scan_alt_f1;
 constexpr int kClick = -1;
 
 constexpr int kWindowX1 = 65, kWindowY1 = 50, kWindowX2 = 577, kWindowY2 = 298;
