@@ -103,7 +103,7 @@ void configure_print() {
   set_menu(configure_text(), console::help_topic);
   static constexpr console::MenuItem items[] = {
       {'I', ask_epson_mode}, {'H', hp_size_menu}, {'F', bitmap_menu}};
-  run_menu_item(items, read_command_key());
+  console::run_menu_item(items, read_command_key());
 }
 
 void whole_plot_screen() {
