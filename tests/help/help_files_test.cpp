@@ -188,6 +188,10 @@ TEST_F(HelpPrintTest, TopicsWithoutLineEndsOrText) {
   help::print_topic(5);
   platform::printer_close_all();
   EXPECT_TRUE(read_file(path).empty()) << "a topic without text prints nothing";
+
+  platform::printer_configure("/nonexistent-folder/printer");
+  help::help_files = {true, numbered_topic(3), {0}, {}};
+  help::print_topic(0);  // a printer that cannot be reached: nothing, and no notice to give
 }
 
 // The help topic numbers the program's menus and notices set.
