@@ -8,6 +8,7 @@
 // the file replaced. Longer host names are never seen.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,8 +187,42 @@ bool dos_name_matches(std::string_view pattern, std::string_view name) {
   return true;
 }
 
+namespace {
+
+// A save writes a temporary file beside its target and renames it over the
+// target when complete. The temporary's name carries the writer's process id,
+// so a file left by a writer that was killed can be told from one another
+// running analyzer is still writing, and removed.
+constexpr std::string_view kTempPrefix = ".replace-";
+
+std::string temp_template(const std::string& dir) {
+  return join(dir, std::string(kTempPrefix) + std::to_string(::getpid()) + "-XXXXXX");
+}
+
+bool writer_gone(std::string_view name) {
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  const std::string_view rest = name.substr(kTempPrefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == rest.npos) return false;
+  long pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 1L << 30) return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void remove_stale_temporaries(const std::string& dir) {
+  for (const std::string& name : directory_entries(dir))
+    if (writer_gone(name)) ::unlink(join(dir, name).c_str());
+}
+
+}  // namespace
+
 void files_configure(std::map<char, std::string> drives) {
   drive_table = std::move(drives);
+  remove_stale_temporaries("");
+  for (const auto& [letter, dir] : drive_table) remove_stale_temporaries(dir);
 }
 
 std::string host_path(std::string_view dos_name) {
@@ -243,7 +278,8 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
   if (path.empty() || is_directory(path)) return false;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
-  std::string temp = join(slash == path.npos ? std::string() : dir, ".replace-XXXXXX");
+  remove_stale_temporaries(slash == path.npos ? std::string() : dir);
+  std::string temp = temp_template(slash == path.npos ? std::string() : dir);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = true;
