@@ -23,6 +23,9 @@ class PortDevice {
     error = "this module has no parameters";
     return false;
   }
+  // The program ends (Quit or the window closed, perhaps from another
+  // thread): let go of what the device holds open.
+  virtual void shut_down() {}
 };
 
 // Makes the device for a --module value ("sim", "sim:FILE"); null with a
