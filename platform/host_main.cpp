@@ -47,21 +47,23 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-bool make_module(const std::string& what, const ModuleFactory& simulated, std::string& error) {
+enum class ModuleMade { ready, refused, reported };
+
+ModuleMade make_module(const std::string& what, const ModuleFactory& simulated, std::string& error) {
   if (what == "none") {
     lpt_configure(ModuleKind::none, nullptr);
-    return true;
+    return ModuleMade::ready;
   }
   if (what.starts_with("parport:")) {
     std::unique_ptr<PortDevice> device = open_parport(what.substr(8), error);
-    if (!device) return false;
+    if (!device) return ModuleMade::refused;
     lpt_configure(ModuleKind::parport, std::move(device));
-    return true;
+    return ModuleMade::ready;
   }
   std::unique_ptr<PortDevice> device = simulated(what, error);
-  if (!device) return false;
+  if (!device) return error.empty() ? ModuleMade::reported : ModuleMade::refused;
   lpt_configure(ModuleKind::simulated, std::move(device));
-  return true;
+  return ModuleMade::ready;
 }
 
 }  // namespace
@@ -86,6 +88,7 @@ void exit_program(int code) {
       run.finished = true;
       run.exit_code = code;
       log_event("exit", std::to_string(code));
+      lpt_shut_down();
       if (!run.shot.empty() && !save_screenshot(run.shot.c_str()))
         std::fprintf(stderr, "analyzer: cannot save %s\n", run.shot.c_str());
       printer_close_all();
@@ -115,8 +118,14 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   std::vector<ScriptEvent> script;
   if (!parse_key_script(options.keys, script, error)) return refuse("key script: " + error);
   if (!options.log.empty() && !log_open(options.log, error)) return refuse(error);
-  if (!make_module(options.module, simulated_module, error))
-    return refuse("--module " + options.module + ": " + error);
+  switch (make_module(options.module, simulated_module, error)) {
+    case ModuleMade::ready:
+      break;
+    case ModuleMade::refused:
+      return refuse("--module " + options.module + ": " + error);
+    case ModuleMade::reported:
+      return 0;
+  }
 
   const bool window = !options.headless && presenter_sdl_open(options);
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||

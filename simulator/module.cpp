@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 
+#include "simulator/private/audio_module.h"
 #include "simulator/private/bench.h"
 #include "simulator/private/module_engine.h"
 #include "simulator/simulator.h"
@@ -16,27 +17,12 @@ namespace simulator {
 
 namespace {
 
-// The sequence the module drives: the 12-cell register started at all ones,
-// the same generator the analyzer correlates with; 1 drives +1, 0 drives -1.
-std::array<double, kRecordSamples> mls_chips() {
-  std::array<std::uint8_t, 12> r;
-  r.fill(1);
-  std::array<double, kRecordSamples> chips{};
-  for (double& chip : chips) {
-    const std::uint8_t out = r[0];
-    for (int i = 0; i < 11; ++i) r[i] = r[i + 1];
-    r[11] = out ^ r[0] ^ r[1] ^ r[9];
-    chip = out ? 1.0 : -1.0;
-  }
-  return chips;
-}
-
 // One period of the steady-state response to the periodic sequence: the
 // response folded onto the period, circularly convolved with the chips.
 std::vector<double> periodic_response(const std::vector<double>& h) {
   std::vector<double> folded(kRecordSamples, 0.0);
   for (std::size_t i = 0; i < h.size(); ++i) folded[i % kRecordSamples] += h[i];
-  static const std::array<double, kRecordSamples> chips = mls_chips();
+  const std::array<double, kRecordSamples>& chips = mls_chips();
   std::vector<double> y(kRecordSamples, 0.0);
   for (int m = 0; m < kRecordSamples; ++m) {
     const double hm = folded[m];
@@ -151,6 +137,7 @@ class BenchSource final : public MeasurementSource {
 
 std::unique_ptr<platform::PortDevice> make_module_device(std::string_view what,
                                                          std::string& error) {
+  if (what == "audio" || what.starts_with("audio:")) return make_audio_device(what, error);
   BenchParameters p;
   if (what == "sim") return make_module_engine(std::make_unique<BenchSource>(std::move(p)));
   constexpr std::string_view kFilePrefix = "sim:";

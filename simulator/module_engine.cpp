@@ -109,6 +109,22 @@ class ModuleEngine final : public platform::PortDevice {
 
 }  // namespace
 
+const std::array<double, kRecordSamples>& mls_chips() {
+  static const std::array<double, kRecordSamples> chips = [] {
+    std::array<std::uint8_t, 12> r;
+    r.fill(1);
+    std::array<double, kRecordSamples> c{};
+    for (double& chip : c) {
+      const std::uint8_t out = r[0];
+      for (int i = 0; i < 11; ++i) r[i] = r[i + 1];
+      r[11] = out ^ r[0] ^ r[1] ^ r[9];
+      chip = out ? 1.0 : -1.0;
+    }
+    return c;
+  }();
+  return chips;
+}
+
 std::unique_ptr<platform::PortDevice> make_module_engine(std::unique_ptr<MeasurementSource> source) {
   return std::make_unique<ModuleEngine>(std::move(source));
 }

@@ -26,6 +26,10 @@ struct CaptureRequest {
   bool mls = false;
 };
 
+// The sequence every module drives: the 12-cell register started at all ones,
+// the same generator the analyzer correlates with; a 1 chip is +1, a 0 chip -1.
+const std::array<double, kRecordSamples>& mls_chips();
+
 enum class CaptureState { running, done, failed };
 
 class MeasurementSource {
