@@ -215,6 +215,15 @@ constexpr AudioKey kAudioKeys[] = {
      }},
 };
 
+bool is_audio_item(std::string_view item) {
+  if (item == "list" || item == "calibrate") return true;
+  const std::string_view name = item.substr(0, item.find('='));
+  for (const AudioKey& key : kAudioKeys) {
+    if (key.name == name) return true;
+  }
+  return false;
+}
+
 bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& error) {
   if (item == "list" || item == "calibrate") {
     o.mode = item == "list" ? AudioModuleOptions::Mode::list : AudioModuleOptions::Mode::calibrate;
@@ -253,6 +262,7 @@ bool parse_audio_module(std::string_view what, AudioModuleOptions& options, std:
     error = "audio: nothing after 'audio:'";
     return false;
   }
+  bool in_device = false;
   while (!rest.empty()) {
     const std::size_t comma = rest.find(',');
     const std::string_view item = rest.substr(0, comma);
@@ -260,7 +270,14 @@ bool parse_audio_module(std::string_view what, AudioModuleOptions& options, std:
       error = "audio: an empty item in the list";
       return false;
     }
-    if (!set_audio_item(item, options, error)) return false;
+    // ALSA names hold commas (hw:1,0): what is no key of ours goes on with the device.
+    if (in_device && !is_audio_item(item)) {
+      options.device += "," + std::string(item);
+    } else if (!set_audio_item(item, options, error)) {
+      return false;
+    } else {
+      in_device = item.starts_with("device=");
+    }
     rest = comma == rest.npos ? std::string_view{} : rest.substr(comma + 1);
     if (comma != std::string_view::npos && rest.empty()) {
       error = "audio: an empty item in the list";
