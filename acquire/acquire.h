@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "dsp/blocks.h"
+#include "dsp/dsp.h"
 #include "dsp/real.h"
 
 namespace acquire {
@@ -146,5 +147,14 @@ extern ViewHook redraw_views;  // at the end of a Collect or Repeat
 extern ViewHook show_time_view;     // Repeat switches to the time view
 extern ViewHook stamp_acquisition;  // "  acquired:" and the date and time
 extern ViewHook status_changed;     // Repeat moved to the next input (F4)
+extern ViewHook name_acquired_data;  // every record: the data in memory has the acquired name
+
+// The time markers Acquire, Collect uses while a script measures the MIC input;
+// the left one follows the left marker set in the impulse display.
+struct ScriptMarkers {
+  std::uint16_t left = 1;
+  std::uint16_t right = 4095;
+};
+extern ScriptMarkers script_markers;
 
 }  // namespace acquire

@@ -1,6 +1,5 @@
 // The Collect and Repeat commands: records in a loop, keys between records.
 #include "acquire/acquire.h"
-#include "display/display.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -50,12 +49,13 @@ ViewHook redraw_views = no_view;
 ViewHook show_time_view = no_view;
 ViewHook stamp_acquisition = no_view;
 ViewHook status_changed = no_view;
+ViewHook name_acquired_data = no_view;
+ScriptMarkers script_markers;
 
 CollectResult collect() {
   stamp_acquisition();
   if (settings.trigger_on) acquisition.triggered = false;
   prepare_collect_screen();
-  display::display_kind = 1;
   acquisition.no_response = false;
 
   const int input = settings.input_selection;

@@ -3,7 +3,7 @@
 
 #include "acquire/acquire.h"
 #include "acquire/private/record.h"
-#include "display/display.h"
+#include "console/console.h"
 #include "screen/screen.h"
 
 namespace acquire {
@@ -62,12 +62,12 @@ wide sample_rate_of_selection() {
 void begin_record_settings() {
   settings.time_calibrated = 0;
   settings.valid_length = kSamplesPerRecord;
-  display::view.data_name = std::string(display::kAcquiredName);
+  name_acquired_data();
   settings.sample_rate = real(sample_rate_of_selection());
 }
 
 void acquire_impulse_record(TimeBlock& block, int& record_counter) {
-  display::show_busy(" SAMPLING " + screen::format_int(record_counter, 3));
+  progress.show_busy(" SAMPLING " + screen::format_int(record_counter, 3));
   begin_record_settings();
   const int base = control_base(settings.mls_mode);
   acquisition.triggered = false;
@@ -91,8 +91,8 @@ void acquire_impulse_record(TimeBlock& block, int& record_counter) {
     ++record_counter;
   }
   block.sample[kSamplesPerRecord + 1] = block.sample[kSamplesPerRecord];
-  display::clear_busy();
-  if (result.overload) display::beep();
+  progress.clear_busy();
+  if (result.overload) console::beep();
 }
 
 bool set_trigger(TriggerChoice choice) {

@@ -5,7 +5,7 @@
 
 #include "acquire/acquire.h"
 #include "acquire/private/record.h"
-#include "display/display.h"
+#include "console/console.h"
 #include "screen/screen.h"
 
 namespace acquire {
@@ -103,18 +103,18 @@ void mls_deconvolve(TimeBlock& block, int record_counter) {
 }
 
 void acquire_mls_record(TimeBlock& block, int& record_counter) {
-  display::show_busy(" SAMP:MLS" + screen::format_int(record_counter, 3));
+  progress.show_busy(" SAMP:MLS" + screen::format_int(record_counter, 3));
   begin_record_settings();
   const ExchangeResult result =
       module_exchange(control_base(true), ExchangeKind::mls, take_raw, nullptr);
   acquisition.no_response = result.no_response;
   acquisition.shortest_triggered_length = kSamplesPerRecord;
-  display::clear_busy();
-  if (result.overload) display::beep();
-  display::show_busy(" FHT-ING:MLS  ");
+  progress.clear_busy();
+  if (result.overload) console::beep();
+  progress.show_busy(" FHT-ING:MLS  ");
   mls_deconvolve(block, record_counter);
   ++record_counter;
-  display::clear_busy();
+  progress.clear_busy();
 }
 
 }  // namespace acquire

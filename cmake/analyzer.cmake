@@ -2,7 +2,6 @@
 # the number type are built twice: NAME87 (32-bit floats) and NAME48 (48-bit
 # software reals); the rest once, as NAME.
 set(ANALYZER_TYPED_LIBS "" CACHE INTERNAL "")
-set(ANALYZER_ARCHIVES "" CACHE INTERNAL "")  # the typed libraries that have sources
 set(ANALYZER_PLAIN_LIBS "" CACHE INTERNAL "")
 
 function(analyzer_typed_library name)
@@ -30,9 +29,6 @@ function(analyzer_typed_library name)
     target_link_libraries(${name}${v} ${scope} ${links})
   endforeach()
   set(ANALYZER_TYPED_LIBS ${ANALYZER_TYPED_LIBS} ${name} CACHE INTERNAL "")
-  if(A_SOURCES)
-    set(ANALYZER_ARCHIVES ${ANALYZER_ARCHIVES} ${name} CACHE INTERNAL "")
-  endif()
 endfunction()
 
 function(analyzer_plain_library name)
@@ -49,28 +45,16 @@ macro(analyzer_folder_sources var)
   list(FILTER ${var} EXCLUDE REGEX "/main\\.cpp$")
 endmacro()
 
-# Everything a program or a test needs, for one number type. The subsystems
-# call each other through their headers in both directions (the shell draws,
-# the display asks for entries), so the archives are searched as a group.
+# Every library, for one number type: what the tests and benchmarks link.
+# Each library declares what it links itself, so the folders link in their
+# order, lowest last, and nothing is searched twice.
 function(analyzer_all_target)
   foreach(v 87 48)
-    set(archives "")
-    foreach(l ${ANALYZER_ARCHIVES})
-      list(APPEND archives ${l}${v})
-    endforeach()
-    set(headers_only "")
+    set(libs "")
     foreach(l ${ANALYZER_TYPED_LIBS})
-      if(NOT l IN_LIST ANALYZER_ARCHIVES)
-        list(APPEND headers_only ${l}${v})
-      endif()
+      list(APPEND libs ${l}${v})
     endforeach()
-    list(JOIN archives "," joined)
     add_library(analyzer_all${v} INTERFACE)
-    target_link_libraries(analyzer_all${v} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" ${headers_only}
-                          ${ANALYZER_PLAIN_LIBS})
-    target_include_directories(analyzer_all${v} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    if(v STREQUAL 48)
-      target_compile_definitions(analyzer_all${v} INTERFACE ANALYZER_REAL48=1)
-    endif()
+    target_link_libraries(analyzer_all${v} INTERFACE ${libs} ${ANALYZER_PLAIN_LIBS})
   endforeach()
 endfunction()

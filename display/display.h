@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "platform/graphics.h"
 
 struct ComplexBlock;  // dsp/blocks.h
@@ -89,10 +90,8 @@ void draw_data_flags();
 std::string status_line_text();
 void draw_status_line();
 void show_help_hint();
-// The top of the status box (x 479..639, y 11..32, above the button box),
-// cleared while a value is typed or a question asked; the viewport is the
-// whole screen again afterwards.
-void clear_status_box_top();
+// The top of the status box, above the button box (the console's).
+using console::clear_status_box_top;
 void show_title_line();
 
 // The busy word in the status box at the top right, and the spinner beside it.
@@ -100,8 +99,8 @@ void show_busy(std::string_view word);
 void clear_busy();  // status box cleared, busy state reset
 void advance_busy_spinner();
 
-// 880 Hz for 200 ms.
-void beep();
+// 880 Hz for 200 ms (the console's).
+using console::beep;
 
 // --- colours --------------------------------------------------------------------------
 int trace_colour(int trace);  // slot of curve 1..5
@@ -156,8 +155,18 @@ struct DisplayCommandHooks {
 };
 extern DisplayCommandHooks command_hooks;
 
-// Points the hooks of other subsystems at the display (called once at start-up).
-void install_display_hooks();
+// What a click in the plot means for the display kind on the screen.
+console::PlotClicks plot_clicks();
+// Every acquired record: the data in memory has the acquired name.
+void name_acquired_data();
+
+// What 5:MKR1 (first) and 6:MKR2 do in the current display kind.
+void marker_key(bool first_marker);
+// The strip position of a marker handle of the current display kind, -1 when
+// the kind has no markers (the strip clicks of the menu line use it).
+int marker_handle_x(bool first_marker);
+// Points the plots' marker hooks at the marker code.
+void install_marker_hooks();
 
 // --- plot frames and axes ------------------------------------------------------------
 inline constexpr int kAxisPixels = 627;
@@ -207,7 +216,7 @@ void show_driver_data();        // display kind 6: impedance upper, magnitude lo
 void show_transfer_product();   // display kind 11, when transfer_allowed()
 void show_mic_curve();          // display kind 12, when a mic table is loaded
 void show_impedance();          // display kind 5
-// Fills the redraw hooks of the frequency display kinds (from install_display_hooks).
+// Fills the redraw hooks of the frequency display kinds (at start-up).
 void install_plot_hooks();
 
 }  // namespace display

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "display/private/marker_entry.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/menu_line.h"
 
 namespace display {
 
@@ -95,12 +95,6 @@ void apply_palette(const platform::Palette& palette) {
 
 }  // namespace
 
-void clear_status_box_top() {
-  platform::set_viewport(479, 11, 639, 32);
-  platform::clear_viewport();
-  platform::set_viewport(0, 0, 639, 347);
-}
-
 // --- the rows at the top -----------------------------------------------------------------
 
 void start_display() {
@@ -171,9 +165,9 @@ void show_help_hint() {
   busy.spinner_step = 0;
   status_box_viewport();
   screen::set_draw_colour(kHighlightSlot);
-  if (shell::recording_slot != 0) {
+  if (console::recording_slot != 0) {
     platform::out_text_xy(
-        0, 5, "  User" + screen::format_int(shell::recording_slot, 1) + ":[End] TO END");
+        0, 5, "  User" + screen::format_int(console::recording_slot, 1) + ":[End] TO END");
   } else {
     platform::out_text_xy(0, 5, "  Shft-F1 for HELP");
   }
@@ -228,10 +222,6 @@ void advance_busy_spinner() {
   const ArrowGlyph& arrow = kSpinnerArrows[busy.spinner_step];
   platform::out_text_xy(arrow.x, arrow.y, std::string(1, arrow.glyph));
   busy.spinner_step = (busy.spinner_step + 1) % 4;
-}
-
-void beep() {
-  platform::beep_tone();
 }
 
 // --- colours ----------------------------------------------------------------------------------
@@ -301,14 +291,24 @@ void redraw_display() {
   }
 }
 
-void install_display_hooks() {
-  acquire::redraw_time_view = draw_impulse_display;
-  acquire::redraw_views = draw_impulse_display;
-  acquire::prepare_collect_screen = prepare_collect_screen;
-  acquire::show_time_view = show_time_view;
-  acquire::status_changed = draw_status_line;
-  install_plot_hooks();
-  install_marker_hooks();
+console::PlotClicks plot_clicks() {
+  using console::PlotBand;
+  const int kind = display_kind;
+  console::PlotClicks clicks;
+  clicks.markers = kind_in(kind, {1, 2, 3, 5, 6, 9, 10, 11});
+  if (kind_in(kind, {1, 2}))
+    clicks.marker_band = PlotBand::lower;
+  else if (kind_in(kind, {3, 5, 6, 9, 10, 11}))
+    clicks.marker_band = PlotBand::full;
+  if (kind == 2)
+    clicks.edge_band = PlotBand::lower;
+  else if (kind_in(kind, {3, 5, 6}) || (kind >= 9 && kind <= 17))
+    clicks.edge_band = PlotBand::full;
+  return clicks;
+}
+
+void name_acquired_data() {
+  view.data_name = std::string(kAcquiredName);
 }
 
 }  // namespace display

@@ -6,15 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "display/private/marker_entry.h"
 #include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
-#include "shell/ports.h"
 
 namespace display {
 
@@ -153,7 +152,7 @@ int bin_flag_x(const ComplexBlock& block, int bin) {
 void place_bin_flags(const ComplexBlock& block, int m1, int m2) {
   const FlagPoints p1 = bin_flag_points(m1), p2 = bin_flag_points(m2);
   screen::place_marker_flags(bin_flag_x(block, m1), p1.upper, p1.lower, bin_flag_x(block, m2),
-                             p2.upper, p2.lower, flag_above);
+                             p2.upper, p2.lower, flag_above, display_kind == kImpedanceKind);
 }
 
 void draw_bin_markers(const ComplexBlock& block, int m1, int m2) {
@@ -213,7 +212,7 @@ void show_cursor(int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above, false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
     return;
@@ -231,7 +230,8 @@ void show_cursor(int& cursor) {
     draw_freq_markers();
   draw_cursor_triangle(bin_cursor_strip_position(block, cursor));
   const FlagPoints p = bin_flag_points(cursor);
-  screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above);
+  screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above,
+                            display_kind == kImpedanceKind);
 }
 
 // A press inside the plot: the sample or bin under it, if this kind takes one.
@@ -269,7 +269,7 @@ Finish entry_click(int& cursor, std::string& typed) {
     return Finish::cancelled;
   }
   if (m.y >= 16 && m.y <= 22 && m.x >= 496 && m.x <= 622) {
-    shell::show_help();
+    console::hooks.show_help();
     return Finish::going;
   }
   if (const std::optional<int> under = cursor_under(m.x, m.y)) {
@@ -282,7 +282,7 @@ Finish entry_click(int& cursor, std::string& typed) {
 
 Finish entry_key(char key, int& cursor, std::string& typed) {
   if (key == 0) {
-    const int step = cursor_step(static_cast<std::uint8_t>(shell::next_input_key()));
+    const int step = cursor_step(static_cast<std::uint8_t>(console::next_input_key()));
     if (step == 0) return Finish::going;
     const int kind = display_kind;
     if (kind != kImpulseKind && kind != kImpedanceKind && !frequency_kind(kind))
@@ -294,16 +294,16 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
   }
   key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
   switch (key) {
-    case shell::kKeyBackspace:
+    case console::kKeyBackspace:
       if (!typed.empty()) typed.pop_back();
       return Finish::going;
-    case shell::kKeyEnter:
+    case console::kKeyEnter:
       return Finish::done;
-    case shell::kKeyEscape:
+    case console::kKeyEscape:
       return Finish::cancelled;
     case '*':
     case '\\':
-      shell::playback_buffer.clear();  // stops a running macro
+      console::playback_buffer.clear();  // stops a running macro
       return Finish::cancelled;
     default:
       break;
@@ -318,7 +318,7 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
 std::optional<int> typed_marker(const std::string& typed) {
   const int kind = display_kind;
   if (kind == kImpulseKind) {
-    const std::optional<std::int64_t> n = shell::parse_integer(typed);
+    const std::optional<std::int64_t> n = console::parse_integer(typed);
     if (!n || *n < -1000000 || *n > 1000000) return std::nullopt;
     return static_cast<int>(*n);
   }
@@ -328,7 +328,7 @@ std::optional<int> typed_marker(const std::string& typed) {
     multiplier = 1000;
     text.pop_back();
   }
-  const std::optional<double> f = shell::parse_real(text);
+  const std::optional<double> f = console::parse_real(text);
   const double step = to_double(bin_step(block_of_kind(kind)));
   if (!f || !(step > 0)) return std::nullopt;
   const double bin = std::round(*f * multiplier / step);
@@ -356,7 +356,7 @@ void time_marker_key(bool first) {
   if (first) {
     if (value >= 1 && value < settings.marker2 - 1) {
       settings.marker1 = static_cast<std::uint16_t>(value);
-      shell::script_markers.left = settings.marker1;
+      acquire::script_markers.left = settings.marker1;
     }
   } else if (value <= settings.record_size && value > settings.marker1 + 1) {
     settings.marker2 = static_cast<std::uint16_t>(value);
@@ -442,7 +442,7 @@ void draw_time_markers() {
   clear_marker_strip();
   const int m1 = settings.marker1, m2 = settings.marker2;
   screen::place_marker_flags(time_flag_x(m1), time_flag_y(m1), kNoPoint, time_flag_x(m2),
-                             time_flag_y(m2), kNoPoint, flag_above);
+                             time_flag_y(m2), kNoPoint, flag_above, false);
   draw_strip_triangle(time_strip_position(m1));
   draw_strip_triangle(time_strip_position(m2));
 }
@@ -569,7 +569,7 @@ int marker_entry(std::string_view prompt, int value) {
   screen::pointer_hide();
   clear_status_box_top();
   screen::show_message_line(prompt);
-  shell::entry_mode = shell::entry_marker;
+  console::entry_mode = console::entry_marker;
   std::string typed, shown;
   int cursor = value;
   Finish finish = Finish::going;
@@ -580,8 +580,8 @@ int marker_entry(std::string_view prompt, int value) {
     }
     if (screen::mouse.enabled && screen::button_pressed()) {
       finish = entry_click(cursor, typed);
-    } else if (platform::key_waiting() || !shell::playback_buffer.empty()) {
-      finish = entry_key(shell::next_input_key(), cursor, typed);
+    } else if (platform::key_waiting() || !console::playback_buffer.empty()) {
+      finish = entry_key(console::next_input_key(), cursor, typed);
     } else {
       if (screen::mouse.enabled) screen::pointer_show();
       platform::wait_for_input();
@@ -643,8 +643,6 @@ void install_marker_hooks() {
   marker_hooks.freq_readout = freq_readout;
   marker_hooks.draw_impedance_markers = draw_impedance_markers;
   marker_hooks.impedance_readout = impedance_readout;
-  shell::marker_entry = marker_key;
-  shell::marker_handle_x = marker_handle_x;
 }
 
 }  // namespace display

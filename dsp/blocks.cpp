@@ -17,6 +17,8 @@ MicTable mic_table;
 MlsWork mls_work;
 MeasurementSettings settings;
 MergeState merge_state;
+DriverSettings driver_settings;
+Progress progress;
 
 void allocate_blocks() {
   time_block = TimeBlock{};

@@ -109,6 +109,17 @@ struct MeasurementSettings {
 };
 
 // The merge buffer's own state; the buffer is the impedance block's storage.
+// The Thiele/Small setup of the driver analysis: how the equivalent volume is
+// measured and the driver's known constants, kept with the impedance data and
+// in the configuration file.
+struct DriverSettings {
+  real diameter_in = 6.5;      // effective diameter
+  real added_mass_g = 28.59;   // at least 0.01 g
+  bool vas_added_mass = true;  // false: closed box
+  real dc_resistance = 0;      // ohms; 0 = extract from the data
+  real box_volume_ft3 = 0.5;
+};
+
 struct MergeState {
   bool in_use = false;  // set by Clear, cleared by an impedance calculation
   bool low_part_present = false;
@@ -129,3 +140,4 @@ extern MicTable mic_table;
 extern MlsWork mls_work;
 extern MeasurementSettings settings;
 extern MergeState merge_state;
+extern DriverSettings driver_settings;

@@ -1,5 +1,4 @@
 // Calibration, the transfer product and the microphone correction.
-#include "display/display.h"
 #include "dsp/dsp.h"
 #include "dsp/private/wide_math.h"
 
@@ -41,7 +40,7 @@ void divide_bin(ComplexBlock& f, int i, WideComplex by) {
 }  // namespace
 
 void apply_cal(ComplexBlock& f, const ComplexBlock& c) {
-  display::show_busy("CAL-ING");
+  progress.show_busy("CAL-ING");
   const int n = f.point_count;
   const int r = c.point_count / n;
   if (abs_w(wide(c.bin[0].re)) > wide(1e-15))
@@ -50,7 +49,7 @@ void apply_cal(ComplexBlock& f, const ComplexBlock& c) {
     WideComplex v = complex_divide(widen(f.bin[i]), widen(c.bin[i * r]));
     wide w = cal_taper(n, i);
     f.bin[i] = narrow({v.re * w, v.im * w});
-    if (i % 128 == 0) display::advance_busy_spinner();
+    if (i % 128 == 0) progress.advance_spinner();
   }
   if (settings.mic_table_loaded && settings.frequency_input_code == input_mic) {
     apply_mic_correction(f);
@@ -85,7 +84,7 @@ void update_spl_offset() {
 
 void apply_mic_correction(ComplexBlock& f) {
   update_spl_offset();
-  display::show_busy("mic-cor");
+  progress.show_busy("mic-cor");
   const int n = f.point_count;
   if (n >= 128 && wide(f.rate) > wide(10000)) {
     const int s = 4096 / n;

@@ -6,7 +6,22 @@
 // commands return what happened and the menus tell the user.
 #pragma once
 
+#include <string_view>
+
 #include "dsp/blocks.h"
+
+// ---------------------------------------------------------------------------
+// Progress
+
+// What long computations and acquisitions show while they run: the busy word
+// in the status box, the spinner beside it, and the busy word taken down. The
+// display fills these in at start-up; until then they show nothing.
+struct Progress {
+  void (*show_busy)(std::string_view word) = [](std::string_view) {};
+  void (*advance_spinner)() = [] {};
+  void (*clear_busy)() = [] {};
+};
+extern Progress progress;
 
 // ---------------------------------------------------------------------------
 // Shared operations

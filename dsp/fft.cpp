@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "display/display.h"
 #include "dsp/dsp.h"
 #include "dsp/private/wide_math.h"
 
@@ -103,7 +102,7 @@ void transform(Complex* x, int n, bool inverse) {
         x[i] = {real(ar + tr), real(ai + ti)};
       }
     }
-    display::advance_busy_spinner();
+    progress.advance_spinner();
     half = le;
     k_step = quarter / le;
   } while (le < half_n);
@@ -189,7 +188,7 @@ void prepare_for_ifft(ComplexBlock& block) {
 }
 
 void run_fft() {
-  display::show_busy("FFT-ING");
+  progress.show_busy("FFT-ING");
   ComplexBlock& f = frequency_block;
   f.point_count = static_cast<std::int16_t>(settings.record_size);
   gate_into_frequency_block(settings.marker1, settings.marker2);
@@ -207,7 +206,7 @@ bool run_ifft() {
   ComplexBlock& f = frequency_block;
   const int n = f.point_count;
   if (!is_power_of_two_size(n)) return false;
-  display::show_busy("IFFT-ING");
+  progress.show_busy("IFFT-ING");
   prepare_for_ifft(f);
   ifft(f);
 

@@ -1,6 +1,5 @@
 // The minimum-phase version of a response, through the real cepstrum: the
 // phase is recomputed from the log magnitude alone.
-#include "display/display.h"
 #include "dsp/dsp.h"
 #include "dsp/private/wide_math.h"
 
@@ -15,7 +14,7 @@ constexpr double kLargestMagnitude = 22026.4;  // ... come back as e^10
 }  // namespace
 
 void minimum_phase(ComplexBlock& block) {
-  display::show_busy("Hilb-Xform");
+  progress.show_busy("Hilb-Xform");
   const int n = block.point_count;
   if (n < 4 || n > kMaxPoints) return;
   for (int i = 1; i <= n / 2 - 1; ++i) {

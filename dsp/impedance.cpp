@@ -1,6 +1,5 @@
 // The impedance of a device in series with the reference resistor, from a probe
 // record across the device and a cal record across the source.
-#include "display/display.h"
 #include "dsp/dsp.h"
 #include "dsp/private/wide_math.h"
 
@@ -11,7 +10,7 @@ bool probe_resistance_acceptable(wide ohms) {
 }
 
 ImpedanceResult calc_impedance() {
-  display::show_busy("CALC-ING");
+  progress.show_busy("CALC-ING");
   const int n = settings.record_size;
   const ComplexBlock& c = cal_block;
   bool fits =

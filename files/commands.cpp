@@ -5,8 +5,8 @@
 #include <string>
 
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/config_file.h"
 #include "files/dialogs.h"
@@ -16,8 +16,6 @@
 #include "files/time_file.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/ports.h"
-#include "shell/shell.h"
 
 namespace files {
 
@@ -25,17 +23,19 @@ DataStamp data_stamp;
 
 void stamp_acquired() {
   std::string now;
-  shell::make_stamp(now);
+  screen::make_stamp(now);
   data_stamp = {"  acquired:" + now, false};
 }
 
 namespace {
 
-// --- plot settings a file brings: taken only where the program can draw them ---------
-
 bool in_range(int v, int lo, int hi) {
   return v >= lo && v <= hi;
 }
+
+}  // namespace
+
+// --- plot settings a file brings: taken only where the program can draw them ---------
 
 void take_db_per_division(int db) {
   if (in_range(db, 1, 40)) display::view.db_per_division = static_cast<std::int16_t>(db);
@@ -62,8 +62,18 @@ void take_title(const std::string& title) {
   display::show_title_line();
 }
 
+// The T/S setup of a file; an added mass below the smallest that counts keeps
+// the current one.
+void take_driver_setup(const DriverSettings& setup) {
+  const real kept_mass = driver_settings.added_mass_g;
+  driver_settings = setup;
+  if (!(setup.added_mass_g >= real(0.01))) driver_settings.added_mass_g = kept_mass;
+}
+
+namespace {
+
 std::string show(const std::string& notice) {
-  if (!notice.empty()) shell::show_notice(notice);
+  if (!notice.empty()) console::show_notice(notice);
   return notice;
 }
 
@@ -96,20 +106,12 @@ SpectrumFile capture_spectrum_file(SpectrumKind kind) {
   f.impedance.ohms_per_division = v.ohms_per_division;
   f.impedance.marker1 = v.impedance_marker1;
   f.impedance.marker2 = v.impedance_marker2;
-  f.impedance.setup = driver::driver_settings;
+  f.impedance.setup = driver_settings;
   f.lower_edge_hz = v.lower_edge_hz;
   f.upper_edge_hz = v.upper_edge_hz;
   f.title = v.title;
   f.stamp = data_stamp.text;
   return f;
-}
-
-// The T/S setup of a file; an added mass below the smallest that counts keeps
-// the current one.
-void take_driver_setup(const driver::DriverSettings& setup) {
-  const real kept_mass = driver::driver_settings.added_mass_g;
-  driver::driver_settings = setup;
-  if (!(setup.added_mass_g >= real(0.01))) driver::driver_settings.added_mass_g = kept_mass;
 }
 
 // What the blocks' owners do not take from a spectrum file: the plot scales,
@@ -185,93 +187,6 @@ LoadResult load_time(const char* extension, Decode decode) {
   commit_time_extras(file.value);
   display::clear_busy();
   return LoadResult::done;
-}
-
-// --- the configuration -------------------------------------------------------------------------
-
-ConfigRecords capture_all() {
-  ConfigRecords c;
-  capture_config(c);
-  c.waterfall_high_ms = shell::waterfall.high_rate_ms;
-  c.waterfall_low_ms = shell::waterfall.low_rate_ms;
-  c.waterfall_steps = static_cast<std::uint8_t>(shell::waterfall.steps);
-  c.driver = driver::driver_settings;
-  c.mouse_enabled = screen::mouse.enabled;
-  c.mic_name_entered = names.mic_entered;
-  c.cal_file_name = names.calibration;
-  c.mic_name_in_use = names.mic_in_use;
-  const display::DisplaySettings& v = display::view;
-  c.lower_edge_hz = v.lower_edge_hz;
-  c.upper_edge_hz = v.upper_edge_hz;
-  c.lowest_plotted_bin = v.lowest_plotted_bin;
-  c.highest_plotted_bin = v.highest_plotted_bin;
-  c.frequency_marker1 = static_cast<std::int16_t>(v.frequency_marker1);
-  c.frequency_marker2 = static_cast<std::int16_t>(v.frequency_marker2);
-  c.impedance_marker1 = static_cast<std::int16_t>(v.impedance_marker1);
-  c.impedance_marker2 = static_cast<std::int16_t>(v.impedance_marker2);
-  c.db_per_division = v.db_per_division;
-  c.ohms_per_division = v.ohms_per_division;
-  c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number);
-  c.printer_lpt = shell::printer_port.lpt_number;
-  c.auto_window_type = shell::auto_measure.window_type;
-  c.auto_cal_source = shell::auto_measure.cal_source;
-  c.print_config = shell::printer_port.configuration_code;
-  for (int i = 0; i < 5; ++i)
-    c.macros[i] = {shell::user_macros.text[i + 1], shell::user_macros.name[i + 1]};
-  std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
-            c.palette.begin());
-  c.background = static_cast<std::uint16_t>(v.background_slot);
-  return c;
-}
-
-void commit_palette(const ConfigRecords& c) {
-  display::DisplaySettings& v = display::view;
-  for (int i = 0; i < 16; ++i)
-    if (c.palette[i] <= 63) v.current_palette.colours[i] = static_cast<std::uint8_t>(c.palette[i]);
-  display::set_background_slot(c.background);
-  display::apply_current_palette();
-}
-
-void commit_mouse(bool enabled) {
-  screen::mouse.enabled = enabled && screen::mouse.installed;
-  if (screen::mouse.enabled) {
-    screen::pointer_reset();
-  } else {
-    screen::pointer_hide();
-  }
-}
-
-void commit_all(const ConfigRecords& c) {
-  commit_config(c);
-  shell::waterfall.high_rate_ms = c.waterfall_high_ms;
-  shell::waterfall.low_rate_ms = c.waterfall_low_ms;
-  if (in_range(c.waterfall_steps, 2, 179)) shell::waterfall.steps = c.waterfall_steps;
-  display::view.lowest_plotted_bin = c.lowest_plotted_bin;
-  display::view.highest_plotted_bin = c.highest_plotted_bin;
-  shell::auto_measure.window_type = c.auto_window_type;
-  shell::auto_measure.cal_source = c.auto_cal_source;
-  shell::printer_port.configuration_code = c.print_config;
-  take_driver_setup(c.driver);
-  names.mic_entered = c.mic_name_entered;
-  names.calibration = c.cal_file_name;
-  names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;
-  display::DisplaySettings& v = display::view;
-  take_edges(c.lower_edge_hz, c.upper_edge_hz);
-  take_marker(v.frequency_marker1, c.frequency_marker1);
-  take_marker(v.frequency_marker2, c.frequency_marker2);
-  take_marker(v.impedance_marker1, c.impedance_marker1);
-  take_marker(v.impedance_marker2, c.impedance_marker2);
-  take_db_per_division(c.db_per_division);
-  take_ohms_per_division(c.ohms_per_division);
-  acquire::module.lpt_number = c.module_lpt;
-  acquire::module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
-  shell::set_printer_port(c.printer_lpt);
-  for (int i = 0; i < 5; ++i) {
-    shell::user_macros.text[i + 1] = c.macros[i].text;
-    shell::user_macros.name[i + 1] = c.macros[i].name;
-  }
-  if (c.has_palette) commit_palette(c);
-  commit_mouse(c.mouse_enabled);
 }
 
 std::array<std::uint16_t, 3> bios_lpt_table() {
@@ -386,9 +301,9 @@ LoadResult load_mic_file(MicLoad how) {
   std::string entry = interactive ? names.mic_entered : names.mic_in_use;
   if (interactive) {
     list_directory("DAT", false);
-    shell::entry_mode = shell::entry_directory;
-    shell::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry);
-    if (!shell::accepted) {
+    console::entry_mode = console::entry_directory;
+    console::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry);
+    if (!console::accepted) {
       display::redraw_display();
       return LoadResult::cancelled;
     }
@@ -405,7 +320,7 @@ LoadResult load_mic_file(MicLoad how) {
   // Without a table loaded the name in use is "NONE", whatever was asked for.
   auto unread = [&](const std::string& notice, LoadResult result) {
     display::clear_busy();
-    if (interactive) shell::show_notice(notice);
+    if (interactive) console::show_notice(notice);
     if (!settings.mic_table_loaded) names.mic_in_use = "NONE";
     return result;
   };
@@ -426,7 +341,7 @@ LoadResult load_mic_file(MicLoad how) {
       names.mic_in_use = "NONE";
     }
     if (how != MicLoad::start_up) {
-      shell::show_notice(file.error);
+      console::show_notice(file.error);
       display::redraw_display();
     }
     return LoadResult::failed;
@@ -437,67 +352,41 @@ LoadResult load_mic_file(MicLoad how) {
   return LoadResult::done;
 }
 
-LoadResult load_configuration(bool at_start_up) {
+ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current) {
   DataPathAside aside;
   std::string name = "STANDARD.KCF";
   if (!at_start_up) {
     list_directory("KCF", false);
     std::string base = names.configuration;
-    shell::entry_mode = shell::entry_directory;
-    shell::ask_text("What kav_config file to get? (?.KCF assumed): ", base);
-    if (!shell::accepted) return LoadResult::cancelled;
+    console::entry_mode = console::entry_directory;
+    console::ask_text("What kav_config file to get? (?.KCF assumed): ", base);
+    if (!console::accepted) return {LoadResult::cancelled, current};
     names.configuration = base;
     name = full_name(base) + ".KCF";
   }
   display::show_busy(at_start_up ? "INITIALIZING" : "READING");
-  auto refuse = [&](const std::string& notice) {
+  auto refuse = [&](const std::string& notice, LoadResult result) {
     display::clear_busy();
-    if (!at_start_up) shell::show_notice(notice);
+    if (!at_start_up) console::show_notice(notice);
+    return ConfigLoad{result, current};
   };
-  if (!platform::file_exists(name)) {
-    refuse("can't find " + name);
-    return LoadResult::missing;
-  }
+  if (!platform::file_exists(name)) return refuse("can't find " + name, LoadResult::missing);
   const auto bytes = read_data_file(name);
-  if (!bytes.ok()) {
-    refuse(bytes.error);
-    return LoadResult::failed;
-  }
-  auto config = decode_config(bytes.value, capture_all());
-  if (!config.ok()) {
-    refuse(config.error);
-    return LoadResult::failed;
-  }
+  if (!bytes.ok()) return refuse(bytes.error, LoadResult::failed);
+  auto config = decode_config(bytes.value, current);
+  if (!config.ok()) return refuse(config.error, LoadResult::failed);
   resolve_module_port(config.value, bios_lpt_table());
-  commit_all(config.value);
-  display::clear_busy();
-  if (!at_start_up) {
-    shell::reset_path();
-    shell::show_impulse_display();
-  }
-  return LoadResult::done;
+  return {LoadResult::done, config.value};
 }
 
-void save_configuration() {
-  {
-    DataPathAside aside;
-    if (!ask_save_name("KCF"))
-      written(write_data_file(names.full_name, encode_config(capture_all())));
-  }
-  shell::reset_path();
+void write_configuration(const ConfigRecords& c) {
+  DataPathAside aside;
+  if (!ask_save_name("KCF")) written(write_data_file(names.full_name, encode_config(c)));
 }
 
-void use_configuration() {
-  load_configuration(false);
-  load_mic_file(MicLoad::configured);
-}
-
-void load_start_up_files() {
-  load_configuration(true);
+void load_start_up_calibration() {
   if (platform::file_exists("STANDARD.CAL"))
     read_spectrum_file("STANDARD.CAL", SpectrumKind::calibration);
-  load_mic_file(MicLoad::start_up);
-  display::clear_busy();
 }
 
 }  // namespace files

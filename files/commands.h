@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "dsp/blocks.h"
 #include "dsp/real.h"
+#include "files/config_file.h"
 #include "files/response_file.h"
 
 namespace files {
@@ -46,12 +48,28 @@ bool load_trace_file(std::string_view base, int type, std::string& legend);
 enum class MicLoad { interactive, configured, start_up };
 LoadResult load_mic_file(MicLoad how);
 
-LoadResult load_configuration(bool at_start_up);
-void save_configuration();
-// Setup, Config_file, Use: a chosen configuration, then its microphone file.
-void use_configuration();
+// The configuration file: the retrieve prompt (none at start-up, which reads
+// STANDARD.KCF), then the file decoded over `current`, with the module port
+// resolved. A failure shows its notice (silent at start-up) and returns
+// `current`; on success the busy word stays up until the caller committed.
+struct ConfigLoad {
+  LoadResult result;
+  ConfigRecords records;
+};
+ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current);
+// The save name (KCF), then the file; a failure is shown as a notice.
+void write_configuration(const ConfigRecords& c);
+// Start-up's silent load of STANDARD.CAL, when it exists.
+void load_start_up_calibration();
 
-// Start-up's silent loads: STANDARD.KCF, STANDARD.CAL and the microphone file.
-void load_start_up_files();
+// The plot settings, T/S setup and title a file brings: each taken only where
+// the program can draw it (scales in range, bins within the blocks, a lower
+// edge of at least 1 below the upper, an added mass of at least 0.01 g).
+void take_db_per_division(int db);
+void take_ohms_per_division(int ohms);
+void take_marker(std::uint16_t& marker, int bin);
+void take_edges(int lower_hz, int upper_hz);
+void take_title(const std::string& title);
+void take_driver_setup(const DriverSettings& setup);
 
 }  // namespace files

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/codec.h"
 
@@ -29,7 +28,7 @@ struct ConfigRecords {
   real high_rate = 61440;
   real low_rate = 1920;
   real oscillator_hz = 2457600;
-  driver::DriverSettings driver;
+  DriverSettings driver;
   real smoothing_ratio = 1;
   real time_gain = 1;
   real frequency_gain = 0;

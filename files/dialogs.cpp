@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "files/codec.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/shell.h"
 
 namespace files {
 
@@ -48,29 +48,6 @@ void draw_listed(int column, int row, int slot) {
   platform::set_viewport(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip);
 }
 
-std::string move_highlight(int columns, int rows) {
-  const int column = std::clamp(highlight.column + columns, 0, kListColumns - 1);
-  const int row = std::clamp(highlight.row + rows, 0, kListRows - 1);
-  const std::string& name = listed_names.name[row][column];
-  if (name.empty()) return {};
-  if (highlight.shown) draw_listed(highlight.column, highlight.row, display::kTextSlot);
-  highlight = {column, row, true};
-  draw_listed(column, row, display::kHighlightSlot);
-  return name;
-}
-
-std::optional<std::string> pick_listed(int x, int y) {
-  const int left = kListLeft + kFirstX, top = kListTop + name_y(0);
-  if (x < left || y < top) return std::nullopt;
-  const int column = (x - left) / kCellX, row = (y - top) / kCellY;
-  if (column >= kListColumns || row >= kListRows) return std::nullopt;
-  return listed_names.name[row][column];
-}
-
-void forget_highlight() {
-  highlight = {};
-}
-
 // The base name of a listed file: up to its first point.
 std::string base_of(std::string_view file) {
   return std::string(file.substr(0, file.find('.')));
@@ -107,13 +84,32 @@ bool can_create(const std::string& dos_name) {
 
 }  // namespace
 
-void install_directory_highlight() {
-  shell::directory_highlight = {move_highlight, pick_listed, forget_highlight};
+std::string move_listing_highlight(int columns, int rows) {
+  const int column = std::clamp(highlight.column + columns, 0, kListColumns - 1);
+  const int row = std::clamp(highlight.row + rows, 0, kListRows - 1);
+  const std::string& name = listed_names.name[row][column];
+  if (name.empty()) return {};
+  if (highlight.shown) draw_listed(highlight.column, highlight.row, display::kTextSlot);
+  highlight = {column, row, true};
+  draw_listed(column, row, display::kHighlightSlot);
+  return name;
+}
+
+std::optional<std::string> pick_listed_name(int x, int y) {
+  const int left = kListLeft + kFirstX, top = kListTop + name_y(0);
+  if (x < left || y < top) return std::nullopt;
+  const int column = (x - left) / kCellX, row = (y - top) / kCellY;
+  if (column >= kListColumns || row >= kListRows) return std::nullopt;
+  return listed_names.name[row][column];
+}
+
+void forget_listing_highlight() {
+  highlight = {};
 }
 
 void list_directory(std::string_view extension, bool wait) {
   listed_names = ListedNames{};
-  forget_highlight();
+  forget_listing_highlight();
   screen::remove_marker_flags();
   platform::set_viewport(0, kListTop, 639, 347);
   platform::clear_viewport();
@@ -142,7 +138,7 @@ void list_directory(std::string_view extension, bool wait) {
     }
   }
   if (wait && !full) {
-    shell::next_input_key();
+    console::next_input_key();
     display::redraw_display();
   }
 }
@@ -159,10 +155,10 @@ bool ask_save_name(std::string_view extension) {
   std::string& current = display::view.data_name;
   const std::string remembered = current;
   const std::string ext(extension);
-  shell::entry_mode = shell::entry_directory;
-  shell::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
+  console::entry_mode = console::entry_directory;
+  console::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
                   current);
-  if (!shell::accepted) return true;
+  if (!console::accepted) return true;
 
   const bool config = ext == "KCF";
   names.full_name = full_name(current) + "." + ext;
@@ -176,7 +172,7 @@ bool ask_save_name(std::string_view extension) {
   const std::vector<std::string> existing = platform::find_files(names.full_name);
   if (!existing.empty()) {
     display::beep();
-    if (!shell::ask_sure(existing.front() + " exists: OVERWRITE? ")) {
+    if (!console::ask_sure(existing.front() + " exists: OVERWRITE? ")) {
       screen::show_prompt_line("");
       current = remembered;
       return true;
@@ -185,7 +181,7 @@ bool ask_save_name(std::string_view extension) {
   if (!bitmap) display::show_busy("WRITING");
   if (!can_create(names.full_name)) {
     current = remembered;
-    shell::show_notice(kWriteFailed);
+    console::show_notice(kWriteFailed);
     return true;
   }
   screen::show_prompt_line("");
@@ -195,14 +191,14 @@ bool ask_save_name(std::string_view extension) {
 
 void edit_title_for_save() {
   display::show_busy("[ for file save ]");
-  shell::edit_title(display::view.title);
+  console::edit_title(display::view.title);
   display::show_busy("WRITING");
 }
 
 void change_data_path() {
   std::string& path = names.data_path;
-  shell::entry_mode = shell::entry_directory;
-  shell::ask_text("Enter DOS path for data files ", path);
+  console::entry_mode = console::entry_directory;
+  console::ask_text("Enter DOS path for data files ", path);
   const char last = path.empty() ? '\0' : path.back();
   if (last != ' ' && last != '/' && last != ':' && last != '\\') path += '\\';
   if (path == "\\") path.clear();
@@ -213,14 +209,14 @@ Retrieve retrieve_prompt(std::string_view question, std::string_view extension, 
                          std::string_view listing) {
   const std::string ext(extension);
   list_directory(listing.empty() ? extension : listing, false);
-  shell::entry_mode = shell::entry_directory;
-  shell::ask_text(std::string(question) + names.data_path + "?." + ext + " assumed): ", base);
-  if (!shell::accepted) return Retrieve::cancelled;
+  console::entry_mode = console::entry_directory;
+  console::ask_text(std::string(question) + names.data_path + "?." + ext + " assumed): ", base);
+  if (!console::accepted) return Retrieve::cancelled;
   const std::string name = full_name(base) + "." + ext;
   names.full_name = name;
   display::show_busy("READING");
   if (!platform::file_exists(name)) {
-    shell::show_notice("can't find " + name);
+    console::show_notice("can't find " + name);
     return Retrieve::missing;
   }
   return Retrieve::found;

@@ -5,6 +5,7 @@
 // data path goes in front of every name without a drive letter.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,12 @@ struct ListedNames {
 };
 extern ListedNames listed_names;
 
-// Points the file-name entry's directory list at the listing (once, at start-up).
-void install_directory_highlight();
+// The listing as the file-name entry walks and clicks it (the console's
+// directory highlight): the highlight moved by columns and rows, the name
+// under a click, the highlight forgotten.
+std::string move_listing_highlight(int columns, int rows);
+std::optional<std::string> pick_listed_name(int x, int y);
+void forget_listing_highlight();
 
 void list_directory(std::string_view extension, bool wait);
 // The data path and the base name (the base alone when it holds a drive

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/codec.h"
 
@@ -31,7 +30,7 @@ struct FrequencyHeader {
 struct ImpedanceHeader {
   int ohms_per_division = 10;
   int marker1 = 5, marker2 = 120;  // impedance markers, bins
-  driver::DriverSettings setup;
+  DriverSettings setup;
   real reference_resistor = 10;
 };
 

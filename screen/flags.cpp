@@ -3,14 +3,12 @@
 #include <array>
 #include <string>
 
-#include "display/display.h"
 #include "platform/graphics.h"
 #include "screen/screen.h"
 
 namespace screen {
 namespace {
 
-constexpr int kImpedanceKind = 5;  // one full plot: lower points may sit anywhere
 constexpr int kMarkerLowerBelow = 182;
 constexpr int kCursorLowerBelow = 188;
 // Flags are drawn once, where nothing else is, on the hidden page.
@@ -78,8 +76,8 @@ void restore_all(Patch* first, Patch* last) {
   while (last != first) restore_patch(*--last);
 }
 
-void flag_lower_point(int x, int y, FlagImage image, bool above, int below_y) {
-  if (y > below_y || display::display_kind == kImpedanceKind) put_flag(x, y, image, above);
+void flag_lower_point(int x, int y, FlagImage image, bool above, int below_y, bool anywhere) {
+  if (y > below_y || anywhere) put_flag(x, y, image, above);
 }
 
 }  // namespace
@@ -126,7 +124,7 @@ void put_flag(int x, int y, FlagImage image, bool above) {
 }
 
 void place_marker_flags(int x1, int y1_upper, int y1_lower, int x2, int y2_upper, int y2_lower,
-                        bool above) {
+                        bool above, bool lower_anywhere) {
   remove_marker_flags();
   save_patch(x1, y1_upper, marker_patches[0], above);
   save_patch(x2, y2_upper, marker_patches[1], above);
@@ -134,17 +132,17 @@ void place_marker_flags(int x1, int y1_upper, int y1_lower, int x2, int y2_upper
   save_patch(x2, y2_lower, marker_patches[3], above);
   put_flag(x1, y1_upper, flag_one, above);
   put_flag(x2, y2_upper, flag_two, above);
-  flag_lower_point(x1, y1_lower, flag_one, above, kMarkerLowerBelow);
-  flag_lower_point(x2, y2_lower, flag_two, above, kMarkerLowerBelow);
+  flag_lower_point(x1, y1_lower, flag_one, above, kMarkerLowerBelow, lower_anywhere);
+  flag_lower_point(x2, y2_lower, flag_two, above, kMarkerLowerBelow, lower_anywhere);
 }
 
-void place_cursor_flag(int x, int y_upper, int y_lower, bool above) {
+void place_cursor_flag(int x, int y_upper, int y_lower, bool above, bool lower_anywhere) {
   remove_cursor_flag();
   const FlagImage arrow = above ? flag_left : flag_right;
   save_patch(x, y_upper, cursor_patches[0], true);
   save_patch(x, y_lower, cursor_patches[1], true);
   put_flag(x, y_upper, arrow, true);
-  flag_lower_point(x, y_lower, arrow, true, kCursorLowerBelow);
+  flag_lower_point(x, y_lower, arrow, true, kCursorLowerBelow, lower_anywhere);
 }
 
 void remove_marker_flags() {

@@ -125,4 +125,21 @@ std::string format_int(std::int32_t n, int width) {
   return short_text(s);
 }
 
+std::string two_digits(int n) {
+  std::string text = std::to_string(n);
+  return text.size() == 1 ? "0" + text : text;
+}
+
+std::string make_stamp(const platform::TimeOfDay& time, const platform::Date& date) {
+  std::string stamp(6, ' ');
+  stamp += two_digits(time.hours) + ":" + two_digits(time.minutes) + ":" + two_digits(time.seconds);
+  stamp += "   " + format_int(date.month, 2) + "/" + two_digits(date.day) + "/" +
+           format_int(date.year, 4);
+  return stamp;
+}
+
+void make_stamp(std::string& stamp) {
+  stamp = make_stamp(platform::time_of_day(), platform::date());
+}
+
 }  // namespace screen

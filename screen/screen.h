@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/graphics.h"
+#include "platform/platform.h"
 
 namespace screen {
 
@@ -39,6 +40,14 @@ std::string short_text(std::string_view text);
 std::string format_real(double x, int width);
 std::string format_eng(double x, int width);
 std::string format_int(std::int32_t n, int width);
+
+// n in decimal, with a "0" in front when it has one digit.
+std::string two_digits(int n);
+// The stamp of an acquisition or a printout: six blanks, hh:mm:ss, three
+// blanks, the month in two columns, /dd/yyyy.
+std::string make_stamp(const platform::TimeOfDay& time, const platform::Date& date);
+// The stamp of the present moment, from the system clock.
+void make_stamp(std::string& stamp);
 
 // --- mouse --------------------------------------------------------------------------
 struct MouseFlags {
@@ -87,12 +96,13 @@ void put_flag(int x, int y, FlagImage image, bool above);
 
 // Marker 1 at x1 and marker 2 at x2, each with an upper point (always flagged,
 // within put_flag's guards) and a lower point (flagged only below y 182, that is y > 182, or
-// anywhere in display kind 5). A point of kNoPatch gets nothing.
+// anywhere with lower_anywhere: a display of one full-height plot). A point of
+// kNoPatch gets nothing.
 void place_marker_flags(int x1, int y1_upper, int y1_lower, int x2, int y2_upper, int y2_lower,
-                        bool above);
+                        bool above, bool lower_anywhere);
 // The moving cursor: the left arrow when `above`, the right arrow otherwise,
-// both in the above style; its lower point only for y > 188 or in display kind 5.
-void place_cursor_flag(int x, int y_upper, int y_lower, bool above);
+// both in the above style; its lower point only for y > 188 or with lower_anywhere.
+void place_cursor_flag(int x, int y_upper, int y_lower, bool above, bool lower_anywhere);
 void remove_marker_flags();
 void remove_cursor_flag();
 // After a full redraw: every patch is stale, so all are emptied, screen untouched.

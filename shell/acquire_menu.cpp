@@ -7,21 +7,19 @@
 #include <string>
 
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
 
 namespace shell {
 
+using namespace console;
+
 PrinterPort printer_port;
-ScriptMarkers script_markers;
-void (*save_configuration_command)() = [] {};
-void (*use_configuration_command)() = [] {};
 
 void set_printer_port(std::uint16_t lpt_number) {
   printer_port.lpt_number = lpt_number;
@@ -54,10 +52,10 @@ void set_script_markers() {
     settings.marker2 = settings.record_size;
     return;
   }
-  const std::uint16_t right = std::min(script_markers.right, settings.record_size);
+  const std::uint16_t right = std::min(acquire::script_markers.right, settings.record_size);
   // A smaller record can leave the left marker at or past the right one; the
   // gate would then run backwards.
-  settings.marker1 = script_markers.left + 1 < right ? script_markers.left : 1;
+  settings.marker1 = acquire::script_markers.left + 1 < right ? acquire::script_markers.left : 1;
   settings.marker2 = right;
 }
 
@@ -389,10 +387,10 @@ void config_file_menu() {
   set_menu("(config_file) Save Use", help_topic);
   switch (read_command_key()) {
     case 'S':
-      save_configuration_command();
+      save_configuration();
       break;
     case 'U':
-      use_configuration_command();
+      use_configuration();
       break;
     default:
       break;

@@ -11,14 +11,15 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 

@@ -4,15 +4,17 @@
 // loop redraws after the menu unless it asked to run the same command again
 // (a file that was not found is asked for again at once).
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
-#include "shell/menu_line.h"
+#include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
-#include "shell/title.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 
@@ -210,12 +212,11 @@ FileMenuResult file_menu() {
 }
 
 void start_up_files() {
-  files::install_directory_highlight();
-  save_configuration_command = files::save_configuration;
-  use_configuration_command = files::use_configuration;
-  acquire::stamp_acquisition = files::stamp_acquired;
-  make_stamp(files::data_stamp.text);
-  files::load_start_up_files();
+  screen::make_stamp(files::data_stamp.text);
+  load_configuration(true);
+  files::load_start_up_calibration();
+  files::load_mic_file(files::MicLoad::start_up);
+  display::clear_busy();
 }
 
 }  // namespace shell

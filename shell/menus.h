@@ -4,8 +4,27 @@
 #include <cstdint>
 
 #include "dsp/real.h"
+#include "files/commands.h"
 
 namespace shell {
+
+// A command that must run again at once sets this; the main loop then skips
+// its end-of-turn cut (cleared every turn).
+extern bool run_again;
+
+// Set by whoever changes how the current plot looks without redrawing it
+// (gain, dB per division); the main loop redraws at the start of its next turn.
+extern bool replot_request;
+
+// Clears the plot area and shows the impulse display (what F1 does).
+void show_impulse_display();
+
+// The console's keys that belong to the shell: the function keys that change
+// settings, blocks or the screen; Tab (edit the title) and Space (show or hide
+// it); Esc stopping a cycling script, which shows what the script measured.
+void function_key(std::uint8_t scan);
+void title_key(char key);
+void script_interrupted();
 
 void display_menu();
 void transform_menu();
@@ -39,5 +58,11 @@ extern void (*merge_menu)();
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).
 void start_up_files();
+
+// Setup, Config_file: Get a configuration (at start-up STANDARD.KCF, silent),
+// Save the settings as one, Use one with its microphone file.
+files::LoadResult load_configuration(bool at_start_up);
+void save_configuration();
+void use_configuration();
 
 }  // namespace shell

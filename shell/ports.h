@@ -1,6 +1,4 @@
-// Settings the Setup menu changes that have no other home yet: the printer
-// port, the time markers a running script collects with, and the two
-// configuration-file commands.
+// The printer port, as the Setup menu sets it.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +15,5 @@ extern PrinterPort printer_port;
 
 // n must already be a valid LPT number (1..3, present).
 void set_printer_port(std::uint16_t lpt_number);
-
-// The time markers Acquire, Collect uses while a script measures the MIC input;
-// the left one follows the left marker set in the impulse display.
-struct ScriptMarkers {
-  std::uint16_t left = 1;
-  std::uint16_t right = 4095;
-};
-extern ScriptMarkers script_markers;
-
-// Setup, Config_file, Save and Use. Nothing until the configuration file exists.
-extern void (*save_configuration_command)();
-extern void (*use_configuration_command)();
 
 }  // namespace shell

@@ -7,16 +7,18 @@
 #include <optional>
 
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
 #include "shell/menus.h"
 #include "shell/shell.h"
 #include "shell/title.h"
 
 namespace shell {
+
+using namespace console;
 
 namespace {
 
@@ -57,7 +59,7 @@ void start_up() {
 
   screen::graphics_start();
   display::start_display();
-  display::install_display_hooks();
+  install_hooks();
 
   entry_mode = 5;
   reset_path();

@@ -136,21 +136,4 @@ void show_title_screen() {
   write_at(1, 16, std::string(17, ' '));
 }
 
-std::string two_digits(int n) {
-  std::string text = std::to_string(n);
-  return text.size() == 1 ? "0" + text : text;
-}
-
-std::string make_stamp(const platform::TimeOfDay& time, const platform::Date& date) {
-  std::string stamp(6, ' ');
-  stamp += two_digits(time.hours) + ":" + two_digits(time.minutes) + ":" + two_digits(time.seconds);
-  stamp += "   " + screen::format_int(date.month, 2) + "/" + two_digits(date.day) + "/" +
-           screen::format_int(date.year, 4);
-  return stamp;
-}
-
-void make_stamp(std::string& stamp) {
-  stamp = make_stamp(platform::time_of_day(), platform::date());
-}
-
 }  // namespace shell

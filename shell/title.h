@@ -19,12 +19,4 @@ std::string_view title_version_line();
 // The product word in large letters (screen-font box characters), one text per row.
 std::vector<std::string> title_lettering();
 
-// n in decimal, with a "0" in front when it has one digit.
-std::string two_digits(int n);
-
-// Six blanks, hh:mm:ss, three blanks, the month in two columns, /dd/yyyy.
-std::string make_stamp(const platform::TimeOfDay& time, const platform::Date& date);
-// The stamp of the present moment, from the system clock.
-void make_stamp(std::string& stamp);
-
 }  // namespace shell

@@ -4,13 +4,14 @@
 #include <span>
 #include <string_view>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace shell {
+
+using namespace console;
 
 WaterfallSetup waterfall;
 

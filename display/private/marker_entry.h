@@ -50,13 +50,5 @@ BinSpan impedance_bin_span();
 // number or a frequency ("1.5K"); Esc keeps `value`. Returns the new value.
 int marker_entry(std::string_view prompt, int value);
 
-// What 5:MKR1 (first) and 6:MKR2 do in the current display kind.
-void marker_key(bool first_marker);
-// The strip position of a marker handle of the current display kind, -1 when
-// the kind has no markers (the strip clicks of the menu line use it).
-int marker_handle_x(bool first_marker);
-
-// Points the display's marker hooks and the menu line's marker keys here.
-void install_marker_hooks();
 
 }  // namespace display

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/menu_line.h"
 
 namespace display_test {
 
@@ -69,7 +69,7 @@ class DisplayTest : public ::testing::Test {
     display::overlay = display::OverlayState{};
     display::display_kind = 1;
     display::marker_hooks = display::MarkerHooks{};
-    shell::recording_slot = 0;
+    console::recording_slot = 0;
     screen::hercules_adapter = false;
     screen::colour_mode = true;
     screen::forget_flags();

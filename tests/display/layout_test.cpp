@@ -194,7 +194,7 @@ TEST_F(StatusBox, HelpHintAndRecordingHint) {
   display::show_help_hint();
   EXPECT_TRUE(text_at(479, 16, "  Shft-F1 for HELP", 12));
   EXPECT_EQ(count_slot(479, 11, 639, 39, 15), 0);  // busy word gone
-  shell::recording_slot = 3;
+  console::recording_slot = 3;
   display::show_help_hint();
   EXPECT_TRUE(text_at(479, 16, "  User3:[End] TO END", 12));
 }

@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "acquire/acquire.h"
 #include "display/private/marker_entry.h"
 #include "display_fixture.h"
 #include "platform/private/host_runtime.h"
-#include "shell/ports.h"
+#include "shell/shell.h"
 
 namespace display_test {
 namespace {
@@ -34,18 +35,18 @@ class Markers : public DisplayTest {
       throw std::runtime_error("the entry waited for a key nobody typed");
     };
     platform::input_configure({}, true, false, hooks);
-    display::install_marker_hooks();
+    shell::install_hooks();
     screen::mouse.enabled = false;
-    shell::playback_buffer.clear();
-    shell::script_markers = {};
+    console::playback_buffer.clear();
+    acquire::script_markers = {};
   }
   void TearDown() override {
-    EXPECT_TRUE(shell::playback_buffer.empty()) << "keys left over: the entry ended early";
-    shell::playback_buffer.clear();
+    EXPECT_TRUE(console::playback_buffer.empty()) << "keys left over: the entry ended early";
+    console::playback_buffer.clear();
     platform::input_configure({}, true, false, {});
   }
   static void press_marker_key(bool first, const std::string& keys) {
-    shell::playback_buffer = keys;
+    console::playback_buffer = keys;
     display::marker_key(first);
   }
   // A 4096-point response at 61440 Hz: 15 Hz per bin, every bin usable.
@@ -100,7 +101,7 @@ TEST_F(Markers, TimeMarkerEntryByKeys) {
     EXPECT_EQ(display::display_kind, 1);
   }
   press_marker_key(true, "120\r");
-  EXPECT_EQ(shell::script_markers.left, 120) << "scripts measure from the left marker set here";
+  EXPECT_EQ(acquire::script_markers.left, 120) << "scripts measure from the left marker set here";
 }
 
 TEST_F(Markers, FrequencyMarkerTakesTypedFrequencies) {
@@ -172,7 +173,7 @@ struct CursorApex {
     red_at = -1;
     for (int x = 0; x < 640 && red_at < 0; ++x)
       if (pixel(x, 324) == 12) red_at = x;
-    shell::playback_buffer = "\x1b";
+    console::playback_buffer = "\x1b";
   }
 };
 

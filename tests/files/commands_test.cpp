@@ -116,8 +116,8 @@ TEST_F(Commands, TimeFileWithoutTailAndTextFileRoundTrip) {
 }
 
 TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
-  shell::user_macros.text[1] = "DSF";
-  shell::user_macros.name[1] = std::string(77, 'n');
+  console::user_macros.text[1] = "DSF";
+  console::user_macros.name[1] = std::string(77, 'n');
   driver::driver_settings.diameter_in = real(8);
   display::view.db_per_division = 3;
   display::view.current_palette.colours[4] = 33;
@@ -125,20 +125,20 @@ TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
   settings.record_size = 1024;
   files::names.data_path = "C:\\MEAS\\";
   type("SET1\r");
-  files::save_configuration();
+  shell::save_configuration();
   EXPECT_EQ(files::names.data_path, "C:\\MEAS\\");  // given back
   ASSERT_EQ(bytes_of("SET1.KCF").size(), 2052u);
 
-  shell::user_macros = shell::UserMacros{};
+  console::user_macros = console::UserMacros{};
   driver::driver_settings = driver::DriverSettings{};
   display::view.db_per_division = 5;
   display::view.current_palette.colours[4] = 0;
   shell::waterfall = shell::WaterfallSetup{};
   settings = MeasurementSettings{};
   type("SET1\r");
-  EXPECT_EQ(files::load_configuration(false), LoadResult::done);
-  EXPECT_EQ(shell::user_macros.text[1], "DSF");
-  EXPECT_EQ(shell::user_macros.name[1].size(), 77u);
+  EXPECT_EQ(shell::load_configuration(false), LoadResult::done);
+  EXPECT_EQ(console::user_macros.text[1], "DSF");
+  EXPECT_EQ(console::user_macros.name[1].size(), 77u);
   EXPECT_EQ(to_double(driver::driver_settings.diameter_in), 8.0);
   EXPECT_EQ(display::view.db_per_division, 3);
   EXPECT_EQ(display::view.current_palette.colours[4], 33);
@@ -149,7 +149,7 @@ TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
 
 TEST_F(Commands, ConfigurationValuesThatWouldBreakTheProgramKeepTheCurrentOnes) {
   type("GOOD\r");
-  files::save_configuration();
+  shell::save_configuration();
   std::vector<std::uint8_t> kcf = bytes_of("GOOD.KCF");
   ASSERT_EQ(kcf.size(), 2052u);
   files::RecordWriter zero;
@@ -163,15 +163,15 @@ TEST_F(Commands, ConfigurationValuesThatWouldBreakTheProgramKeepTheCurrentOnes) 
   settings.record_size = 2048;
   display::view.db_per_division = 7;
   type("ZERO\r");
-  EXPECT_EQ(files::load_configuration(false), LoadResult::done);
+  EXPECT_EQ(shell::load_configuration(false), LoadResult::done);
   EXPECT_EQ(settings.record_size, 2048);
   EXPECT_EQ(display::view.db_per_division, 7);
   settings.time_gain = real(5);
   type("CUT\r ");
-  EXPECT_EQ(files::load_configuration(false), LoadResult::failed);
+  EXPECT_EQ(shell::load_configuration(false), LoadResult::failed);
   EXPECT_EQ(to_double(settings.time_gain), 5.0);
   type("NOPE\r ");
-  EXPECT_EQ(files::load_configuration(false), LoadResult::missing);
+  EXPECT_EQ(shell::load_configuration(false), LoadResult::missing);
   auto notices = logged("notice");
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], "invalid file format: file ends too early");

@@ -79,7 +79,7 @@ TEST_F(FileUi, ClicksAndArrowsPickListedNames) {
   write_bytes("BETA.X.FR2", {1});  // not an 8.3 name: never listed
   write_bytes("GAMMA.FR2", {1});
   files::list_directory("FR2", false);
-  const auto& h = shell::directory_highlight;
+  const auto& h = console::directory_highlight;
   EXPECT_EQ(h.pick(30, 65), std::optional<std::string>("ALPHA"));
   EXPECT_EQ(h.pick(27 + 72 + 5, 65), std::optional<std::string>("GAMMA"));
   EXPECT_EQ(h.pick(27 + 144 + 5, 65), std::optional<std::string>(""));

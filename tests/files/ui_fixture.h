@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
@@ -61,14 +62,14 @@ class FileUi : public ::testing::Test {
     files::names = files::FileNames{};
     shell::waterfall = shell::WaterfallSetup{};
     files::data_stamp = {"  acquired: 12:00:00", false};
-    files::install_directory_highlight();
+    shell::install_hooks();
     screen::mouse = screen::MouseFlags{};
-    shell::reset_path();
-    shell::playback_buffer.clear();
-    shell::auto_measure = shell::AutoMeasure{};
-    shell::user_macros = shell::UserMacros{};
-    shell::recording_slot = 0;
-    shell::entry_mode = shell::entry_number;
+    console::reset_path();
+    console::playback_buffer.clear();
+    console::auto_measure = console::AutoMeasure{};
+    console::user_macros = console::UserMacros{};
+    console::recording_slot = 0;
+    console::entry_mode = console::entry_number;
   }
 
   void TearDown() override {

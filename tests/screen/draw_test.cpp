@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "platform/platform.h"
 #include "platform/private/host_options.h"
 #include "platform/private/host_runtime.h"
@@ -55,7 +54,6 @@ class ScreenDrawing : public ::testing::Test {
   void SetUp() override {
     screen::colour_mode = true;
     screen::recording_macro = 0;
-    display::display_kind = 1;
     screen::forget_flags();
     platform::set_active_page(0);
     whole_screen();
@@ -204,10 +202,10 @@ TEST_F(ScreenDrawing, MovingMarkerFlagsLeavesNothingBehind) {
   paint_plot_area();
   const std::vector<int> picture = pixels(0, 0, 639, 347);
   const std::vector<int> left_part = pixels(0, 0, 399, 347);
-  screen::place_marker_flags(100, 90, 250, 300, 120, 260, true);
+  screen::place_marker_flags(100, 90, 250, 300, 120, 260, true, false);
   EXPECT_NE(pixels(0, 0, 639, 347), picture);
-  screen::place_marker_flags(104, 95, 255, 296, 118, 262, true);  // overlaps the first
-  screen::place_marker_flags(400, 60, 300, 500, 70, 310, false);
+  screen::place_marker_flags(104, 95, 255, 296, 118, 262, true, false);  // overlaps the first
+  screen::place_marker_flags(400, 60, 300, 500, 70, 310, false, false);
   EXPECT_EQ(pixels(0, 0, 399, 347), left_part);
   screen::remove_marker_flags();
   EXPECT_EQ(pixels(0, 0, 639, 347), picture);
@@ -218,19 +216,18 @@ TEST_F(ScreenDrawing, MovingMarkerFlagsLeavesNothingBehind) {
 TEST_F(ScreenDrawing, MarkersOffTheBandsGetNoPatchAndNoFlag) {
   paint_plot_area();
   const std::vector<int> picture = pixels(0, 0, 639, 347);
-  screen::place_marker_flags(100, 13, 324, 300, 324, 13, true);
+  screen::place_marker_flags(100, 13, 324, 300, 324, 13, true, false);
   EXPECT_EQ(pixels(0, 0, 639, 347), picture);
-  screen::place_marker_flags(100, 13, 2000, 300, 2000, 2000, false);
+  screen::place_marker_flags(100, 13, 2000, 300, 2000, 2000, false, false);
   EXPECT_EQ(pixels(0, 0, 639, 347), picture);
 }
 
-TEST_F(ScreenDrawing, LowerPointsAreFlaggedOnlyInTheLowerBandOrKindFive) {
-  screen::place_marker_flags(100, 2000, 150, 300, 2000, 200, true);
+TEST_F(ScreenDrawing, LowerPointsAreFlaggedOnlyInTheLowerBandOrAnywhereInOneFullPlot) {
+  screen::place_marker_flags(100, 2000, 150, 300, 2000, 200, true, false);
   EXPECT_EQ(ink(90, 130, 120, 160), std::set<int>{});
   EXPECT_EQ(ink(290, 180, 320, 210), std::set<int>{15});
   screen::remove_marker_flags();
-  display::display_kind = 5;
-  screen::place_marker_flags(100, 2000, 150, 300, 2000, 2000, true);
+  screen::place_marker_flags(100, 2000, 150, 300, 2000, 2000, true, true);
   EXPECT_EQ(ink(90, 130, 120, 160), std::set<int>{15});
   screen::remove_marker_flags();
   EXPECT_EQ(ink(0, 0, 639, 347), std::set<int>{});
@@ -241,17 +238,17 @@ TEST_F(ScreenDrawing, CursorFlagMovesCleanly) {
   const std::vector<int> picture = pixels(0, 0, 639, 347);
   const std::vector<int> lower = pixels(0, 160, 639, 347);
   const std::vector<int> upper = pixels(203, 86, 210, 100);
-  screen::place_cursor_flag(200, 100, 186, true);  // 186 is not below 188: no lower flag
+  screen::place_cursor_flag(200, 100, 186, true, false);  // 186 is not below 188: no lower flag
   EXPECT_EQ(pixels(0, 160, 639, 347), lower);
   EXPECT_NE(pixels(203, 86, 210, 100), upper);
-  screen::place_cursor_flag(210, 110, 250, false);
+  screen::place_cursor_flag(210, 110, 250, false, false);
   screen::remove_cursor_flag();
   EXPECT_EQ(pixels(0, 0, 639, 347), picture);
 }
 
 TEST_F(ScreenDrawing, FlagsKeepTheCallersViewport) {
   screen::cell_viewport(1, 5, 10, 8);
-  screen::place_marker_flags(100, 90, 250, 300, 120, 260, true);
+  screen::place_marker_flags(100, 90, 250, 300, 120, 260, true, false);
   screen::remove_marker_flags();
   const platform::ViewPort view = platform::get_view_settings();
   EXPECT_EQ(view.x1, 8);
@@ -261,7 +258,7 @@ TEST_F(ScreenDrawing, FlagsKeepTheCallersViewport) {
 }
 
 TEST_F(ScreenDrawing, ForgottenFlagsAreNotPutBack) {
-  screen::place_marker_flags(100, 90, 250, 300, 120, 260, true);
+  screen::place_marker_flags(100, 90, 250, 300, 120, 260, true, false);
   paint_plot_area();  // a full redraw
   screen::forget_flags();
   const std::vector<int> picture = pixels(0, 0, 639, 347);

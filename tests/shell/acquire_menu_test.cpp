@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
 
@@ -63,27 +62,27 @@ class Menus : public ::testing::Test {
     screen::colour_mode = true;
     screen::hercules_adapter = false;
     screen::mouse = screen::MouseFlags{};
-    shell::reset_path();
-    shell::playback_buffer.clear();
-    shell::auto_measure = shell::AutoMeasure{};
-    shell::recording_slot = 0;
-    shell::entry_mode = shell::entry_number;
+    console::reset_path();
+    console::playback_buffer.clear();
+    console::auto_measure = console::AutoMeasure{};
+    console::recording_slot = 0;
+    console::entry_mode = console::entry_number;
     shell::printer_port = shell::PrinterPort{};
-    shell::script_markers = shell::ScriptMarkers{};
-    shell::show_help = [] { help_opened_at = shell::help_topic; };
+    acquire::script_markers = acquire::ScriptMarkers{};
+    console::hooks.show_help = [] { help_opened_at = console::help_topic; };
     help_opened_at = -1;
     acquire::select_module_port(1);
     saved_write_ = acquire::port_write;
     saved_read_ = acquire::port_read;
     saved_seconds_ = acquire::seconds_of_day;
-    saved_show_help_ = shell::show_help;
+    saved_show_help_ = console::hooks.show_help;
   }
 
   void TearDown() override {
     acquire::port_write = saved_write_;
     acquire::port_read = saved_read_;
     acquire::seconds_of_day = saved_seconds_;
-    shell::show_help = saved_show_help_;
+    console::hooks.show_help = saved_show_help_;
     platform::log_close();
     EXPECT_FALSE(platform::key_waiting()) << "keys left over: a menu ended early";
     platform::input_configure({}, true, false, {});
@@ -97,11 +96,11 @@ class Menus : public ::testing::Test {
   // One turn of the main loop on the top-menu keys A and S.
   static void turn() {
     shell::run_again = false;
-    const char key = shell::read_command_key();
+    const char key = console::read_command_key();
     if (key == 'A') shell::acquire_menu();
     if (key == 'S') shell::setup_menu();
-    if (!shell::run_again) shell::cut_path(1);
-    shell::command_path.position = 1;
+    if (!shell::run_again) console::cut_path(1);
+    console::command_path.position = 1;
   }
 
   static std::vector<std::string> logged(const std::string& kind) {
@@ -119,7 +118,7 @@ class Menus : public ::testing::Test {
         return true;
     return false;
   }
-  static const std::string& path() { return shell::command_path.keys; }
+  static const std::string& path() { return console::command_path.keys; }
 
  private:
   acquire::PortWriteFn saved_write_;
@@ -136,22 +135,22 @@ TEST_F(Menus, TriggerIsRefusedAndShownLowerCaseWhileMlsIsOn) {
   settings.mls_mode = true;
   type("AT\r");
   turn();
-  EXPECT_EQ(shell::menu_text, "(acquire) Collect Mls(=on) Repeat trigger");
+  EXPECT_EQ(console::menu_text, "(acquire) Collect Mls(=on) Repeat trigger");
   EXPECT_EQ(notices(), Notices{"MLS must be off for Triggered operation"});
   EXPECT_EQ(path(), "A");
 
   settings.mls_mode = false;
   type("\x1b");
   turn();
-  EXPECT_EQ(shell::menu_text, "(acquire) Collect Mls(=off) Repeat Trigger");
+  EXPECT_EQ(console::menu_text, "(acquire) Collect Mls(=off) Repeat Trigger");
   EXPECT_EQ(path(), "") << "Esc leaves the Acquire menu";
 }
 
 TEST_F(Menus, TriggerMenuSetsTheTriggerAndStays) {
   type("ATR");
   turn();
-  EXPECT_EQ(shell::menu_text, "(trigger) Off Rising Falling Level");
-  EXPECT_EQ(shell::help_topic, 31);
+  EXPECT_EQ(console::menu_text, "(trigger) Off Rising Falling Level");
+  EXPECT_EQ(console::help_topic, 31);
   EXPECT_TRUE(settings.trigger_on);
   EXPECT_TRUE(settings.trigger_rising);
   EXPECT_EQ(path(), "AT");
@@ -222,15 +221,15 @@ TEST_F(Menus, ScriptCollectsBetweenItsOwnMarkers) {
     SCOPED_TRACE(c.left);
     settings.input_selection = static_cast<std::int16_t>(c.input);
     settings.record_size = c.size;
-    shell::script_markers = {c.left, c.right};
-    shell::auto_measure.script = "AC*M";  // the notice ends it
+    acquire::script_markers = {c.left, c.right};
+    console::auto_measure.script = "AC*M";  // the notice ends it
     // While a script runs each menu drops a typed key that is not Esc; the
     // third key answers the notice.
     type("xx\r");
     turn();
     EXPECT_EQ(settings.marker1, c.marker1);
     EXPECT_EQ(settings.marker2, c.marker2);
-    EXPECT_TRUE(shell::auto_measure.script.empty());
+    EXPECT_TRUE(console::auto_measure.script.empty());
   }
 }
 
@@ -239,15 +238,15 @@ TEST_F(Menus, EscDuringCollectAbortsToTheTopAndStopsCycling) {
   acquire::port_read = [](std::uint16_t) -> std::uint8_t { return 0x80; };  // never busy
   acquire::seconds_of_day = next_second;
   settings.impulse_averages[input_mic] = 50;
-  shell::auto_measure.cycling = true;
-  shell::auto_measure.script_source = "*AC*M";
-  shell::auto_measure.script = "AC*M";
+  console::auto_measure.cycling = true;
+  console::auto_measure.script_source = "*AC*M";
+  console::auto_measure.script = "AC*M";
   // The two menus of the script each drop a typed key; Collect sees the Esc.
   type("xx\x1b");
   turn();
   EXPECT_EQ(path(), "");
-  EXPECT_TRUE(shell::auto_measure.script.empty());
-  EXPECT_TRUE(shell::auto_measure.script_source.empty()) << "the run does not start again";
+  EXPECT_TRUE(console::auto_measure.script.empty());
+  EXPECT_TRUE(console::auto_measure.script_source.empty()) << "the run does not start again";
   EXPECT_TRUE(notices().empty());
 }
 
@@ -261,7 +260,7 @@ TEST_F(Menus, KavOscillatorWithinItsRangeSetsBothRates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     settings = MeasurementSettings{};
-    shell::reset_path();
+    console::reset_path();
     const std::uint16_t shown_notices = static_cast<std::uint16_t>(notices().size());
     type("SSK" + c.answer + "\r" + (c.taken ? "" : kShiftF1));
     turn();
@@ -294,13 +293,13 @@ TEST_F(Menus, CpuSpeedGivesTheDelayUnit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     settings.delay_unit = 2;
-    shell::reset_path();
+    console::reset_path();
     type("SSC" + c.answer + "\r");
     turn();
     EXPECT_EQ(settings.delay_unit, c.unit);
   }
   EXPECT_TRUE(drawn_ending("give CPU speed in MHZ (=  16.00000):"));
-  EXPECT_EQ(shell::help_topic, 13);
+  EXPECT_EQ(console::help_topic, 13);
 }
 
 // --- Setup: ports -----------------------------------------------------------------------------
@@ -355,19 +354,19 @@ TEST_F(Menus, AveragesAreStoredAsTypedAndTheSubmenuStays) {
   type("SAI1250\r");
   turn();
   EXPECT_EQ(settings.impulse_averages[input_probe1], 250);
-  EXPECT_EQ(shell::menu_text, "(average_num impulse_mode) Mic_input probe1 probe2");
-  EXPECT_EQ(shell::help_topic, 11);
+  EXPECT_EQ(console::menu_text, "(average_num impulse_mode) Mic_input probe1 probe2");
+  EXPECT_EQ(console::help_topic, 11);
   EXPECT_EQ(path(), "SAI");
   EXPECT_TRUE(drawn_ending("How many impulses to average from PROBE1?(=  250):"));
-  EXPECT_EQ(shell::spin_smallest, 1);
-  EXPECT_EQ(shell::spin_largest, 1000);
+  EXPECT_EQ(console::spin_smallest, 1);
+  EXPECT_EQ(console::spin_largest, 1000);
 
-  shell::reset_path();
+  console::reset_path();
   settings.mls_averages[input_mic] = 1000;
   type("SAMM" + kUp + "\r");
   turn();
   EXPECT_EQ(settings.mls_averages[input_mic], 1) << "the up key wraps at the bound";
-  EXPECT_EQ(shell::help_topic, 12);
+  EXPECT_EQ(console::help_topic, 12);
   type("22000\r");
   turn();
   EXPECT_EQ(settings.mls_averages[input_probe2], 2000) << "a typed value is not bounded";
@@ -381,7 +380,7 @@ TEST_F(Menus, PaletteMenuIsOutOfReachInMonochrome) {
   screen::colour_mode = false;
   type("SLP");
   turn();
-  EXPECT_EQ(shell::menu_text, "(color) Color B&w Palette");
+  EXPECT_EQ(console::menu_text, "(color) Color B&w Palette");
   EXPECT_EQ(path(), "SL");
 
   screen::hercules_adapter = true;
@@ -407,12 +406,12 @@ TEST_F(Menus, PalettePromptsSetTheirSlotsWithinTheirBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    shell::reset_path();
+    console::reset_path();
     type("SLP" + c.keys);
     turn();
-    EXPECT_EQ(shell::menu_text, c.menu) << "the menu stays";
-    EXPECT_EQ(shell::spin_largest, c.largest);
-    EXPECT_EQ(shell::spin_smallest, 0);
+    EXPECT_EQ(console::menu_text, c.menu) << "the menu stays";
+    EXPECT_EQ(console::spin_largest, c.largest);
+    EXPECT_EQ(console::spin_smallest, 0);
     if (c.slot == 0) {
       EXPECT_EQ(platform::get_bk_color(), c.colour);
       EXPECT_EQ(display::view.background_slot, c.colour);
@@ -424,7 +423,7 @@ TEST_F(Menus, PalettePromptsSetTheirSlotsWithinTheirBounds) {
   }
   EXPECT_TRUE(drawn_ending("screen background color(=    1):"));
 
-  shell::reset_path();
+  console::reset_path();
   type("SLPR");
   turn();
   EXPECT_EQ(platform::get_palette().colours[8], display::view.reset_palette.colours[8]);
@@ -446,7 +445,7 @@ TEST_F(Menus, ProbeResistanceMustLieStrictlyInsideItsRange) {
     settings.probe_resistance = 47500;
     const bool refused = c.stored == 47500;
     help_opened_at = -1;
-    shell::reset_path();
+    console::reset_path();
     type("SZ" + c.answer + "\r" + (refused ? kShiftF1 : ""));
     turn();
     EXPECT_EQ(to_double(settings.probe_resistance), c.stored);
@@ -473,19 +472,24 @@ TEST_F(Menus, MouseNeedsADriver) {
   EXPECT_EQ(path(), "SM");
 }
 
+// Save asks for the name to save under, Use for the file to get; Esc at
+// either leaves the settings. Save goes back to the top menu.
 TEST_F(Menus, ConfigFileMenuCallsItsCommands) {
-  static int saves = 0, uses = 0;
-  shell::save_configuration_command = [] { ++saves; };
-  shell::use_configuration_command = [] { ++uses; };
-  type("SCS");
+  type("SCS\x1b");
   turn();
-  type("U");
+  EXPECT_EQ(console::menu_text, "(config_file) Save Use");
+  EXPECT_EQ(console::command_path.keys, "");
+  type("SCU\x1b");
   turn();
-  EXPECT_EQ(shell::menu_text, "(config_file) Save Use");
-  EXPECT_EQ(saves, 1);
-  EXPECT_EQ(uses, 1);
-  shell::save_configuration_command = [] {};
-  shell::use_configuration_command = [] {};
+  const std::vector<std::string> texts = logged("text");
+  auto shown = [&](const std::string& start) {
+    for (const std::string& t : texts)
+      if (t.find(start) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("SAVE KAV_CONFIG FILE: name?"));
+  EXPECT_TRUE(shown("What kav_config file to get?"));
+  EXPECT_TRUE(logged("notice").empty());
 }
 
 }  // namespace

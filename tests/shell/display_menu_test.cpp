@@ -5,13 +5,12 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace {
@@ -53,37 +52,37 @@ class DisplayMenu : public ::testing::Test {
     display::display_kind = 1;
     display::install_plot_hooks();
     screen::mouse.enabled = false;
-    shell::recording_slot = 0;
-    shell::auto_measure = shell::AutoMeasure{};
-    shell::playback_buffer.clear();
-    shell::reset_path();
-    shell::command_path.saved = false;
-    shell::command_path.saved_keys.clear();
-    shell::entry_mode = shell::entry_number;
-    shell::backslash_aborts = true;
+    console::recording_slot = 0;
+    console::auto_measure = console::AutoMeasure{};
+    console::playback_buffer.clear();
+    console::reset_path();
+    console::command_path.saved = false;
+    console::command_path.saved_keys.clear();
+    console::entry_mode = console::entry_number;
+    console::backslash_aborts = true;
   }
   void TearDown() override {
-    shell::playback_buffer.clear();
+    console::playback_buffer.clear();
     platform::input_configure({}, true, false, {});
   }
 
   // One turn of the main loop with only the Display menu behind "D".
   static void turn() {
-    shell::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
+    console::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
     shell::run_again = false;
-    if (shell::read_command_key() == 'D') shell::display_menu();
-    if (!shell::run_again) shell::cut_path(1);
-    shell::command_path.position = 1;
+    if (console::read_command_key() == 'D') shell::display_menu();
+    if (!shell::run_again) console::cut_path(1);
+    console::command_path.position = 1;
   }
   // Types the keys and runs turns until every key is used.
   static void play(const std::string& keys) {
-    shell::playback_buffer += keys;
-    for (int guard = 0; !shell::playback_buffer.empty() && guard < 50; ++guard) {
+    console::playback_buffer += keys;
+    for (int guard = 0; !console::playback_buffer.empty() && guard < 50; ++guard) {
       ASSERT_NO_THROW(turn()) << "a turn waited for more keys than were typed";
     }
-    ASSERT_TRUE(shell::playback_buffer.empty());
+    ASSERT_TRUE(console::playback_buffer.empty());
   }
-  static const std::string& path() { return shell::command_path.keys; }
+  static const std::string& path() { return console::command_path.keys; }
 
   static void fill_response(int n, double rate) {
     frequency_block.point_count = static_cast<std::int16_t>(n);
@@ -109,7 +108,7 @@ TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
   EXPECT_EQ(path(), "DF");
   turn();  // the Format menu's next key is the saved path coming back
   EXPECT_EQ(path(), "DT");
-  EXPECT_FALSE(shell::command_path.saved);
+  EXPECT_FALSE(console::command_path.saved);
 }
 
 TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
@@ -132,7 +131,7 @@ TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
     EXPECT_EQ(display::view.lower_edge_hz, c.lower);
     EXPECT_EQ(display::view.upper_edge_hz, c.upper);
     EXPECT_EQ(path(), c.path_after);
-    EXPECT_EQ(shell::entry_mode, shell::entry_directory);
+    EXPECT_EQ(console::entry_mode, console::entry_directory);
   }
   SetUp();
   play("DS" + kShiftF5 + "100\r");
@@ -166,20 +165,20 @@ TEST_F(DisplayMenu, SplOnStaysThroughItsMenuAndOffGoesUp) {
   EXPECT_EQ(settings.spl_reference, 90);
   EXPECT_FLOAT_EQ(to_double(settings.mic_attenuation_db), 3.0f);
   EXPECT_EQ(path(), "DFSSN");
-  EXPECT_EQ(shell::menu_text, "(spl) Nominal Mic_attenuation Probe_attenuation Ok");
+  EXPECT_EQ(console::menu_text, "(spl) Nominal Mic_attenuation Probe_attenuation Ok");
   play("O");
   EXPECT_EQ(path(), "DFSS") << "Ok: up to the SPL choice";
   play("F");
   EXPECT_FALSE(settings.use_spl);
   EXPECT_EQ(path(), "DFS") << "oFf: up to the Scale menu";
-  EXPECT_EQ(shell::help_topic, 90);
+  EXPECT_EQ(console::help_topic, 90);
 }
 
 TEST_F(DisplayMenu, SmoothingChoiceStaysAndShowsTheChoice) {
   play("DFMT" + kEsc);
   EXPECT_EQ(settings.smoothing, 3);
-  EXPECT_EQ(shell::menu_text, "(smooth=third): None Octave Half Third Sixth tWelfth");
-  EXPECT_EQ(shell::help_topic, 22);
+  EXPECT_EQ(console::menu_text, "(smooth=third): None Octave Half Third Sixth tWelfth");
+  EXPECT_EQ(console::help_topic, 22);
   EXPECT_EQ(path(), "DF");
 }
 
@@ -195,7 +194,7 @@ TEST_F(DisplayMenu, ShowRefusesWithoutItsData) {
     SCOPED_TRACE(c.keys);
     type_on_keyboard(" ");  // the notice waits for any key
     play(c.keys);
-    EXPECT_EQ(shell::help_topic, c.topic);
+    EXPECT_EQ(console::help_topic, c.topic);
     EXPECT_EQ(display::display_kind, 1);
   }
 }
@@ -221,14 +220,14 @@ TEST_F(DisplayMenu, ShowDrawsEachDisplayKind) {
     play(c.keys);
     EXPECT_EQ(display::display_kind, c.kind);
     EXPECT_EQ(path(), c.path_after);
-    shell::reset_path();
+    console::reset_path();
   }
 }
 
 TEST_F(DisplayMenu, MoreOverlayOpensTheOvrlayMenu) {
   play("DSMO" + kEsc);
-  EXPECT_EQ(shell::menu_text, "(overlay_[freq]) Type Curves Symbols Legends Go");
-  EXPECT_EQ(shell::help_topic, 91);
+  EXPECT_EQ(console::menu_text, "(overlay_[freq]) Type Curves Symbols Legends Go");
+  EXPECT_EQ(console::help_topic, 91);
   EXPECT_EQ(path(), "D");
 }
 
@@ -252,16 +251,16 @@ TEST_F(DisplayMenu, OvrlaySettings) {
   EXPECT_TRUE(display::overlay.symbols);
   EXPECT_EQ(display::overlay.symbol_spacing, 60);
   play("S" + kEsc);
-  EXPECT_EQ(shell::menu_text, "(overlay_symbols=dense) Sparse Dense oFf");
+  EXPECT_EQ(console::menu_text, "(overlay_symbols=dense) Sparse Dense oFf");
   play("SFS" + kEsc);
-  EXPECT_EQ(shell::menu_text, "(overlay_symbols=off) Sparse Dense oFf");
+  EXPECT_EQ(console::menu_text, "(overlay_symbols=off) Sparse Dense oFf");
   play("SS");
   EXPECT_EQ(display::overlay.symbol_spacing, 125);
 
   play("LF");
   EXPECT_FALSE(display::overlay.legends);
   play("L" + kEsc);
-  EXPECT_EQ(shell::menu_text, "(overlay_legends=off) oN oFf");
+  EXPECT_EQ(console::menu_text, "(overlay_legends=off) oN oFf");
   EXPECT_EQ(path(), "DO");
   play(kEsc);
   EXPECT_EQ(path(), "D");
@@ -303,15 +302,15 @@ TEST_F(DisplayMenu, TitleViewEditHide) {
   play("H");
   EXPECT_FALSE(display::view.title_shown);
   EXPECT_EQ(path(), "DT");
-  EXPECT_EQ(shell::help_topic, 18);
+  EXPECT_EQ(console::help_topic, 18);
 }
 
 TEST_F(DisplayMenu, MicCorrectionChoices) {
   settings.mic_table_loaded = true;
   settings.time_input_code = input_mic_uncorrected;
   play("DMT" + kEsc);
-  EXPECT_EQ(shell::menu_text, "(use mic_correction with time data?)(=no) Yes No");
-  EXPECT_EQ(shell::help_topic, 92);
+  EXPECT_EQ(console::menu_text, "(use mic_correction with time data?)(=no) Yes No");
+  EXPECT_EQ(console::help_topic, 92);
   play("TY");
   EXPECT_EQ(settings.time_input_code, input_mic);
   EXPECT_EQ(path(), "DMT");
@@ -345,7 +344,7 @@ TEST_F(DisplayMenu, PrintplotCallsThePrintMenu) {
   display::command_hooks.print_menu = [] { ++printed; };
   play("DP");
   EXPECT_EQ(printed, 1);
-  EXPECT_EQ(shell::help_topic, 19);
+  EXPECT_EQ(console::help_topic, 19);
   EXPECT_EQ(path(), "D");
 }
 

@@ -1,4 +1,5 @@
 // The stamp of acquisitions and printouts, and the title screen's fixed lines.
+#include "screen/screen.h"
 #include "shell/title.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 namespace {
 
 TEST(TwoDigits, PadsOneDigitOnly) {
-  EXPECT_EQ(shell::two_digits(0), "00");
-  EXPECT_EQ(shell::two_digits(7), "07");
-  EXPECT_EQ(shell::two_digits(10), "10");
-  EXPECT_EQ(shell::two_digits(59), "59");
+  EXPECT_EQ(screen::two_digits(0), "00");
+  EXPECT_EQ(screen::two_digits(7), "07");
+  EXPECT_EQ(screen::two_digits(10), "10");
+  EXPECT_EQ(screen::two_digits(59), "59");
 }
 
 TEST(MakeStamp, LaysOutTimeAndDate) {
@@ -28,7 +29,7 @@ TEST(MakeStamp, LaysOutTimeAndDate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stamp);
-    EXPECT_EQ(shell::make_stamp(c.time, c.date), c.stamp);
+    EXPECT_EQ(screen::make_stamp(c.time, c.date), c.stamp);
   }
 }
 

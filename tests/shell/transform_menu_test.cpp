@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 #include "shell/menus.h"
 
 namespace {
@@ -38,11 +37,11 @@ class TransformMenu : public ::testing::Test {
     ASSERT_TRUE(platform::log_open(kLogPath, error)) << error;
     allocate_blocks();
     screen::mouse.enabled = false;
-    shell::recording_slot = 0;
-    shell::auto_measure = {};
+    console::recording_slot = 0;
+    console::auto_measure = {};
     shell::waterfall = {};
-    shell::reset_path();
-    shell::help_topic = 1;
+    console::reset_path();
+    console::help_topic = 1;
   }
   void TearDown() override {
     platform::log_close();
@@ -59,11 +58,11 @@ class TransformMenu : public ::testing::Test {
   // One turn in the Transform menu: the keys after "T" as typed. Returns
   // the path left behind ("" when the command sent the user to the top).
   static std::string run(const std::string& keys) {
-    shell::reset_path();
+    console::reset_path();
     platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
                               static_cast<int>(keys.size()));
     shell::transform_menu();
-    return shell::command_path.keys;
+    return console::command_path.keys;
   }
   static void response_present() {
     settings.frequency_data_present = true;
@@ -89,19 +88,19 @@ TEST_F(TransformMenu, RefusalsShowTheirTopicAndLand) {
   std::vector<std::string> shown;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    shell::help_topic = 1;
+    console::help_topic = 1;
     EXPECT_EQ(run(c.keys), c.path);
-    EXPECT_EQ(shell::help_topic, c.topic);
+    EXPECT_EQ(console::help_topic, c.topic);
     shown.push_back(c.notice);
   }
   EXPECT_EQ(notices(), shown);
-  EXPECT_EQ(shell::menu_text, "(transform) Set_cal Cal Fft Ifft Waterfal calcZ Merge Xfer H");
+  EXPECT_EQ(console::menu_text, "(transform) Set_cal Cal Fft Ifft Waterfal calcZ Merge Xfer H");
 }
 
 TEST_F(TransformMenu, CalWithAnUnsuitableCalibrationGoesToTheTop) {
   response_present();
   EXPECT_EQ(run("C\r"), "");
-  EXPECT_EQ(shell::help_topic, 55);
+  EXPECT_EQ(console::help_topic, 55);
   EXPECT_EQ(notices(), std::vector<std::string>{"cal incompatible, gone, or not needed. "});
   EXPECT_EQ(frequency_block.calibrated, 0);
 }
@@ -129,13 +128,13 @@ TEST_F(TransformMenu, ScriptCodesTakeTheNextScriptCharacter) {
   run("#");  // typed, not from a script: nothing
   EXPECT_EQ(settings.window_type, 1);
 
-  shell::auto_measure.script = "#3@2";
+  console::auto_measure.script = "#3@2";
   shell::transform_menu();
   EXPECT_EQ(settings.window_type, 3);
-  EXPECT_EQ(shell::auto_measure.script, "@2");
+  EXPECT_EQ(console::auto_measure.script, "@2");
   shell::transform_menu();
   EXPECT_EQ(settings.input_selection, 2);
-  EXPECT_TRUE(shell::auto_measure.script.empty());
+  EXPECT_TRUE(console::auto_measure.script.empty());
 }
 
 // A cycling script that goes on to calibrate the response, or an impedance
@@ -155,16 +154,16 @@ TEST_F(TransformMenu, FftShowsItsResponseUnlessACyclingScriptGoesOn) {
                                     << ", impedance script " << c.impedance_script);
     settings = MeasurementSettings{};
     display::display_kind = 1;
-    shell::auto_measure = {};
-    shell::auto_measure.cycling = c.cycling;
-    shell::auto_measure.cal_source = c.cal_source;
-    shell::auto_measure.impedance_script = c.impedance_script;
-    shell::auto_measure.script = "FC";  // the script goes on after its Fft
+    console::auto_measure = {};
+    console::auto_measure.cycling = c.cycling;
+    console::auto_measure.cal_source = c.cal_source;
+    console::auto_measure.impedance_script = c.impedance_script;
+    console::auto_measure.script = "FC";  // the script goes on after its Fft
     shell::transform_menu();
     EXPECT_TRUE(settings.frequency_data_present);
     EXPECT_EQ(display::display_kind == 3, c.shown);
   }
-  shell::auto_measure = {};
+  console::auto_measure = {};
 }
 
 TEST_F(TransformMenu, WaterfallPromptsKeepTheirBounds) {
@@ -177,7 +176,7 @@ TEST_F(TransformMenu, WaterfallPromptsKeepTheirBounds) {
     shell::waterfall.steps = 45;
     run(c.keys);
     EXPECT_EQ(shell::waterfall.steps, c.steps);
-    EXPECT_EQ(shell::menu_text, "(waterfall) Length Steps Usecal? Go");
+    EXPECT_EQ(console::menu_text, "(waterfall) Length Steps Usecal? Go");
   }
 
   settings.sample_rate = 1920;
@@ -201,7 +200,7 @@ TEST_F(TransformMenu, UseCalHoldsForOneGo) {
   settings.sample_rate = 61440;
   EXPECT_EQ(run("WUY"), "WU") << "up: the end-of-turn cut leaves the waterfall menu";
   EXPECT_TRUE(shell::waterfall.use_cal);
-  EXPECT_EQ(shell::menu_text, "(waterfall usecal?=no) Yes No");
+  EXPECT_EQ(console::menu_text, "(waterfall usecal?=no) Yes No");
   run("WG");
   EXPECT_FALSE(shell::waterfall.use_cal);
 }

@@ -1,6 +1,6 @@
 // The number rules of the entry: what a prompt takes as a number, and the
 // up/down steps of frequency and small-number entries.
-#include "shell/entry.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(ParseReal, TakesCompleteNumbersAfterLeadingBlanks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::optional<double> got = shell::parse_real(c.text);
+    const std::optional<double> got = console::parse_real(c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value());
     if (got) {
       EXPECT_DOUBLE_EQ(*got, *c.value);
@@ -44,7 +44,7 @@ TEST(ParseInteger, TakesSignAndDigitsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(shell::parse_integer(c.text), c.value);
+    EXPECT_EQ(console::parse_integer(c.text), c.value);
   }
 }
 
@@ -64,17 +64,17 @@ TEST(StepDecade, WalksTheDecadesWithinTheEdges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.up ? " up" : " down"));
-    EXPECT_EQ(shell::step_decade(c.text, c.up), c.stepped);
+    EXPECT_EQ(console::step_decade(c.text, c.up), c.stepped);
   }
 }
 
 TEST(StepDecade, KeepsATextThatIsNoNumber) {
-  EXPECT_EQ(shell::step_decade("12A", true), "12A");
-  EXPECT_EQ(shell::step_decade("K", false), "K");
+  EXPECT_EQ(console::step_decade("12A", true), "12A");
+  EXPECT_EQ(console::step_decade("K", false), "K");
 }
 
 TEST(StepSmall, WrapsAtTheSpinBounds) {
-  shell::set_spin_bounds(1, 40);
+  console::set_spin_bounds(1, 40);
   struct Case {
     const char* text;
     bool up;
@@ -87,15 +87,15 @@ TEST(StepSmall, WrapsAtTheSpinBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.up ? " up" : " down"));
-    EXPECT_EQ(shell::step_small(c.text, c.up, false), c.stepped);
+    EXPECT_EQ(console::step_small(c.text, c.up, false), c.stepped);
   }
 }
 
 TEST(StepSmall, ImpedanceScaleBoundsUseAllFiveColumns) {
-  shell::set_spin_bounds(1, 30000);
-  EXPECT_EQ(shell::step_small("30000", true, false), "    1");
-  EXPECT_EQ(shell::step_small("    1", false, false), "30000");
-  EXPECT_EQ(shell::step_small("29999", true, false), "30000");
+  console::set_spin_bounds(1, 30000);
+  EXPECT_EQ(console::step_small("30000", true, false), "    1");
+  EXPECT_EQ(console::step_small("    1", false, false), "30000");
+  EXPECT_EQ(console::step_small("29999", true, false), "30000");
 }
 
 }  // namespace

@@ -1,54 +1,35 @@
-// The menu line and key input.
+// The key funnel, notices and questions.
 //
 // Every menu stores its text, then asks read_command_key for its key. The
 // keys typed since the top menu are kept as the command path and replayed
 // every turn, so the user lands back in the submenu of the last command;
 // backing out, going to the top and the function-key shortcuts are edits of
 // that path.
-#include "shell/menu_line.h"
-
-#include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
-#include "display/display.h"
-#include "dsp/dsp.h"
+#include "console/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
 
-namespace shell {
+namespace console {
 
 CommandPath command_path;
 std::string menu_text;
 int help_topic = 1;
 bool marker1_active = true;
 std::string playback_buffer;
-bool run_again = false;
-bool replot_request = false;
 AutoMeasure auto_measure;
 UserMacros user_macros;
 int recording_slot = 0;
 
-void (*show_help)() = [] {};
-void (*marker_entry)(bool) = [](bool) {};
-int (*marker_handle_x)(bool) = [](bool) { return -1; };
+Hooks hooks;
 
 namespace {
 
 constexpr std::size_t kPathLimit = 78;
 constexpr std::size_t kRecordingLimit = 78;
-
-// Scan codes of the extended keys this layer knows.
-enum Scan : std::uint8_t {
-  scan_alt_c = 0x2E,
-  scan_f1 = 0x3B, scan_f2, scan_f3, scan_f4, scan_f5, scan_f6, scan_f7, scan_f8, scan_f9, scan_f10,
-  scan_left = 0x4B, scan_right = 0x4D, scan_end = 0x4F,
-  scan_shift_f1 = 0x54, scan_shift_f2, scan_shift_f3, scan_shift_f4, scan_shift_f5, scan_shift_f6,
-  scan_shift_f7, scan_shift_f8, scan_shift_f9, scan_shift_f10,
-  scan_ctrl_f1 = 0x5E, scan_alt_f1 = 0x68, scan_alt_f2, scan_alt_f3, scan_alt_f4, scan_alt_f5,
-  scan_ctrl_left = 0x73, scan_ctrl_right = 0x74, scan_ctrl_end = 0x75,
-};
 
 // The menu word zones, rebuilt from the menu text each time a key is gathered.
 struct WordZone {
@@ -80,82 +61,11 @@ void append_to_path(char key) {
   command_path.position = command_path.keys.size() + 1;
 }
 
-// Injecting a path: the following turns replay it. Saving first brings the
-// user back to where the key was pressed once the injected path is used up.
-void inject(std::string_view keys, bool save) {
-  if (save) save_path();
-  command_path.keys = keys;
-  command_path.position = command_path.keys.size() + 1;
-}
-
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool recording() { return recording_slot != 0; }
 
 // --- function keys -----------------------------------------------------------------
-
-void size_key() {
-  std::uint16_t old_size = settings.record_size;
-  settings.record_size = old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2);
-  if (settings.marker2 == old_size) settings.marker2 = settings.record_size;
-  display::view.impulse_redraw_pending = true;
-}
-
-void gain_key() {
-  int kind = display::display_kind;
-  if (kind == 1) {
-    real gain = settings.time_gain;
-    ask_real("GAIN? ", gain);
-    if (accepted && fabs(wide(gain)) > 0.001) {
-      settings.time_gain = gain;
-      display::draw_impulse_display();
-    }
-    return;
-  }
-  if (kind == 0 || kind == 5 || kind >= 12) return;
-  real gain = settings.frequency_gain;
-  ask_real(kind == 4 ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain);
-  if (!accepted || !(fabs(wide(gain)) < 80)) return;
-  settings.frequency_gain = gain;
-  if (kind == 11)
-    display::redraw_display();
-  else if (kind != 4)
-    replot_request = true;
-}
-
-void scale_key() {
-  save_path();
-  int kind = display::display_kind;
-  if (kind == 5 || kind == 15 || kind == 16) {
-    entry_mode = 9;
-    set_spin_bounds(1, 30000);
-    std::uint16_t ohms = display::view.ohms_per_division;
-    ask_word("What is the scale, ohms per division? ", ohms);
-    if (!accepted) return;
-    display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
-    if (settings.impedance_data_present) display::redraw_display();
-    return;
-  }
-  entry_mode = 9;
-  set_spin_bounds(1, 40);
-  std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
-  ask_word("SCALE, dB/DIV? ", db);
-  if (accepted && db >= 1 && db <= 40 && db != display::view.db_per_division) {
-    display::view.db_per_division = db;
-    replot_request = true;
-  }
-}
-
-void invert_polarity_key() {
-  if (!settings.frequency_data_present) return;
-  int n = frequency_block.point_count;
-  for (int i = 1; i < n / 2; ++i) {
-    frequency_block.bin[i].re = -frequency_block.bin[i].re;
-    frequency_block.bin[i].im = -frequency_block.bin[i].im;
-  }
-  update_magnitude_cache(frequency_block);
-  inject("DSF", true);
-}
 
 void macro_key(int slot) {
   stop_recording();
@@ -165,46 +75,43 @@ void macro_key(int slot) {
 
 void marker_key(bool first) {
   marker1_active = first;
-  marker_entry(first);
+  hooks.marker_entry(first);
 }
 
-// What an extended key does wherever it is pressed.
+// Function keys that stand for a menu path.
+struct PathKey {
+  std::uint8_t scan;
+  const char* keys;
+  bool save;  // come back to where the key was pressed
+};
+constexpr PathKey kPathKeys[] = {
+    {scan_f9, "DFD", true},         {scan_f10, "DS", false},        {scan_shift_f2, "DPG", true},
+    {scan_shift_f3, "AR", false},   {scan_shift_f4, "DFSSN", false}, {scan_shift_f5, "DFRL", true},
+    {scan_shift_f6, "DFRU", true},  {scan_shift_f7, "DSF", false},  {scan_shift_f10, "TMV", false},
+    {scan_alt_c, "SLPR", false},
+};
+
+// What an extended key does wherever it is pressed: path keys, markers, help
+// and macros here, the keys that change settings and draw above.
 void function_key(std::uint8_t scan) {
+  for (const PathKey& k : kPathKeys) {
+    if (k.scan == scan) {
+      inject_path(k.keys, k.save);
+      return;
+    }
+  }
   switch (scan) {
     case scan_left: case scan_right: case scan_ctrl_left: case scan_ctrl_right:
       marker_key(marker1_active);
       return;
-    case scan_f1: show_impulse_display(); return;
-    case scan_f2: size_key(); return;
-    case scan_f3: settings.rate_selection = settings.rate_selection == 0 ? 1 : 0; return;
-    case scan_f4: settings.input_selection = (settings.input_selection + 1) % 3; return;
     case scan_f5: marker_key(true); return;
     case scan_f6: marker_key(false); return;
-    case scan_f7: settings.window_type = (settings.window_type + 1) % 7; return;
-    case scan_f8: {
-      CommandPath kept = command_path;
-      gain_key();
-      command_path = kept;
-      return;
-    }
-    case scan_f9: inject("DFD", true); return;
-    case scan_f10: inject("DS", false); return;
-    case scan_shift_f1: stop_recording(); show_help(); return;
-    case scan_shift_f2: inject("DPG", true); return;
-    case scan_shift_f3: inject("AR", false); return;
-    case scan_shift_f4: inject("DFSSN", false); return;
-    case scan_shift_f5: inject("DFRL", true); return;
-    case scan_shift_f6: inject("DFRU", true); return;
-    case scan_shift_f7: inject("DSF", false); return;
-    case scan_shift_f8: scale_key(); return;
-    case scan_shift_f9: invert_polarity_key(); return;
-    case scan_shift_f10: inject("TMV", false); return;
+    case scan_shift_f1: stop_recording(); hooks.show_help(); return;
     case scan_ctrl_f1: case scan_alt_f1: stop_recording(); return;
     case scan_alt_f2: case scan_alt_f3: case scan_alt_f4: case scan_alt_f5:
       macro_key(scan - scan_alt_f2 + 2);
       return;
-    case scan_alt_c: inject("SLPR", false); return;
-    default: return;  // a scan code with no entry is ignored
+    default: hooks.function_key(scan); return;
   }
 }
 
@@ -217,15 +124,10 @@ struct ClickKey {
 
 ClickKey extended(std::uint8_t scan) { return {static_cast<char>(scan), true}; }
 
-bool marker_display_kind(int kind) {
-  return kind == 1 || kind == 2 || kind == 3 || kind == 5 || kind == 6 || kind == 9 || kind == 10 ||
-         kind == 11;
-}
-
 // The strip under the plot: a click just right of a marker handle picks it.
 ClickKey strip_click(int x) {
   for (bool first : {true, false}) {
-    int hx = marker_handle_x(first);
+    int hx = hooks.marker_handle_x(first);
     if (hx >= 0 && x >= hx + 3 && x <= hx + 9) {
       screen::pointer_shape(first ? 1 : 2);
       return extended(first ? scan_f5 : scan_f6);
@@ -238,7 +140,7 @@ ClickKey strip_click(int x) {
 struct StatusZone {
   int after, before;
   std::uint8_t scan;
-  bool needs_marker_kind;
+  bool needs_markers;
 };
 constexpr StatusZone kStatusZones[] = {
     {-1, 47, scan_f2, false},     {53, 104, scan_f3, false},  {108, 166, scan_f4, false},
@@ -246,11 +148,10 @@ constexpr StatusZone kStatusZones[] = {
     {349, 400, scan_f8, false},
 };
 
-ClickKey status_click(int x) {
-  int kind = display::display_kind;
+ClickKey status_click(int x, const PlotClicks& plot) {
   for (const auto& z : kStatusZones) {
     if (x > z.after && x < z.before) {
-      if (z.needs_marker_kind && !marker_display_kind(kind)) return {kNeutralCode, false};
+      if (z.needs_markers && !plot.markers) return {kNeutralCode, false};
       return extended(z.scan);
     }
   }
@@ -267,9 +168,10 @@ ClickKey status_click(int x) {
 }
 
 ClickKey translate_click(const screen::MouseFlags& m) {
-  if (m.buttons & 0x6) return {27, false};  // right or middle button: Esc
-  int x = m.x, y = m.y, kind = display::display_kind;
-  if (y < 8) return status_click(x);
+  if (m.buttons & (kRightButton | kMiddleButton)) return {kKeyEscape, false};
+  const int x = m.x, y = m.y;
+  const PlotClicks plot = hooks.plot_clicks();
+  if (y < 8) return status_click(x, plot);
   if (y >= 20 && y <= 27) {
     for (const auto& z : word_zones)
       if (x >= z.first_x && x <= z.last_x) return {z.key, false};
@@ -277,54 +179,28 @@ ClickKey translate_click(const screen::MouseFlags& m) {
   }
   if (y >= 15 && y <= 23 && x >= 493 && x <= 621) return extended(scan_shift_f1);
   if (y >= 324 && y <= 332) {
-    if (marker_display_kind(kind)) return strip_click(x);
+    if (plot.markers) return strip_click(x);
     return {kNeutralCode, false};
   }
-  bool in_x = x >= 6 && x <= 633;
-  bool lower_band = y >= 183 && y <= 322;
-  bool full_band = y >= 41 && y <= 322;
-  if (in_x) {
-    if ((kind == 1 || kind == 2) && lower_band) return extended(marker1_active ? scan_f5 : scan_f6);
-    bool full_kind = kind == 3 || kind == 5 || kind == 6 || kind == 9 || kind == 10 || kind == 11;
-    if (full_kind && full_band) return extended(marker1_active ? scan_f5 : scan_f6);
+  auto in_band = [y](PlotBand band) {
+    if (band == PlotBand::lower) return y >= 183 && y <= 322;
+    return band == PlotBand::full && y >= 41 && y <= 322;
+  };
+  if (x >= 6 && x <= 633) {
+    if (in_band(plot.marker_band)) return extended(marker1_active ? scan_f5 : scan_f6);
     return {kNeutralCode, false};
   }
-  bool edge_band = (kind == 2 && lower_band) ||
-                   (full_band && (kind == 3 || kind == 5 || kind == 6 || (kind >= 9 && kind <= 17)));
-  if (edge_band) return extended(x < 6 ? scan_shift_f5 : scan_shift_f6);
+  if (in_band(plot.edge_band)) return extended(x < 6 ? scan_shift_f5 : scan_shift_f6);
   return {kNeutralCode, false};
 }
 
 // --- ordinary keys -------------------------------------------------------------------
 
-void toggle_title_key() {
-  auto& view = display::view;
-  view.title_shown = !view.title_shown;
-  if (!view.title_shown) return;  // the next turn's help hint clears the line
-  if (!view.title.empty()) {
-    display::show_title_line();
-    return;
-  }
-  screen::cell_viewport(0, 3, 61, 3);
-  screen::clear_region(0);
-  screen::set_draw_colour(12);
-  platform::out_text("(no title exists)");
-  screen::set_draw_colour(15);
-  view.title_shown = false;
-  display::beep();
-  platform::delay_ms(1000);
-}
-
 // The script takes precedence over everything; Esc typed meanwhile ends it.
 char next_script_key() {
-  if (platform::key_waiting() && platform::read_key() == 27) {
+  if (platform::key_waiting() && platform::read_key() == kKeyEscape) {
     auto_measure.script = "*";
-    if (auto_measure.cycling && !auto_measure.script_source.empty()) {
-      if (auto_measure.impedance_script && settings.impedance_data_present)
-        display::display_kind = 5;
-      else if (!auto_measure.impedance_script && settings.frequency_data_present)
-        display::display_kind = 2;
-    }
+    if (auto_measure.cycling && !auto_measure.script_source.empty()) hooks.script_interrupted();
     auto_measure.script_source.clear();
   }
   char key = auto_measure.script.front();
@@ -333,8 +209,6 @@ char next_script_key() {
 }
 
 }  // namespace
-
-void show_impulse_display() { display::show_time_view(); }
 
 char word_mouse_key(std::string_view word) {
   for (auto it = word.rbegin(); it != word.rend(); ++it)
@@ -376,6 +250,12 @@ void save_path() {
   command_path.saved_keys = command_path.keys;
   command_path.saved_position = command_path.position;
   command_path.saved = true;
+}
+
+void inject_path(std::string_view keys, bool save) {
+  if (save) save_path();
+  command_path.keys = keys;
+  command_path.position = command_path.keys.size() + 1;
 }
 
 void restore_path() {
@@ -430,16 +310,13 @@ char read_command_key() {
   screen::pointer_hide();
   key = upper(key);
   switch (key) {
-    case 9:
-      edit_title(display::view.title);
-      key = kNeutralCode;
-      break;
-    case 27:
-      return key;
+    case '\t':
     case ' ':
-      toggle_title_key();
+      hooks.title_key(key);
       key = kNeutralCode;
       break;
+    case kKeyEscape:
+      return key;
     case '*':
     case '\\':
       reset_path();
@@ -472,7 +349,7 @@ char recorded_key() {
             user_macros.name[slot] = "Alt-F" + std::to_string(slot) + " :";
           if (slot == 1) user_macros.name[slot] = "Boot :";
           user_macros.text[slot] = buffer;
-          display::clear_status_box_top();
+          clear_status_box_top();
           recording_slot = 0;
           screen::recording_macro = 0;
           edit_title(user_macros.name[slot]);
@@ -510,7 +387,7 @@ char next_input_key() {
 
 void stop_recording() {
   if (!recording()) return;
-  for (int i = 0; i < 3; ++i) display::beep();
+  for (int i = 0; i < 3; ++i) beep();
   user_macros.recording_buffer.clear();
   recording_slot = 0;
   screen::recording_macro = 0;
@@ -518,6 +395,14 @@ void stop_recording() {
 }
 
 // --- the button box, notices and questions ---------------------------------------------
+
+void beep() { platform::beep_tone(); }
+
+void clear_status_box_top() {
+  platform::set_viewport(479, 11, 639, 32);
+  platform::clear_viewport();
+  platform::set_viewport(0, 0, 639, 347);
+}
 
 namespace {
 
@@ -593,29 +478,29 @@ bool help_scan(std::uint8_t scan) {
 
 void show_notice(std::string_view text) {
   platform::log_event("notice", text);
-  display::beep();
+  beep();
   auto_measure.script.clear();
   playback_buffer.clear();
   stop_recording();
-  display::show_help_hint();
+  hooks.show_help_hint();
   draw_buttons(Buttons::ok);
   screen::show_message_line(std::string(text) + ">> HIT ANY KEY");
-  entry_mode = 4;
+  entry_mode = entry_notice;
   char key = wait_key_or_click();
-  bool help = key == 4;
+  bool help = key == kClickHelp;
   if (key == 0) help = help_scan(static_cast<std::uint8_t>(next_input_key()));
-  if (help) show_help();
+  if (help) hooks.show_help();
   screen::show_message_line("");
 }
 
 bool ask_sure(std::string_view text) {
   screen::pointer_hide();
-  display::clear_status_box_top();
+  clear_status_box_top();
   if (!auto_measure.script.empty()) return true;
   std::string question = std::string(text) + " ...are you SURE?";
   platform::log_event("ask", question);
   screen::show_message_line(question);
-  entry_mode = 3;
+  entry_mode = entry_question;
   if (screen::mouse.enabled) draw_buttons(Buttons::yes_no);
   char key = wait_key_or_click();
   platform::set_viewport(547, 26, 567, 39);
@@ -625,4 +510,4 @@ bool ask_sure(std::string_view text) {
   return yes;
 }
 
-}  // namespace shell
+}  // namespace console

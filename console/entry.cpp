@@ -1,18 +1,15 @@
 // Number and text entry.
-#include "shell/entry.h"
-
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "display/display.h"
+#include "console/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/menu_line.h"
 
-namespace shell {
+namespace console {
 
 int entry_mode = entry_number;
 std::uint16_t spin_largest = 0;
@@ -28,10 +25,7 @@ namespace {
 
 constexpr std::size_t kLongestEntry = 78;
 constexpr std::size_t kLongestTitle = 77;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D;
-constexpr std::uint8_t kScanHome = 0x47;
 constexpr char kMacroOverflow = static_cast<char>(128);
-constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 
 // The largest magnitude the build can store: a larger number is refused as malformed.
 constexpr double kLargestReal = kReal48Build ? 1.7014118346046e38 : FLT_MAX;
@@ -156,7 +150,7 @@ void move_highlight(std::string& text, std::uint8_t scan) {
     int columns, rows;
   };
   static constexpr Step kSteps[] = {
-      {kScanDown, 0, 1}, {kScanUp, 0, -1}, {kScanRight, 1, 0}, {kScanLeft, -1, 0}};
+      {scan_down, 0, 1}, {scan_up, 0, -1}, {scan_right, 1, 0}, {scan_left, -1, 0}};
   for (const Step& step : kSteps) {
     if (step.scan != scan) continue;
     std::string name = directory_highlight.move(step.columns, step.rows);
@@ -172,8 +166,8 @@ void on_step_key(std::string& text, char key) {
     if (key == 0) move_highlight(text, scan);
     return;
   }
-  if (key == kKeyUpButton || scan == kScanUp) step_entry(text, true);
-  if (key == kKeyDownButton || scan == kScanDown) step_entry(text, false);
+  if (key == kKeyUpButton || scan == scan_up) step_entry(text, true);
+  if (key == kKeyDownButton || scan == scan_down) step_entry(text, false);
 }
 
 // A left click in the file-name entry that the button table does not take: on
@@ -247,7 +241,7 @@ char entry_click_key(int x, int y, int buttons) {
   const bool second = mode == entry_directory ? within(x, 562, 592) : within(x, 562, 590);
   const bool third = within(x, 602, 630);
   auto refuse = [] {
-    display::beep();
+    beep();
     return kKeyEscape;
   };
   switch (mode) {
@@ -278,7 +272,7 @@ char entry_click_key(int x, int y, int buttons) {
 }
 
 std::string edit_line() {
-  display::clear_status_box_top();
+  clear_status_box_top();
   std::string text;
   accepted = true;
   cancelled = false;
@@ -367,7 +361,7 @@ void ask_real(std::string_view question, real& value) {
   }
   const std::optional<double> number = parse_real(text);
   if (!number) {
-    display::beep();
+    beep();
     accepted = false;
     return;
   }
@@ -387,7 +381,7 @@ void ask_word(std::string_view question, std::uint16_t& value) {
   }
   const std::optional<std::int64_t> number = parse_integer(text);
   if (!number) {
-    display::beep();
+    beep();
     accepted = false;
     return;
   }
@@ -417,7 +411,7 @@ void ask_colour(int slot, std::string_view question) {
   const int largest = slot == 0 ? kLargestBackgroundSlot : kLargestEgaColour;
   if (accepted && colour > largest) {
     // No adapter shows such a colour: refused like any bad entry.
-    display::beep();
+    beep();
     accepted = false;
   }
   // A cancelled or refused entry also takes back what the steps previewed.
@@ -434,7 +428,7 @@ std::string step_decade(std::string_view text, bool up) {
   }
   const std::optional<double> value = parse_real(number);
   if (!value) {
-    display::beep();
+    beep();
     return std::string(text);
   }
   constexpr long long kLowest = 2, kHighest = 30000;
@@ -464,7 +458,7 @@ std::string step_small(std::string_view text, bool up, bool preview) {
   std::optional<std::int64_t> number =
       text == "ooo" ? std::optional<std::int64_t>(largest + 1) : parse_integer(text);
   if (!number) {
-    display::beep();
+    beep();
     return std::string(text);
   }
   std::int64_t c = *number;
@@ -486,7 +480,7 @@ void edit_title(std::string& text) {
     const char key = next_input_key();
     if (key == kKeyEnter) break;
     if (key == 0) {
-      if (static_cast<std::uint8_t>(next_input_key()) == kScanHome) text.clear();
+      if (static_cast<std::uint8_t>(next_input_key()) == scan_home) text.clear();
     } else if (key == kKeyBackspace) {
       if (!text.empty()) text.pop_back();
     } else if (key == kKeyEscape) {
@@ -495,7 +489,7 @@ void edit_title(std::string& text) {
       if (text.size() < kLongestTitle)
         text += key;
       else
-        display::beep();
+        beep();
     }
     // A macro recording that just overflowed must not leave a half-typed title.
     if (!playback_buffer.empty() && playback_buffer.back() == kMacroOverflow) {
@@ -506,4 +500,4 @@ void edit_title(std::string& text) {
   clear_title_line();
 }
 
-}  // namespace shell
+}  // namespace console

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
-#include "shell/entry.h"
-#include "shell/menu_line.h"
 
 namespace {
 
@@ -22,22 +21,22 @@ class Entry : public ::testing::Test {
   static void SetUpTestSuite() { screen::graphics_start(); }
   void SetUp() override {
     screen::mouse.enabled = false;
-    shell::recording_slot = 0;
-    shell::backslash_aborts = true;
-    shell::entry_mode = shell::entry_number;
-    shell::directory_highlight = {};
+    console::recording_slot = 0;
+    console::backslash_aborts = true;
+    console::entry_mode = console::entry_number;
+    console::directory_highlight = {};
   }
   void TearDown() override {
-    EXPECT_TRUE(shell::playback_buffer.empty()) << "keys left over: the entry ended early";
-    shell::playback_buffer.clear();
+    EXPECT_TRUE(console::playback_buffer.empty()) << "keys left over: the entry ended early";
+    console::playback_buffer.clear();
   }
-  static void type(const std::string& keys) { shell::playback_buffer = keys; }
+  static void type(const std::string& keys) { console::playback_buffer = keys; }
 
   static std::uint16_t ask_scale(std::uint16_t value, const std::string& keys) {
-    shell::entry_mode = shell::entry_small;
-    shell::set_spin_bounds(1, 40);
+    console::entry_mode = console::entry_small;
+    console::set_spin_bounds(1, 40);
     type(keys);
-    shell::ask_word("SCALE, dB/DIV? ", value);
+    console::ask_word("SCALE, dB/DIV? ", value);
     return value;
   }
 };
@@ -49,7 +48,7 @@ TEST_F(Entry, ScaleStepsWrapAtTheSpinBounds) {
   // The up and down buttons arrive as codes 24 and 25.
   EXPECT_EQ(ask_scale(5, "\x18\x18\r"), 7);
   EXPECT_EQ(ask_scale(5, "\x19\r"), 4);
-  EXPECT_EQ(shell::entry_mode, shell::entry_number) << "the entry mode goes back to numbers";
+  EXPECT_EQ(console::entry_mode, console::entry_number) << "the entry mode goes back to numbers";
 }
 
 TEST_F(Entry, FrequencyEdgeStepsFromTheDefaultOrTheTypedText) {
@@ -67,10 +66,10 @@ TEST_F(Entry, FrequencyEdgeStepsFromTheDefaultOrTheTypedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    shell::entry_mode = shell::entry_frequency;
+    console::entry_mode = console::entry_frequency;
     std::string edge = c.start;
     type(c.keys);
-    shell::ask_text("Lower frequency edge? ", edge);
+    console::ask_text("Lower frequency edge? ", edge);
     EXPECT_EQ(edge, c.result);
   }
 }
@@ -92,77 +91,77 @@ TEST_F(Entry, RealPromptTakesOnlyCompleteNumbers) {
     SCOPED_TRACE(c.keys);
     real value = 5;
     type(c.keys);
-    shell::ask_real("GAIN? ", value);
+    console::ask_real("GAIN? ", value);
     EXPECT_EQ(to_double(value), c.result);
-    EXPECT_EQ(shell::accepted, c.accepted);
+    EXPECT_EQ(console::accepted, c.accepted);
   }
 }
 
 TEST_F(Entry, WordPromptStoresModulo65536) {
   std::uint16_t value = 10;
   type("-1\r");
-  shell::ask_word("How many steps in plot? ", value);
+  console::ask_word("How many steps in plot? ", value);
   EXPECT_EQ(value, 65535);
   type("65537\r");
-  shell::ask_word("How many steps in plot? ", value);
+  console::ask_word("How many steps in plot? ", value);
   EXPECT_EQ(value, 1);
   type("4.5\r");
-  shell::ask_word("How many steps in plot? ", value);
+  console::ask_word("How many steps in plot? ", value);
   EXPECT_EQ(value, 1);
-  EXPECT_FALSE(shell::accepted);
+  EXPECT_FALSE(console::accepted);
 }
 
 TEST_F(Entry, StarResetsThePathAndCancels) {
-  shell::command_path.keys = "DF";
-  shell::command_path.position = 3;
+  console::command_path.keys = "DF";
+  console::command_path.position = 3;
   real value = 5;
   type("12*");
-  shell::ask_real("GAIN? ", value);
+  console::ask_real("GAIN? ", value);
   EXPECT_EQ(to_double(value), 5);
-  EXPECT_TRUE(shell::cancelled);
-  EXPECT_FALSE(shell::accepted);
-  EXPECT_TRUE(shell::command_path.keys.empty());
-  EXPECT_EQ(shell::command_path.position, 1u);
+  EXPECT_TRUE(console::cancelled);
+  EXPECT_FALSE(console::accepted);
+  EXPECT_TRUE(console::command_path.keys.empty());
+  EXPECT_EQ(console::command_path.position, 1u);
 }
 
 TEST_F(Entry, BackslashAbortsNumbersButIsTypedInTexts) {
   real value = 5;
   type("1\\");
-  shell::ask_real("GAIN? ", value);
-  EXPECT_TRUE(shell::cancelled);
+  console::ask_real("GAIN? ", value);
+  EXPECT_TRUE(console::cancelled);
 
   std::string path;
-  shell::entry_mode = shell::entry_text;
+  console::entry_mode = console::entry_text;
   type("c:\\meas\\\r");
-  shell::ask_text("Enter DOS path for data files ", path);
+  console::ask_text("Enter DOS path for data files ", path);
   EXPECT_EQ(path, "C:\\MEAS\\") << "typed entries come back upper case";
-  EXPECT_TRUE(shell::backslash_aborts) << "switched on again after the text";
+  EXPECT_TRUE(console::backslash_aborts) << "switched on again after the text";
 }
 
 TEST_F(Entry, TextPromptKeepsTheValueOnEscOrEmptyEntry) {
   std::string name = "NONAME";
   type("\r");
-  shell::ask_text("What timefile to get? (?.KA2 assumed): ", name);
+  console::ask_text("What timefile to get? (?.KA2 assumed): ", name);
   EXPECT_EQ(name, "NONAME");
-  EXPECT_TRUE(shell::accepted) << "an empty text entry keeps the default and counts as accepted";
+  EXPECT_TRUE(console::accepted) << "an empty text entry keeps the default and counts as accepted";
   type("abc\x1b");
-  shell::ask_text("What timefile to get? (?.KA2 assumed): ", name);
+  console::ask_text("What timefile to get? (?.KA2 assumed): ", name);
   EXPECT_EQ(name, "NONAME");
-  EXPECT_FALSE(shell::accepted);
+  EXPECT_FALSE(console::accepted);
 }
 
 TEST_F(Entry, EntryIsCutAt78Characters) {
   std::string text;
-  shell::entry_mode = shell::entry_text;
+  console::entry_mode = console::entry_text;
   type(std::string(80, 'a') + "\r");
-  shell::ask_text("? ", text);
+  console::ask_text("? ", text);
   EXPECT_EQ(text, std::string(78, 'A'));
 }
 
 TEST_F(Entry, ArrowKeysWalkTheDirectoryList) {
   static int column = 0, row = 0;
   column = row = 0;
-  shell::directory_highlight.move = [](int dx, int dy) -> std::string {
+  console::directory_highlight.move = [](int dx, int dy) -> std::string {
     const int c = column + dx, r = row + dy;
     if (c < 0 || r < 0 || c > 1 || r > 0) return "";  // two names, one row
     column = c;
@@ -171,59 +170,59 @@ TEST_F(Entry, ArrowKeysWalkTheDirectoryList) {
   };
   std::string name = "NONAME";
   type(kRight + kDown + "\r");  // down finds no name: the entry stays
-  shell::ask_text("What freqfile to get? ", name);
+  console::ask_text("What freqfile to get? ", name);
   EXPECT_EQ(name, "SECOND");
 }
 
 TEST_F(Entry, ColourPromptPreviewsAndEscTakesThePreviewBack) {
-  shell::entry_mode = shell::entry_colour;
-  shell::set_spin_bounds(0, 63);
+  console::entry_mode = console::entry_colour;
+  console::set_spin_bounds(0, 63);
   platform::set_palette(3, 20);
   type(kUp + kUp + "\x1b");
-  shell::ask_colour(3, "data curve color #1");
+  console::ask_colour(3, "data curve color #1");
   EXPECT_EQ(platform::get_palette().colours[3], 20);
 
-  shell::entry_mode = shell::entry_colour;
+  console::entry_mode = console::entry_colour;
   type(kUp + kUp + "\r");
-  shell::ask_colour(3, "data curve color #1");
+  console::ask_colour(3, "data curve color #1");
   EXPECT_EQ(platform::get_palette().colours[3], 22);
 
-  shell::preview_slot = 3;
-  shell::step_small("   40", true, true);
+  console::preview_slot = 3;
+  console::step_small("   40", true, true);
   EXPECT_EQ(platform::get_palette().colours[3], 41) << "the step shows at once";
 
-  shell::entry_mode = shell::entry_colour;
+  console::entry_mode = console::entry_colour;
   type("64\r");  // no EGA colour: refused
-  shell::ask_colour(3, "data curve color #1");
+  console::ask_colour(3, "data curve color #1");
   EXPECT_EQ(platform::get_palette().colours[3], 41);
-  EXPECT_FALSE(shell::accepted);
+  EXPECT_FALSE(console::accepted);
 }
 
 TEST_F(Entry, TitleEditorKeepsCaseAndEscRestoresButStays) {
   std::string title = "Old title   ";
   type("xyz\x1b new\r");
-  shell::edit_title(title);
+  console::edit_title(title);
   EXPECT_EQ(title, "Old title new");
 
   type(kHome + "Fresh\r");
-  shell::edit_title(title);
+  console::edit_title(title);
   EXPECT_EQ(title, "Fresh");
 }
 
 TEST_F(Entry, TitleHoldsAtMost77Characters) {
   std::string title;
   type(std::string(80, 'x') + "\r");
-  shell::edit_title(title);
+  console::edit_title(title);
   EXPECT_EQ(title, std::string(77, 'x'));
 }
 
 TEST_F(Entry, OverflowedRecordingRestoresTheTitle) {
   std::string title = "kept";
   type(std::string("ab") + "\x80");
-  shell::edit_title(title);
+  console::edit_title(title);
   EXPECT_EQ(title, "kept");
-  EXPECT_EQ(shell::playback_buffer, "b\x80") << "the rest is for the notice that follows";
-  shell::playback_buffer.clear();
+  EXPECT_EQ(console::playback_buffer, "b\x80") << "the rest is for the notice that follows";
+  console::playback_buffer.clear();
 }
 
 TEST_F(Entry, ClicksFollowTheButtonsOfTheMode) {
@@ -232,18 +231,18 @@ TEST_F(Entry, ClicksFollowTheButtonsOfTheMode) {
     int mode, x, y, buttons;
     char key;
   } cases[] = {
-      {shell::entry_number, 530, 30, left, 13},    {shell::entry_number, 570, 30, left, 27},
-      {shell::entry_question, 530, 30, left, 'Y'}, {shell::entry_notice, 530, 30, left, 3},
-      {shell::entry_notice, 500, 20, left, 4},     {shell::entry_small, 530, 30, left, 25},
-      {shell::entry_small, 570, 30, left, 24},     {shell::entry_small, 610, 30, left, 13},
-      {shell::entry_directory, 523, 30, left, 2},  {shell::entry_directory, 592, 30, left, 27},
-      {shell::entry_number, 100, 200, right, 27},  {shell::entry_number, 100, 200, middle, 13},
-      {shell::entry_number, 530, 40, left, 2},     {shell::entry_number, 610, 30, left, 2},
+      {console::entry_number, 530, 30, left, 13},    {console::entry_number, 570, 30, left, 27},
+      {console::entry_question, 530, 30, left, 'Y'}, {console::entry_notice, 530, 30, left, 3},
+      {console::entry_notice, 500, 20, left, 4},     {console::entry_small, 530, 30, left, 25},
+      {console::entry_small, 570, 30, left, 24},     {console::entry_small, 610, 30, left, 13},
+      {console::entry_directory, 523, 30, left, 2},  {console::entry_directory, 592, 30, left, 27},
+      {console::entry_number, 100, 200, right, 27},  {console::entry_number, 100, 200, middle, 13},
+      {console::entry_number, 530, 40, left, 2},     {console::entry_number, 610, 30, left, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.x << "," << c.y);
-    shell::entry_mode = c.mode;
-    EXPECT_EQ(shell::entry_click_key(c.x, c.y, c.buttons), c.key);
+    console::entry_mode = c.mode;
+    EXPECT_EQ(console::entry_click_key(c.x, c.y, c.buttons), c.key);
   }
 }
 

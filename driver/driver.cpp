@@ -1,7 +1,0 @@
-#include "driver/driver.h"
-
-namespace driver {
-
-DriverSettings driver_settings;
-
-}  // namespace driver

@@ -1,0 +1,142 @@
+// The function keys that change settings, blocks or the screen, and the
+// title keys of the menu line. The console hands them here; the path keys,
+// markers, help and macros it handles itself.
+#include "console/console.h"
+#include "display/display.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/menus.h"
+
+namespace shell {
+
+using namespace console;
+
+bool run_again = false;
+bool replot_request = false;
+
+void show_impulse_display() { display::show_time_view(); }
+
+namespace {
+
+void size_key() {
+  std::uint16_t old_size = settings.record_size;
+  settings.record_size = old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2);
+  if (settings.marker2 == old_size) settings.marker2 = settings.record_size;
+  display::view.impulse_redraw_pending = true;
+}
+
+void gain_key() {
+  int kind = display::display_kind;
+  if (kind == 1) {
+    real gain = settings.time_gain;
+    ask_real("GAIN? ", gain);
+    if (accepted && fabs(wide(gain)) > 0.001) {
+      settings.time_gain = gain;
+      display::draw_impulse_display();
+    }
+    return;
+  }
+  if (kind == 0 || kind == 5 || kind >= 12) return;
+  real gain = settings.frequency_gain;
+  ask_real(kind == 4 ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain);
+  if (!accepted || !(fabs(wide(gain)) < 80)) return;
+  settings.frequency_gain = gain;
+  if (kind == 11)
+    display::redraw_display();
+  else if (kind != 4)
+    replot_request = true;
+}
+
+void scale_key() {
+  save_path();
+  int kind = display::display_kind;
+  if (kind == 5 || kind == 15 || kind == 16) {
+    entry_mode = entry_small;
+    set_spin_bounds(1, 30000);
+    std::uint16_t ohms = display::view.ohms_per_division;
+    ask_word("What is the scale, ohms per division? ", ohms);
+    if (!accepted) return;
+    display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
+    if (settings.impedance_data_present) display::redraw_display();
+    return;
+  }
+  entry_mode = entry_small;
+  set_spin_bounds(1, 40);
+  std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
+  ask_word("SCALE, dB/DIV? ", db);
+  if (accepted && db >= 1 && db <= 40 && db != display::view.db_per_division) {
+    display::view.db_per_division = db;
+    replot_request = true;
+  }
+}
+
+void invert_polarity_key() {
+  if (!settings.frequency_data_present) return;
+  int n = frequency_block.point_count;
+  for (int i = 1; i < n / 2; ++i) {
+    frequency_block.bin[i].re = -frequency_block.bin[i].re;
+    frequency_block.bin[i].im = -frequency_block.bin[i].im;
+  }
+  update_magnitude_cache(frequency_block);
+  inject_path("DSF", true);
+}
+
+}  // namespace
+
+void function_key(std::uint8_t scan) {
+  switch (scan) {
+    case scan_f1: show_impulse_display(); return;
+    case scan_f2: size_key(); return;
+    case scan_f3: settings.rate_selection = settings.rate_selection == 0 ? 1 : 0; return;
+    case scan_f4: settings.input_selection = (settings.input_selection + 1) % 3; return;
+    case scan_f7: settings.window_type = (settings.window_type + 1) % 7; return;
+    case scan_f8: {
+      CommandPath kept = command_path;
+      gain_key();
+      command_path = kept;
+      return;
+    }
+    case scan_shift_f8: scale_key(); return;
+    case scan_shift_f9: invert_polarity_key(); return;
+    default: return;  // a scan code with no entry is ignored
+  }
+}
+
+namespace {
+
+void toggle_title_key() {
+  auto& view = display::view;
+  view.title_shown = !view.title_shown;
+  if (!view.title_shown) return;  // the next turn's help hint clears the line
+  if (!view.title.empty()) {
+    display::show_title_line();
+    return;
+  }
+  screen::cell_viewport(0, 3, 61, 3);
+  screen::clear_region(0);
+  screen::set_draw_colour(12);
+  platform::out_text("(no title exists)");
+  screen::set_draw_colour(15);
+  view.title_shown = false;
+  beep();
+  platform::delay_ms(1000);
+}
+
+}  // namespace
+
+void title_key(char key) {
+  if (key == '\t')
+    edit_title(display::view.title);
+  else
+    toggle_title_key();
+}
+
+void script_interrupted() {
+  if (auto_measure.impedance_script && settings.impedance_data_present)
+    display::display_kind = 5;
+  else if (!auto_measure.impedance_script && settings.frequency_data_present)
+    display::display_kind = 2;
+}
+
+}  // namespace shell
