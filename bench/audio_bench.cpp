@@ -50,9 +50,7 @@ void BM_AudioRecordProcessing(benchmark::State& state) {
   }
   state.SetLabel(std::string(low_rate ? "low rate" : "high rate") + (mls ? ", MLS" : ", impulse"));
 }
-BENCHMARK(BM_AudioRecordProcessing)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioRecordProcessing)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_AudioCallbackBlock(benchmark::State& state) {
   // What the callback does per frame: the excitation for the output, one
@@ -61,7 +59,8 @@ void BM_AudioCallbackBlock(benchmark::State& state) {
   std::vector<float> out(512);
   long n = 0;
   for (auto _ : state) {
-    for (float& o : out) o = simulator::excitation_at(c.plan, true, 0.25f, n++ % c.plan.total_frames);
+    for (float& o : out)
+      o = simulator::excitation_at(c.plan, true, 0.25f, n++ % c.plan.total_frames);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(out.size()));

@@ -49,7 +49,8 @@ int refuse(const std::string& message) {
 
 enum class ModuleMade { ready, refused, reported };
 
-ModuleMade make_module(const std::string& what, const ModuleFactory& simulated, std::string& error) {
+ModuleMade make_module(const std::string& what, const ModuleFactory& simulated,
+                       std::string& error) {
   if (what == "none") {
     lpt_configure(ModuleKind::none, nullptr);
     return ModuleMade::ready;

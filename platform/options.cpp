@@ -69,7 +69,7 @@ bool set_module(std::string_view v, HostOptions& o, std::string& error) {
   const bool ok = v == "sim" || v == "none" || (v.starts_with("sim:") && v.size() > 4) ||
                   (v.starts_with("parport:") && v.size() > 8);
   if (!ok) {
-    error = "--module: expected sim, sim:FILE, none, parport:/dev/parportN or audio[:KEY=VALUE,...], not '" +
+    error = "--module: expected sim, sim:FILE, none, parport:/dev/parportN or audio[:...], not '" +
             std::string(v) + "'";
     return false;
   }
@@ -244,7 +244,7 @@ bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& e
     return false;
   }
   error = "audio: unknown key '" + std::string(name) +
-          "' (keys: device, rate, out, level, mic, probe1, probe2, loop, latency; or list, calibrate)";
+          "' (keys: device, rate, out, level, mic, probe1, probe2, loop, latency, list, calibrate)";
   return false;
 }
 

@@ -33,13 +33,13 @@ class PortDevice {
 struct AudioModuleOptions {
   enum class Mode { measure, list, calibrate };
   Mode mode = Mode::measure;
-  std::string device;         // a name (or part of one) or an index; empty: the default device
-  int rate_hz = 48000;        // the card's rate: the module's high rate
-  int out = 1;                // output channel of the excitation
-  double level_db = -12;      // excitation peak, dB re full scale
+  std::string device;     // a name (or part of one) or an index; empty: the default device
+  int rate_hz = 48000;    // the card's rate: the module's high rate
+  int out = 1;            // output channel of the excitation
+  double level_db = -12;  // excitation peak, dB re full scale
   int mic = 1, probe1 = 2, probe2 = 1;  // capture channel of each input
-  int loop = 0;               // channel wired straight to the output, 0 for none
-  int latency_frames = 0;     // duplex latency from a calibration run (used without loop)
+  int loop = 0;                         // channel wired straight to the output, 0 for none
+  int latency_frames = 0;               // duplex latency from a calibration run (used without loop)
   static constexpr int kLowestRateHz = 44100;
   static constexpr int kHighestRateHz = 152000;  // the module clock (40 x rate) stays below 6.1 MHz
   static constexpr int kMaxChannel = 64;

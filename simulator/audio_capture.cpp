@@ -48,12 +48,14 @@ int input_channel(const platform::AudioModuleOptions& options, ModuleInput input
   return options.mic;
 }
 
-CapturePlan plan_capture(const platform::AudioModuleOptions& options, const CaptureRequest& request) {
+CapturePlan plan_capture(const platform::AudioModuleOptions& options,
+                         const CaptureRequest& request) {
   CapturePlan plan;
   plan.step_frames = request.low_rate ? kLowRateStep : 1;
   plan.period_frames = static_cast<long>(kRecordSamples) * plan.step_frames;
   plan.emit_frame = frames_of_ms(options.rate_hz, kPreRollMs);
-  plan.latency_search_frames = options.loop > 0 ? frames_of_ms(options.rate_hz, kLatencySearchMs) : 0;
+  plan.latency_search_frames =
+      options.loop > 0 ? frames_of_ms(options.rate_hz, kLatencySearchMs) : 0;
   const long latency_bound = options.loop > 0 ? plan.latency_search_frames : options.latency_frames;
   const long settle = request.mls ? plan.period_frames : 0;
   const long margin = request.low_rate ? kDecimationMargin + plan.step_frames : 0;
@@ -71,7 +73,8 @@ float excitation_at(const CapturePlan& plan, bool mls, float level, long n) {
 long loop_latency(const CapturePlan& plan, bool mls, const std::vector<float>& loop) {
   // c(L) = sum over i of e[emit + i] * loop[emit + i + L] for L = 0..search,
   // through one FFT size that holds every lag without wrapping.
-  const long available = static_cast<long>(loop.size()) - plan.emit_frame - plan.latency_search_frames;
+  const long available =
+      static_cast<long>(loop.size()) - plan.emit_frame - plan.latency_search_frames;
   const long window = std::clamp(available, 1L, kLatencyWindowFrames);
   std::size_t n = 1;
   while (n < static_cast<std::size_t>(plan.latency_search_frames + window)) n *= 2;
@@ -100,8 +103,9 @@ void make_record(const CapturePlan& plan, bool mls, long latency_frames,
   if (plan.step_frames == 1) {
     for (long i = 0; i < kRecordSamples; ++i) {
       const long frame = start + i;
-      record[static_cast<std::size_t>(i)] =
-          frame < static_cast<long>(input.size()) ? counts_of(input[static_cast<std::size_t>(frame)]) : 0;
+      record[static_cast<std::size_t>(i)] = frame < static_cast<long>(input.size())
+                                                ? counts_of(input[static_cast<std::size_t>(frame)])
+                                                : 0;
     }
     return;
   }
@@ -119,9 +123,9 @@ void make_record(const CapturePlan& plan, bool mls, long latency_frames,
   std::size_t produced = 0;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-  const soxr_error_t failed = soxr_oneshot(plan.step_frames, 1, 1, segment.data(), segment.size(),
-                                           nullptr, low.data(), low.size(), &produced, &io, &quality,
-                                           nullptr);
+  const soxr_error_t failed =
+      soxr_oneshot(plan.step_frames, 1, 1, segment.data(), segment.size(), nullptr, low.data(),
+                   low.size(), &produced, &io, &quality, nullptr);
   const std::size_t first = kDecimationMargin / static_cast<std::size_t>(plan.step_frames);
   for (std::size_t m = 0; m < kRecordSamples; ++m) {
     const std::size_t at = first + m;
@@ -136,7 +140,8 @@ namespace {
 // lets the program's end close the stream from another thread.
 class SoundCardSource final : public MeasurementSource {
  public:
-  SoundCardSource(const platform::AudioModuleOptions& options, std::unique_ptr<AudioBackend> backend)
+  SoundCardSource(const platform::AudioModuleOptions& options,
+                  std::unique_ptr<AudioBackend> backend)
       : options_(options), backend_(std::move(backend)) {}
 
   bool start(const CaptureRequest& request) override {
@@ -196,7 +201,8 @@ class SoundCardSource final : public MeasurementSource {
       report("the card dropped frames during the capture");
       return CaptureState::failed;
     }
-    latency_frames_ = options_.loop > 0 ? loop_latency(plan_, request_.mls, loop_) : options_.latency_frames;
+    latency_frames_ =
+        options_.loop > 0 ? loop_latency(plan_, request_.mls, loop_) : options_.latency_frames;
     make_record(plan_, request_.mls, latency_frames_, input_, record);
     return CaptureState::done;
   }
@@ -266,8 +272,8 @@ bool calibrate_latency(const platform::AudioModuleOptions& options, AudioBackend
   return true;
 }
 
-std::unique_ptr<MeasurementSource> make_sound_card_source(const platform::AudioModuleOptions& options,
-                                                          std::unique_ptr<AudioBackend> backend) {
+std::unique_ptr<MeasurementSource> make_sound_card_source(
+    const platform::AudioModuleOptions& options, std::unique_ptr<AudioBackend> backend) {
   return std::make_unique<SoundCardSource>(options, std::move(backend));
 }
 

@@ -125,7 +125,8 @@ class PortAudioBackend final : public AudioBackend {
       return false;
     }
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device_);
-    PaStreamParameters in{device_, format.in_channels, paFloat32, info->defaultHighInputLatency, nullptr};
+    PaStreamParameters in{device_, format.in_channels, paFloat32, info->defaultHighInputLatency,
+                          nullptr};
     PaStreamParameters out{device_, format.out_channels, paFloat32, info->defaultHighOutputLatency,
                            nullptr};
     callback_ = std::move(callback);
@@ -149,9 +150,11 @@ class PortAudioBackend final : public AudioBackend {
       stale_ = true;
       return false;
     }
-    const auto run = std::chrono::duration<double>(static_cast<double>(format.frames) / format.rate_hz);
+    const auto run =
+        std::chrono::duration<double>(static_cast<double>(format.frames) / format.rate_hz);
     deadline_ = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) + kDeadlineSlack;
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) +
+                kDeadlineSlack;
     return true;
   }
 

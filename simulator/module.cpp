@@ -98,8 +98,8 @@ class BenchSource final : public MeasurementSource {
   // The clean record of one setting (before noise and the converter), kept
   // until a parameter changes.
   const std::vector<double>& clean_record(const CaptureRequest& request) {
-    const int key = static_cast<int>(request.input) * 4 + (request.low_rate ? 2 : 0) +
-                    (request.mls ? 1 : 0);
+    const int key =
+        static_cast<int>(request.input) * 4 + (request.low_rate ? 2 : 0) + (request.mls ? 1 : 0);
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
     const auto input = static_cast<BenchInput>(request.input);

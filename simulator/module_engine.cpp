@@ -125,7 +125,8 @@ const std::array<double, kRecordSamples>& mls_chips() {
   return chips;
 }
 
-std::unique_ptr<platform::PortDevice> make_module_engine(std::unique_ptr<MeasurementSource> source) {
+std::unique_ptr<platform::PortDevice> make_module_engine(
+    std::unique_ptr<MeasurementSource> source) {
   return std::make_unique<ModuleEngine>(std::move(source));
 }
 

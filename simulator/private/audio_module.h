@@ -26,8 +26,7 @@ struct DuplexFormat {
 // Called with blocks of interleaved frames (in: in_channels, out:
 // out_channels; `dropped` when the card lost frames before this block);
 // returns false once the capture needs no more frames.
-using DuplexCallback =
-    std::function<bool(const float* in, float* out, long frames, bool dropped)>;
+using DuplexCallback = std::function<bool(const float* in, float* out, long frames, bool dropped)>;
 
 class AudioBackend {
  public:
@@ -45,19 +44,20 @@ class AudioBackend {
 
 // How the record windows lie in the stream, in card frames from its start.
 struct CapturePlan {
-  int step_frames = 1;            // card frames per module sample: 1, or 32 at the low rate
-  long period_frames = 0;         // 4095 module samples
-  long emit_frame = 0;            // where the impulse or the sequence starts
-  long latency_search_frames = 0; // lags searched on the loop channel, 0 without one
-  long total_frames = 0;          // frames the capture records
+  int step_frames = 1;             // card frames per module sample: 1, or 32 at the low rate
+  long period_frames = 0;          // 4095 module samples
+  long emit_frame = 0;             // where the impulse or the sequence starts
+  long latency_search_frames = 0;  // lags searched on the loop channel, 0 without one
+  long total_frames = 0;           // frames the capture records
 };
 
 inline constexpr int kLowRateStep = 32;  // the module's low rate is 1/32 of its high rate
 inline constexpr long kLatencySearchMs = 500;
-inline constexpr long kPreRollMs = 100;  // the stream settles before the excitation
+inline constexpr long kPreRollMs = 100;         // the stream settles before the excitation
 inline constexpr int kDecimationMargin = 2048;  // card frames either side of a low-rate window
 
-CapturePlan plan_capture(const platform::AudioModuleOptions& options, const CaptureRequest& request);
+CapturePlan plan_capture(const platform::AudioModuleOptions& options,
+                         const CaptureRequest& request);
 // The excitation at card frame n of the stream, full scale 1.
 float excitation_at(const CapturePlan& plan, bool mls, float level, long n);
 // The lag (card frames) of the excitation in the loop channel's capture.
@@ -73,11 +73,11 @@ int input_channel(const platform::AudioModuleOptions& options, ModuleInput input
 
 // Impulse captures at the high rate, the lag read on the loop channel (or on
 // PROBE1's when no loop is named): what latency= should be without a loop.
-bool calibrate_latency(const platform::AudioModuleOptions& options, AudioBackend& backend,
-                       int runs, std::vector<long>& latencies, std::string& error);
+bool calibrate_latency(const platform::AudioModuleOptions& options, AudioBackend& backend, int runs,
+                       std::vector<long>& latencies, std::string& error);
 
-std::unique_ptr<MeasurementSource> make_sound_card_source(const platform::AudioModuleOptions& options,
-                                                          std::unique_ptr<AudioBackend> backend);
+std::unique_ptr<MeasurementSource> make_sound_card_source(
+    const platform::AudioModuleOptions& options, std::unique_ptr<AudioBackend> backend);
 
 // --- PortAudio -------------------------------------------------------------------------
 // "audio..." as --module gives it: the module on the chosen device, or the

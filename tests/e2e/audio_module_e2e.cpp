@@ -27,7 +27,8 @@ class FakeAlsa {
       raw[2 * frame + 1] = values.second;
     }
     std::ofstream(dir_ + "/in.raw", std::ios::binary)
-        .write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 4));
+        .write(reinterpret_cast<const char*>(raw.data()),
+               static_cast<std::streamsize>(raw.size() * 4));
     std::ofstream(dir_ + "/asound.conf")
         << "pcm.card {\n  type file\n  slave.pcm \"silent\"\n  file \"/dev/null\"\n"
         << "  infile \"" << dir_ << "/in.raw\"\n  format \"raw\"\n}\n"
@@ -89,7 +90,9 @@ TEST_P(AudioModule, AnMlsRecordAtTheLowRateRunsThroughACardThatHearsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, AudioModule, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
-                         [](const auto& info) { return std::string(info.index == 0 ? "analyzer87" : "analyzer"); });
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "analyzer87" : "analyzer");
+                         });
 
 TEST(AudioModuleFaults, AMissingDeviceIsTheModulesNoResponseAndTheAnalyzerGoesOn) {
   FakeAlsa alsa({});
@@ -97,7 +100,8 @@ TEST(AudioModuleFaults, AMissingDeviceIsTheModulesNoResponseAndTheAnalyzerGoesOn
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.starting("notice ").size(), 2u);
   EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! "));
-  EXPECT_NE(r.stderr_text.find("audio: no sound device 'nosuch'"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("audio: no sound device 'nosuch'"), std::string::npos)
+      << r.stderr_text;
   EXPECT_EQ(r.stderr_text.find("ALSA lib"), std::string::npos) << "the audio libraries stay quiet";
 }
 
@@ -115,7 +119,8 @@ std::string output_of(const std::string& command, int& exit_code) {
 TEST(AudioModuleList, ListsTheDevicesAndTheClockToSet) {
   FakeAlsa alsa({});
   int code = -1;
-  const std::string text = output_of(std::string(ANALYZER87_PATH) + " --module audio:list 2>&1", code);
+  const std::string text =
+      output_of(std::string(ANALYZER87_PATH) + " --module audio:list 2>&1", code);
   EXPECT_EQ(code, 0);
   EXPECT_NE(text.find(" card\n"), std::string::npos) << text;
   EXPECT_NE(text.find("*"), std::string::npos) << "the default device is marked";

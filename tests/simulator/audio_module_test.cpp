@@ -2,6 +2,8 @@
 // analyzer's own impulse and MLS records at both rates come out as the card's
 // known response (latency removed, low rate decimated), counts clip, and a
 // card that fails costs one record, never the program.
+#include "simulator/private/audio_module.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "acquire/acquire.h"
 #include "acquire/fake_port.h"
 #include "simulator/fake_audio.h"
-#include "simulator/private/audio_module.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ Rig rig(const platform::AudioModuleOptions& options, void (*set_up)(FakeAudioDev
   set_up(*card);
   Rig r;
   r.card = card.get();
-  r.module = simulator::make_module_engine(simulator::make_sound_card_source(options, std::move(card)));
+  r.module =
+      simulator::make_module_engine(simulator::make_sound_card_source(options, std::move(card)));
   return r;
 }
 
@@ -173,8 +175,8 @@ TEST(SoundCardModule, CountsAreScaledToTwelveBitsAndClipped) {
   const struct {
     float value;
     int counts;
-  } cases[] = {{0.5f, 1024}, {-0.25f, -512}, {0.99951f, 2047}, {1.7f, 2047}, {-1.0f, -2048},
-               {-3.0f, -2048}, {0.000244f, 0}, {0.000245f, 1}};
+  } cases[] = {{0.5f, 1024},   {-0.25f, -512}, {0.99951f, 2047}, {1.7f, 2047},
+               {-1.0f, -2048}, {-3.0f, -2048}, {0.000244f, 0},   {0.000245f, 1}};
   for (std::size_t i = 0; i < std::size(cases); ++i) input[i] = cases[i].value;
   simulator::ModuleRecord record{};
   simulator::make_record(plan, false, 0, input, record);
@@ -189,8 +191,10 @@ TEST(SoundCardModule, TheExcitationIsHeldAtTheLowRateAndNeverFullScale) {
   const simulator::CapturePlan plan = simulator::plan_capture(options, low);
   EXPECT_EQ(plan.emit_frame, 4800);
   EXPECT_EQ(plan.step_frames, 32);
-  for (long n : {4799L, 4832L}) EXPECT_EQ(simulator::excitation_at(plan, false, 0.25f, n), 0.0f) << n;
-  for (long n : {4800L, 4831L}) EXPECT_EQ(simulator::excitation_at(plan, false, 0.25f, n), 0.25f) << n;
+  for (long n : {4799L, 4832L})
+    EXPECT_EQ(simulator::excitation_at(plan, false, 0.25f, n), 0.0f) << n;
+  for (long n : {4800L, 4831L})
+    EXPECT_EQ(simulator::excitation_at(plan, false, 0.25f, n), 0.25f) << n;
   // The sequence: the register from all ones drives twelve 1 chips first,
   // each held for 32 frames, and runs on periodically.
   EXPECT_EQ(simulator::excitation_at(plan, true, 0.25f, 4800 + 32 * 11 + 31), 0.25f);
@@ -224,12 +228,11 @@ TEST_P(CardFaults, AFailedCaptureIsNoResponseAndTheNextRecordWorks) {
   EXPECT_GT(record[0], 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MissingStalledDropping, CardFaults,
-    ::testing::Values(FaultCase{FakeAudioDevice::Fault::missing, "missing"},
-                      FaultCase{FakeAudioDevice::Fault::stalls, "stalls"},
-                      FaultCase{FakeAudioDevice::Fault::drops, "drops"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(MissingStalledDropping, CardFaults,
+                         ::testing::Values(FaultCase{FakeAudioDevice::Fault::missing, "missing"},
+                                           FaultCase{FakeAudioDevice::Fault::stalls, "stalls"},
+                                           FaultCase{FakeAudioDevice::Fault::drops, "drops"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SoundCardModule, AfterShutDownTheModuleIsSilentAndOpensNoStream) {
   platform::AudioModuleOptions options;

@@ -24,7 +24,8 @@ TEST(AudioModuleOptions, DefaultsAndEveryKey) {
   EXPECT_EQ(o.latency_frames, 0);
 
   ASSERT_TRUE(platform::parse_audio_module(
-      "audio:device=USB Audio (hw:1,0),rate=96000,out=2,level=-20.5,mic=3,probe1=4,probe2=5,loop=6,latency=1234",
+      "audio:device=USB Audio "
+      "(hw:1,0),rate=96000,out=2,level=-20.5,mic=3,probe1=4,probe2=5,loop=6,latency=1234",
       o, error))
       << error;
   EXPECT_EQ(o.device, "USB Audio (hw:1,0)") << "a comma inside an ALSA name";

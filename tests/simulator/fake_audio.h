@@ -18,10 +18,10 @@ class FakeAudioDevice final : public simulator::AudioBackend {
  public:
   enum class Fault { none, missing, stalls, drops };
 
-  std::vector<double> response;   // card-rate impulse response, output to response channels
+  std::vector<double> response;  // card-rate impulse response, output to response channels
   std::vector<int> response_channels{1};
   int loop_channel = 0;
-  long latency_frames = 937;      // at least one block
+  long latency_frames = 937;  // at least one block
   double noise_rms = 0;
   Fault fault = Fault::none;
   int starts = 0;
@@ -39,7 +39,8 @@ class FakeAudioDevice final : public simulator::AudioBackend {
     callback_ = std::move(callback);
     frame_ = 0;
     done_ = false;
-    const std::size_t span = static_cast<std::size_t>(format.frames + latency_frames) + response.size() + kBlock;
+    const std::size_t span =
+        static_cast<std::size_t>(format.frames + latency_frames) + response.size() + kBlock;
     pending_.assign(span, 0.0);
     pending_loop_.assign(span, 0.0);
     rng_.seed(7);
