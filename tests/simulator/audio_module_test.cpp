@@ -104,6 +104,11 @@ struct PathCase {
   long latency_frames;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << (c.low_rate ? "low rate" : "high rate") << (c.mls ? ", MLS" : ", impulse")
+      << (c.loop ? ", loop" : ", calibrated") << ", latency " << c.latency_frames;
+}
+
 class SignalPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SignalPath, RecordsMatchTheKnownResponseWithTheLatencyRemoved) {
@@ -207,6 +212,10 @@ struct FaultCase {
   FakeAudioDevice::Fault fault;
   const char* what;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class CardFaults : public ::testing::TestWithParam<FaultCase> {};
 
