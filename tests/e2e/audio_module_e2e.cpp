@@ -4,6 +4,7 @@
 // So opening, starting, timing and closing a stream run on every test run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +79,30 @@ TEST_P(AudioModule, AnImpulseRecordLiesWhereTheLoopChannelSaysTheOutputWas) {
     // 0.25 of full scale is 512 counts, stored as counts / 2000.
     EXPECT_NEAR(samples[i], i == 100 ? 0.256 : 0.0, 1e-6) << "sample " << i + 1;
   }
+}
+
+TEST_P(AudioModule, AtTheLowRateTheHeldPulseIsDecimatedToItsOwnSample) {
+  // The card plays each low-rate step for 32 frames: the loop hears them from
+  // frame 10000, MIC 3200 frames (100 low-rate samples) later.
+  std::vector<std::pair<long, std::pair<float, float>>> frames;
+  for (long j = 0; j < 32; ++j) {
+    frames.push_back({10000 + j, {0.0f, 0.5f}});
+    frames.push_back({13200 + j, {0.25f, 0.0f}});
+  }
+  FakeAlsa alsa(frames);
+  auto r = run(GetParam(), "audio:device=card,loop=2", "{F3}AC{Esc}FSTA{Enter}{Enter}");
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
+  const std::vector<double> samples = kav_samples(r.dir + "/-----.KAV");
+  ASSERT_EQ(samples.size(), 512u);
+  std::size_t peak = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    peak = std::abs(samples[i]) > std::abs(samples[peak]) ? i : peak;
+  EXPECT_EQ(peak, 100u);
+  // A step of 0.25 full scale held for one low-rate sample, through the
+  // decimation filter: a little below its 512 counts.
+  EXPECT_GT(samples[peak], 0.2);
+  EXPECT_LT(samples[peak], 0.256);
 }
 
 TEST_P(AudioModule, AnMlsRecordAtTheLowRateRunsThroughACardThatHearsNothing) {
