@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "acquire/acquire.h"
@@ -53,7 +54,8 @@ struct Rig {
   std::unique_ptr<platform::PortDevice> module;
 };
 
-Rig rig(const platform::AudioModuleOptions& options, void (*set_up)(FakeAudioDevice&)) {
+Rig rig(const platform::AudioModuleOptions& options,
+        const std::function<void(FakeAudioDevice&)>& set_up) {
   auto card = std::make_unique<FakeAudioDevice>();
   set_up(*card);
   Rig r;
@@ -120,14 +122,12 @@ TEST_P(SignalPath, RecordsMatchTheKnownResponseWithTheLatencyRemoved) {
   // High rate: a sharp pulse at frame 300; low rate: a broad one at frame
   // 1280 (sample 40 there), slow enough to pass the decimation filter. Both
   // small enough that the sequence's response stays inside full scale.
-  static std::vector<double> h;
-  h = c.low_rate ? known_response(1280, 90, 0.003) : known_response(300, 3, 0.2);
-  static long latency;
-  latency = c.latency_frames;
-  Rig r = rig(options, [](FakeAudioDevice& card) {
+  const std::vector<double> h =
+      c.low_rate ? known_response(1280, 90, 0.003) : known_response(300, 3, 0.2);
+  Rig r = rig(options, [&](FakeAudioDevice& card) {
     card.response = h;
     card.loop_channel = 2;
-    card.latency_frames = latency;
+    card.latency_frames = c.latency_frames;
     card.noise_rms = 2e-4;
   });
   const std::vector<double> record = analyzer_record(*r.module, c.low_rate, c.mls);
@@ -222,12 +222,10 @@ class CardFaults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(CardFaults, AFailedCaptureIsNoResponseAndTheNextRecordWorks) {
   platform::AudioModuleOptions options;
   options.latency_frames = 300;
-  static FakeAudioDevice::Fault fault;
-  fault = GetParam().fault;
   Rig r = rig(options, [](FakeAudioDevice& card) {
     card.response = {1.0};
     card.latency_frames = 300;
-    card.fault = fault;
+    card.fault = GetParam().fault;
   });
   analyzer_record(*r.module, false, false);
   EXPECT_TRUE(acquire::acquisition.no_response);
