@@ -130,6 +130,17 @@ TEST(AudioModuleFaults, AMissingDeviceIsTheModulesNoResponseAndTheAnalyzerGoesOn
   EXPECT_EQ(r.stderr_text.find("ALSA lib"), std::string::npos) << "the audio libraries stay quiet";
 }
 
+TEST(AudioModuleFaults, AnInputAtFullScaleClipsAndBeepsAsTheModuleDid) {
+  FakeAlsa alsa({{10000, {0.0f, 0.5f}}, {10100, {1.0f, 0.0f}}, {10101, {-1.5f, 0.0f}}});
+  auto r = run(ANALYZER87_PATH, "audio:device=card,loop=2", "AC{Esc}FSTA{Enter}{Enter}");
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_FALSE(r.starting("beep").empty());
+  const std::vector<double> samples = kav_samples(r.dir + "/-----.KAV");
+  ASSERT_EQ(samples.size(), 512u);
+  EXPECT_NEAR(samples[100], 2047 / 2000.0, 1e-6);
+  EXPECT_NEAR(samples[101], -2048 / 2000.0, 1e-6);
+}
+
 std::string output_of(const std::string& command, int& exit_code) {
   std::string text;
   FILE* p = ::popen(command.c_str(), "r");
