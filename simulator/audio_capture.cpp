@@ -194,7 +194,7 @@ class SoundCardSource final : public MeasurementSource {
     if (state == CaptureState::running) return state;
     backend_->stop();
     if (state == CaptureState::failed) {
-      report("the capture did not complete in time");
+      report("the capture did not complete (the stream stopped, or ran past its time)");
       return state;
     }
     if (dropped_) {
