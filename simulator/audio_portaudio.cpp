@@ -178,6 +178,11 @@ class PortAudioBackend final : public AudioBackend {
     close_stream();
   }
 
+  // The device a record would open now; empty when there is none.
+  std::string device_name() const {
+    return up_ && device_ != paNoDevice ? Pa_GetDeviceInfo(device_)->name : "";
+  }
+
  private:
   static int on_audio(const void* in, void* out, unsigned long frames,
                       const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags, void* self) {
@@ -277,10 +282,6 @@ void print_calibration(const platform::AudioModuleOptions& options) {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> open_portaudio_backend(const platform::AudioModuleOptions& options) {
-  return std::make_unique<PortAudioBackend>(options);
-}
-
 std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, std::string& error) {
   platform::AudioModuleOptions options;
   if (!platform::parse_audio_module(what, options, error)) return nullptr;
@@ -296,7 +297,13 @@ std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, s
     case platform::AudioModuleOptions::Mode::measure:
       break;
   }
-  return make_module_engine(make_sound_card_source(options, open_portaudio_backend(options)));
+  auto backend = std::make_unique<PortAudioBackend>(options);
+  // The analyzer cannot be told the module's clock: the user sets it.
+  if (const std::string name = backend->device_name(); !name.empty()) {
+    std::fprintf(stderr, "analyzer: audio: %s at %d Hz: set Setup, Speed, Kav to %g MHz\n",
+                 name.c_str(), options.rate_hz, options.rate_hz * 40 / 1e6);
+  }
+  return make_module_engine(make_sound_card_source(options, std::move(backend)));
 }
 
 }  // namespace simulator

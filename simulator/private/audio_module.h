@@ -83,8 +83,5 @@ std::unique_ptr<MeasurementSource> make_sound_card_source(
 // "audio..." as --module gives it: the module on the chosen device, or the
 // device list or a latency calibration printed (null, no message).
 std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, std::string& error);
-// The stream on a PortAudio device; a device that is not there gives a
-// backend whose every start fails with `missing`.
-std::unique_ptr<AudioBackend> open_portaudio_backend(const platform::AudioModuleOptions& options);
 
 }  // namespace simulator

@@ -73,6 +73,9 @@ TEST_P(AudioModule, AnImpulseRecordLiesWhereTheLoopChannelSaysTheOutputWas) {
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
   EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
   EXPECT_FALSE(r.starting("busy  SAMPLING   1").empty());
+  EXPECT_NE(r.stderr_text.find("audio: card at 48000 Hz: set Setup, Speed, Kav to 1.92 MHz"),
+            std::string::npos)
+      << r.stderr_text;
   const std::vector<double> samples = kav_samples(r.dir + "/-----.KAV");
   ASSERT_EQ(samples.size(), 512u);
   for (std::size_t i = 0; i < samples.size(); ++i) {
