@@ -215,8 +215,25 @@ constexpr AudioKey kAudioKeys[] = {
      }},
 };
 
+// Words that make audio:... a report printed before the program would start.
+struct AudioMode {
+  std::string_view word;
+  AudioModuleOptions::Mode mode;
+};
+constexpr AudioMode kAudioModes[] = {
+    {"list", AudioModuleOptions::Mode::list},
+    {"calibrate", AudioModuleOptions::Mode::calibrate},
+};
+
+const AudioMode* find_audio_mode(std::string_view item) {
+  for (const AudioMode& m : kAudioModes) {
+    if (m.word == item) return &m;
+  }
+  return nullptr;
+}
+
 bool is_audio_item(std::string_view item) {
-  if (item == "list" || item == "calibrate") return true;
+  if (find_audio_mode(item) != nullptr) return true;
   const std::string_view name = item.substr(0, item.find('='));
   for (const AudioKey& key : kAudioKeys) {
     if (key.name == name) return true;
@@ -225,8 +242,8 @@ bool is_audio_item(std::string_view item) {
 }
 
 bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& error) {
-  if (item == "list" || item == "calibrate") {
-    o.mode = item == "list" ? AudioModuleOptions::Mode::list : AudioModuleOptions::Mode::calibrate;
+  if (const AudioMode* m = find_audio_mode(item)) {
+    o.mode = m->mode;
     return true;
   }
   const std::size_t eq = item.find('=');
