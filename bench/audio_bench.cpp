@@ -44,7 +44,7 @@ void BM_AudioRecordProcessing(benchmark::State& state) {
   const Capture c = capture_of(low_rate, mls);
   simulator::ModuleRecord record{};
   for (auto _ : state) {
-    const long latency = simulator::loop_latency(c.plan, mls, c.loop);
+    const long latency = simulator::loop_latency(c.plan, mls, c.loop).value_or(0);
     simulator::make_record(c.plan, mls, latency, c.input, record);
     benchmark::DoNotOptimize(record.data());
   }

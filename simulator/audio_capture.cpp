@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "simulator/private/audio_module.h"
 #include "simulator/private/bench.h"
@@ -24,6 +25,7 @@ namespace simulator {
 namespace {
 
 constexpr long kLatencyWindowFrames = 16384;  // excitation frames correlated against the loop
+constexpr double kClearPeak = 10;             // the loop's peak against the rms over all lags
 
 int counts_of(double full_scale_value) {
   return static_cast<int>(std::clamp(std::round(full_scale_value * 2048), -2048.0, 2047.0));
@@ -70,7 +72,8 @@ float excitation_at(const CapturePlan& plan, bool mls, float level, long n) {
   return static_cast<float>(mls_chips()[static_cast<std::size_t>(step % kRecordSamples)]) * level;
 }
 
-long loop_latency(const CapturePlan& plan, bool mls, const std::vector<float>& loop) {
+std::optional<long> loop_latency(const CapturePlan& plan, bool mls,
+                                 const std::vector<float>& loop) {
   // c(L) = sum over i of e[emit + i] * loop[emit + i + L] for L = 0..search,
   // through one FFT size that holds every lag without wrapping.
   const long available =
@@ -89,11 +92,16 @@ long loop_latency(const CapturePlan& plan, bool mls, const std::vector<float>& l
   for (std::size_t i = 0; i < n; ++i) a[i] *= std::conj(e[i]);
   fft(a, true);
   long best = 0;
-  for (long lag = 1; lag <= plan.latency_search_frames; ++lag) {
-    if (std::abs(a[static_cast<std::size_t>(lag)].real()) >
-        std::abs(a[static_cast<std::size_t>(best)].real()))
-      best = lag;
+  double power = 0;
+  for (long lag = 0; lag <= plan.latency_search_frames; ++lag) {
+    const double c = std::abs(a[static_cast<std::size_t>(lag)].real());
+    power += c * c;
+    if (c > std::abs(a[static_cast<std::size_t>(best)].real())) best = lag;
   }
+  // A wired loop gives one peak far above every other lag; noise on an
+  // open input gives none, and a record shifted by it would read false.
+  const double rms = std::sqrt(power / static_cast<double>(plan.latency_search_frames + 1));
+  if (std::abs(a[static_cast<std::size_t>(best)].real()) < kClearPeak * rms) return std::nullopt;
   return best;
 }
 
@@ -201,8 +209,15 @@ class SoundCardSource final : public MeasurementSource {
       report("the card dropped frames during the capture");
       return CaptureState::failed;
     }
-    latency_frames_ =
-        options_.loop > 0 ? loop_latency(plan_, request_.mls, loop_) : options_.latency_frames;
+    latency_frames_ = options_.latency_frames;
+    if (options_.loop > 0) {
+      const std::optional<long> measured = loop_latency(plan_, request_.mls, loop_);
+      if (!measured) {
+        report("loop channel " + std::to_string(options_.loop) + " does not hear the output");
+        return CaptureState::failed;
+      }
+      latency_frames_ = *measured;
+    }
     make_record(plan_, request_.mls, latency_frames_, input_, record);
     return CaptureState::done;
   }
@@ -264,7 +279,7 @@ bool calibrate_latency(const platform::AudioModuleOptions& options, AudioBackend
     while ((state = source.poll(record)) == CaptureState::running) {
     }
     if (state == CaptureState::failed) {
-      error = "the capture did not complete";
+      error = "the capture failed";
       return false;
     }
     latencies.push_back(source.latency_frames());

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,9 @@ CapturePlan plan_capture(const platform::AudioModuleOptions& options,
                          const CaptureRequest& request);
 // The excitation at card frame n of the stream, full scale 1.
 float excitation_at(const CapturePlan& plan, bool mls, float level, long n);
-// The lag (card frames) of the excitation in the loop channel's capture.
-long loop_latency(const CapturePlan& plan, bool mls, const std::vector<float>& loop);
+// The lag (card frames) of the excitation in the loop channel's capture;
+// none when the channel shows no clear peak (nothing wired to it).
+std::optional<long> loop_latency(const CapturePlan& plan, bool mls, const std::vector<float>& loop);
 // One record from the selected input's capture: the window after the latency
 // (and after the settling period in MLS mode), decimated by 32 at the low rate,
 // scaled to 12-bit counts with clipping.

@@ -241,6 +241,20 @@ INSTANTIATE_TEST_SUITE_P(MissingStalledDropping, CardFaults,
                                            FaultCase{FakeAudioDevice::Fault::drops, "drops"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+TEST(SoundCardModule, ALoopChannelThatHearsNothingIsNoResponseNotAShiftedRecord) {
+  platform::AudioModuleOptions options;
+  options.loop = 2;
+  for (bool mls : {false, true}) {
+    Rig r = rig(options, [](FakeAudioDevice& card) {
+      card.response = {1.0};
+      card.loop_channel = 0;  // the wire is missing
+      card.noise_rms = 1e-3;
+    });
+    analyzer_record(*r.module, false, mls);
+    EXPECT_TRUE(acquire::acquisition.no_response) << mls;
+  }
+}
+
 TEST(SoundCardModule, AfterShutDownTheModuleIsSilentAndOpensNoStream) {
   platform::AudioModuleOptions options;
   Rig r = rig(options, [](FakeAudioDevice& card) { card.response = {1.0}; });
