@@ -148,10 +148,9 @@ struct OverlayHooks {
 extern OverlayHooks overlay_hooks;
 
 // Commands of the Display menu that other subsystems carry out: Printplot
-// (the print menu) and Show, More, Distance (the acoustic distance).
+// (the print menu).
 struct DisplayCommandHooks {
   DrawHook print_menu = nullptr;
-  DrawHook acoustic_distance = nullptr;
 };
 extern DisplayCommandHooks command_hooks;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dsp/real.h"
 #include "files/commands.h"
@@ -31,6 +32,11 @@ void transform_menu();
 void acquire_menu();
 void setup_menu();
 void auto_measure_menu();
+
+// The built-in auto-measure scripts: by menu key (A, E, I, P, D, C), cal
+// source and auto window; full_Auto's impedance measurement and fit.
+std::string auto_script(char key, int cal_source, int window);
+std::string full_auto_script(bool normal, int cal_source);
 
 // The File menu reports back to the main loop: run the same command again
 // (skip the end-of-turn cut), or redraw the display after it returns.
