@@ -108,6 +108,24 @@ TEST_P(AudioModule, AtTheLowRateTheHeldPulseIsDecimatedToItsOwnSample) {
   EXPECT_LT(samples[peak], 0.256);
 }
 
+TEST_P(AudioModule, AnImpedanceThroughTheJigWithTheClockSetToTheCard) {
+  // PROBE1 (input 2, the loop too) sees the source at 0.5, PROBE2 (input 1)
+  // the driver at 0.2: 410 counts against 1024, so a flat 10 x 410 / 614 ohms
+  // behind the 10 ohm reference. Setup, Speed, Kav 1.92 MHz puts the bins of a
+  // 512-point record 48000 / 512 Hz apart.
+  FakeAlsa alsa({{10000, {0.2f, 0.5f}}});
+  auto r = run(GetParam(), "audio:device=card,loop=2",
+               "SSK1.92{Enter}{Esc}{Esc}MI{Esc}FSZA{Enter}{Enter}");
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
+  std::ifstream zma(r.dir + "/-----.ZMA");
+  std::vector<std::pair<double, double>> points;
+  for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) points.push_back({f, ohm});
+  ASSERT_EQ(points.size(), 213u);
+  EXPECT_NEAR(points.front().first, 93.75, 1e-3);
+  for (const auto& [f, ohm] : points) EXPECT_NEAR(ohm, 10 * 410.0 / 614, 0.006) << f;
+}
+
 TEST_P(AudioModule, AnMlsRecordAtTheLowRateRunsThroughACardThatHearsNothing) {
   FakeAlsa alsa({});
   auto r = run(GetParam(), "audio:device=silent,rate=44100", "{F3}AMC");
