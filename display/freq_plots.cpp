@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/private/annotations.h"
 #include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
@@ -127,6 +128,20 @@ void annotation_box(int x1, int y1, int x2, int y2) {
   screen::set_draw_colour(kGridSlot);
 }
 
+// Where the gate starts and which delay the phase is shown without.
+void draw_offset_box(int t) {
+  using std::fabs;
+  const double start_s = to_double(settings.gate_start_time);
+  const double delay_ms = to_double(settings.phase_delay);
+  if (!(fabs(start_s) > 1e-6) && !(fabs(delay_ms) > 0.001)) return;
+  annotation_box(12, t + 2, 112, t + 20);
+  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(start_s * 1000, 5) + "ms");
+  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(delay_ms, 5) + "ms");
+  screen::set_draw_colour(kTextSlot);
+}
+
+}  // namespace
+
 // Smoothing and gate time, drawn with a magnitude frame at band top t. Curves
 // shown unsmoothed (calibration, microphone) carry neither: the boxes would
 // describe processing those curves did not get.
@@ -144,17 +159,7 @@ void draw_annotation_boxes(int t, const ComplexBlock& block) {
   screen::set_draw_colour(kTextSlot);
 }
 
-// Where the gate starts and which delay the phase is shown without.
-void draw_offset_box(int t) {
-  using std::fabs;
-  const double start_s = to_double(settings.gate_start_time);
-  const double delay_ms = to_double(settings.phase_delay);
-  if (!(fabs(start_s) > 1e-6) && !(fabs(delay_ms) > 0.001)) return;
-  annotation_box(12, t + 2, 112, t + 20);
-  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(start_s * 1000, 5) + "ms");
-  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(delay_ms, 5) + "ms");
-  screen::set_draw_colour(kTextSlot);
-}
+namespace {
 
 void draw_frame_logo(int c, int h, const ComplexBlock& block) {
   draw_logo_box(c - h / 2, block.calibrated != 0,

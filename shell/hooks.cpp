@@ -34,7 +34,10 @@ void install_hooks() {
   acquire::stamp_acquisition = files::stamp_acquired;
 
   display::install_plot_hooks();
+  display::install_merge_hooks();
+  display::install_overlay_hooks();
   display::install_marker_hooks();
+  install_overlay_commands();
 }
 
 }  // namespace shell

@@ -60,6 +60,10 @@ extern WaterfallSetup waterfall;
 // with its submenus: filled by their own subsystems.
 extern bool (*run_waterfall)();
 extern void (*merge_menu)();
+// The Merge menu with its submenus, prompts and notices.
+void merge_commands();
+// Points the overlay hooks of the display at the Ovrlay commands (start-up).
+void install_overlay_commands();
 
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).
