@@ -3,7 +3,8 @@
 # the tests and benchmarks), but only the ones that are missing: a user
 # without root who has them all needs no sudo.
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
+  portaudio19-dev libsoxr-dev libasound2-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev xvfb xdotool)
 fi

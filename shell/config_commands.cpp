@@ -10,6 +10,7 @@
 #include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
+#include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
@@ -51,7 +52,7 @@ files::ConfigRecords capture_all() {
   c.printer_lpt = printer_port.lpt_number;
   c.auto_window_type = auto_measure.window_type;
   c.auto_cal_source = auto_measure.cal_source;
-  c.print_config = printer_port.configuration_code;
+  c.print_config = hardcopy::print_settings.print_mode;
   for (int i = 0; i < 5; ++i)
     c.macros[i] = {user_macros.text[i + 1], user_macros.name[i + 1]};
   std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
@@ -86,7 +87,7 @@ void commit_all(const files::ConfigRecords& c) {
   display::view.highest_plotted_bin = c.highest_plotted_bin;
   auto_measure.window_type = c.auto_window_type;
   auto_measure.cal_source = c.auto_cal_source;
-  printer_port.configuration_code = c.print_config;
+  hardcopy::print_settings.print_mode = c.print_config;
   files::take_driver_setup(c.driver);
   files::names.mic_entered = c.mic_name_entered;
   files::names.calibration = c.cal_file_name;
