@@ -177,7 +177,9 @@ ClickKey translate_click(const screen::MouseFlags& m) {
       if (x >= z.first_x && x <= z.last_x) return {z.key, false};
     return {kNeutralCode, false};
   }
-  if (y >= 15 && y <= 23 && x >= 493 && x <= 621) return extended(scan_shift_f1);
+  if (y >= ButtonBox::help_top && y <= ButtonBox::help_bottom && x >= ButtonBox::help_left &&
+      x <= ButtonBox::help_right)
+    return extended(scan_shift_f1);
   if (y >= 324 && y <= 332) {
     if (plot.markers) return strip_click(x);
     return {kNeutralCode, false};
@@ -411,7 +413,8 @@ struct Button {
   int fill;
   bool white_frame;
 };
-constexpr Button kButtons[3] = {{523, 7, false}, {563, 12, true}, {603, 12, true}};
+constexpr Button kButtons[3] = {
+    {ButtonBox::left[0], 7, false}, {ButtonBox::left[1], 12, true}, {ButtonBox::left[2], 12, true}};
 
 struct Label {
   const char* text;
@@ -420,7 +423,7 @@ struct Label {
 
 void draw_button(int index, Label label) {
   const Button& b = kButtons[index];
-  platform::set_viewport(b.x, 26, b.x + 28, 39);
+  platform::set_viewport(b.x, ButtonBox::top, b.x + ButtonBox::width, ButtonBox::bottom);
   screen::clear_region(b.fill);
   screen::set_draw_colour(b.white_frame ? 15 : 0);
   platform::rectangle(1, 1, 27, 12);
@@ -433,7 +436,7 @@ void draw_button(int index, Label label) {
 void draw_buttons(Buttons kind) {
   static const char kDown[] = {25, 0}, kUp[] = {24, 0};
   screen::pointer_hide();
-  platform::set_viewport(495, 26, 639, 39);
+  platform::set_viewport(495, ButtonBox::top, 639, ButtonBox::bottom);
   screen::clear_region(0);
   struct Row {
     Buttons kind;
@@ -503,7 +506,7 @@ bool ask_sure(std::string_view text) {
   entry_mode = entry_question;
   if (screen::mouse.enabled) draw_buttons(Buttons::yes_no);
   char key = wait_key_or_click();
-  platform::set_viewport(547, 26, 567, 39);
+  platform::set_viewport(547, ButtonBox::top, 567, ButtonBox::bottom);
   screen::clear_region(0);
   bool yes = key == 'Y';
   platform::log_event("answer", yes ? "Y" : "N");

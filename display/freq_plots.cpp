@@ -239,7 +239,7 @@ void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
     call(marker_hooks.freq_readout);
     call(marker_hooks.draw_freq_markers);
   } else {
-    display_kind = 13;
+    display_kind = DisplayKind::overlay_magnitude;
   }
   view.reference_label = 0;
 }
@@ -269,7 +269,7 @@ void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
     }
   }
   screen::set_draw_colour(kTextSlot);
-  if (!view.redraw_frame) display_kind = 14;
+  if (!view.redraw_frame) display_kind = DisplayKind::overlay_phase;
 }
 
 void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int slot) {
@@ -329,7 +329,9 @@ void plot_impedance(ComplexBlock& block, int c, int h) {
   }
   platform::set_line_style(platform::solid_line);
   screen::set_draw_colour(kTextSlot);
-  if (overlay.active) display_kind = overlay.magnitude ? 15 : 16;
+  if (overlay.active)
+    display_kind = overlay.magnitude ? DisplayKind::overlay_impedance
+                                     : DisplayKind::overlay_impedance_angle;
 }
 
 // --- the displays -------------------------------------------------------------------------
@@ -348,7 +350,7 @@ void show_response(ComplexBlock& block) {
   if (view.redraw_frame) clear_plot_area();
   plot_magnitude(block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
   if (!cal_curve) {
-    display_kind = 3;
+    display_kind = DisplayKind::response;
     call(marker_hooks.freq_readout);
   }
   plot_phase(block, kUpperCentre, kBandHeight, to_double(settings.phase_delay));
@@ -373,7 +375,7 @@ void show_time_and_response() {
   draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
                   to_double(settings.time_gain));
   plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
-  display_kind = 2;
+  display_kind = DisplayKind::time_and_response;
   call(marker_hooks.draw_freq_markers);
   clear_gauge_strip();
 }
@@ -382,14 +384,14 @@ void show_driver_data() {
   clear_plot_area();
   plot_impedance(impedance_block, kUpperCentre, kBandHeight);
   plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
-  display_kind = 6;
+  display_kind = DisplayKind::driver_data;
   call(marker_hooks.draw_freq_markers);
   clear_gauge_strip();
 }
 
 void show_transfer_product() {
   if (!transfer_allowed()) return;
-  display_kind = 11;
+  display_kind = DisplayKind::transfer_product;
   update_magnitude_cache(cal_block);
   clear_plot_area();
   const double gain = to_double(settings.frequency_gain);
@@ -407,7 +409,7 @@ void show_transfer_product() {
 
 void show_mic_curve() {
   if (!settings.mic_table_loaded) return;
-  display_kind = 12;
+  display_kind = DisplayKind::mic_curve;
   clear_plot_area();
   // The table is drawn as if it were a high-rate response of 4096 points.
   ComplexBlock& f = frequency_block;
@@ -449,20 +451,10 @@ void show_impedance() {
   platform::set_viewport(0, 40, 639, 348);
   platform::clear_viewport();
   plot_impedance(impedance_block, kFullCentre, kFullHeight);
-  display_kind = 5;
+  display_kind = DisplayKind::impedance;
   call(marker_hooks.impedance_readout);
   call(marker_hooks.draw_impedance_markers);
   clear_gauge_strip();
-}
-
-void install_plot_hooks() {
-  redraw_hooks[2] = show_time_and_response;
-  redraw_hooks[3] = [] { show_response(frequency_block); };
-  redraw_hooks[5] = show_impedance;
-  redraw_hooks[6] = show_driver_data;
-  redraw_hooks[7] = show_cal_curve;
-  redraw_hooks[11] = show_transfer_product;
-  redraw_hooks[12] = show_mic_curve;
 }
 
 }  // namespace display

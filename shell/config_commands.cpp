@@ -52,8 +52,7 @@ files::ConfigRecords capture_all() {
   c.auto_window_type = auto_measure.window_type;
   c.auto_cal_source = auto_measure.cal_source;
   c.print_config = printer_port.configuration_code;
-  for (int i = 0; i < 5; ++i)
-    c.macros[i] = {user_macros.text[i + 1], user_macros.name[i + 1]};
+  for (int i = 0; i < 5; ++i) c.macros[i] = {user_macros.text[i + 1], user_macros.name[i + 1]};
   std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
             c.palette.begin());
   c.background = static_cast<std::uint16_t>(v.background_slot);

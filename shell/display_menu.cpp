@@ -62,8 +62,10 @@ void smoothing_menu() {
   const char key = read_command_key();
   for (const auto& c : kSmoothingChoices) {
     if (c.key != key) continue;
-    const int kind = display::display_kind;
-    if (set_smoothing(c.smoothing) && (kind == 2 || kind == 3 || kind == 11)) {
+    using enum display::DisplayKind;
+    const display::DisplayKind kind = display::display_kind;
+    if (set_smoothing(c.smoothing) &&
+        (kind == time_and_response || kind == response || kind == transfer_product)) {
       display::redraw_display();
     }
   }
@@ -75,7 +77,7 @@ void phase_delay_command() {
   ask_real("time delay for phase, milliseconds: ", delay);
   if (!accepted || to_double(delay) == to_double(settings.phase_delay)) return;
   settings.phase_delay = delay;
-  if (display::display_kind > 12) {
+  if (display::display_kind > display::DisplayKind::mic_curve) {
     display::redraw_display();
   } else {
     display::show_response(frequency_block);
@@ -293,7 +295,7 @@ void show_menu() {
       break;
     case 'C':
       if (!settings.cal_present) return refuse("No valid cal! ", 47);
-      display::display_kind = 7;
+      display::display_kind = display::DisplayKind::calibration;
       display::redraw_display();
       break;
     case 'M':

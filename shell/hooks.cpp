@@ -18,7 +18,7 @@ void install_hooks() {
   console::hooks.function_key = function_key;
   console::hooks.title_key = title_key;
   console::hooks.script_interrupted = script_interrupted;
-  console::hooks.plot_clicks = display::plot_clicks;
+  console::hooks.plot_clicks = [] { return display::kind_traits().clicks; };
   console::hooks.marker_entry = display::marker_key;
   console::hooks.marker_handle_x = display::marker_handle_x;
   console::hooks.show_help_hint = display::show_help_hint;
@@ -33,7 +33,6 @@ void install_hooks() {
   acquire::name_acquired_data = display::name_acquired_data;
   acquire::stamp_acquisition = files::stamp_acquired;
 
-  display::install_plot_hooks();
   display::install_marker_hooks();
 }
 
