@@ -38,25 +38,28 @@ void BM_AnalyzerFft(benchmark::State& state) {
 BENCHMARK(BM_AnalyzerFft)->RangeMultiplier(2)->Range(256, 4096);
 
 #ifdef HAVE_FFTW
+// Out of place, so the input is the same at every run without copying it
+// back under a paused timer (pausing costs more than FFTW's small transforms).
 void BM_FftwReference(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  fftw_complex* data = fftw_alloc_complex(n);
-  fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  fftw_complex* in = fftw_alloc_complex(n);
+  fftw_complex* out = fftw_alloc_complex(n);
+  fftw_plan plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
   const std::vector<Complex> input = random_bins(n);
+  for (int i = 0; i < n; ++i) {
+    in[i][0] = to_double(input[i].re);
+    in[i][1] = to_double(input[i].im);
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i < n; ++i) {
-      data[i][0] = to_double(input[i].re);
-      data[i][1] = to_double(input[i].im);
-    }
-    state.ResumeTiming();
     fftw_execute(plan);
-    benchmark::DoNotOptimize(data);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
   }
   state.SetLabel("FFTW, double");
   state.SetItemsProcessed(state.iterations() * n);
   fftw_destroy_plan(plan);
-  fftw_free(data);
+  fftw_free(out);
+  fftw_free(in);
 }
 BENCHMARK(BM_FftwReference)->RangeMultiplier(2)->Range(256, 4096);
 #endif

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #ifdef ANALYZER_REAL48
-#include "dsp/real48.h"
+#include "dsp/wide48.h"
 using real = Real48;
-using wide = Real48;
+using wide = Wide48;
 inline constexpr bool kReal48Build = true;
 #else
 using real = float;

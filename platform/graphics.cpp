@@ -108,9 +108,12 @@ void fill_span(int x1, int x2, int ay, const Box& b) {
   if (ay < b.y1 || ay > b.y2) return;
   x1 = std::max(x1, b.x1);
   x2 = std::min(x2, b.x2);
-  std::uint8_t row = current_fill_pattern()[ay & 7];
-  std::uint8_t on = stored_slot(graphics.fill_slot);
-  for (int ax = x1; ax <= x2; ++ax) set_absolute(ax, ay, (row & (0x80 >> (ax & 7))) ? on : 0);
+  const std::uint8_t row = current_fill_pattern()[ay & 7];
+  const std::uint8_t on = stored_slot(graphics.fill_slot);
+  // Byte stores may alias the screen record, so the row is fetched once here
+  // rather than through it at every pixel.
+  std::uint8_t* const pixels = active_pixels() + ay * graphics.width;
+  for (int ax = x1; ax <= x2; ++ax) pixels[ax] = (row & (0x80 >> (ax & 7))) ? on : 0;
 }
 
 // Bresenham from end to end, both ends included; the line pattern restarts
@@ -133,11 +136,19 @@ void draw_line(int x1, int y1, int x2, int y2) {
   std::uint16_t pattern = graphics.line_pattern;
   if (pattern == 0) return;
   bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
-  int half = graphics.thickness >= 3 ? 1 : 0;
-  int slot = graphics.colour;
+  const int half = graphics.thickness >= 3 ? 1 : 0;
+  // The clip box, the page and the colour are the same for every pixel of the line.
+  const Box b = clip_box();
+  const int ox = graphics.view.x1, oy = graphics.view.y1, width = graphics.width;
+  std::uint8_t* const pixels = active_pixels();
+  const std::uint8_t value = stored_slot(graphics.colour);
+  auto dot = [&](int x, int y) {
+    const int ax = ox + x, ay = oy + y;
+    if (ax >= b.x1 && ax <= b.x2 && ay >= b.y1 && ay <= b.y2) pixels[ay * width + ax] = value;
+  };
   walk_line(x1, y1, x2, y2, [&](int x, int y, int i) {
     if (!(pattern & (0x8000 >> (i & 15)))) return;
-    for (int k = -half; k <= half; ++k) steep ? plot(x + k, y, slot) : plot(x, y + k, slot);
+    for (int k = -half; k <= half; ++k) steep ? dot(x + k, y) : dot(x, y + k);
   });
 }
 

@@ -1,0 +1,69 @@
+// Writes the seed corpus of the fuzz targets: good files of every reader,
+// made by the program's own encoders, one folder per reader.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "fuzz/readers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write(const fs::path& dir, const std::string& name, const std::string& text) {
+  write(dir, name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+files::TimeFile time_file(int n) {
+  files::TimeFile t;
+  t.point_count = n;
+  t.valid_length = n;
+  t.sample_rate = n > 256 ? 61440 : 1920;
+  for (int i = 0; i < n; ++i) t.samples.push_back(real(std::sin(i * 0.1) * 100));
+  t.title = "seed";
+  t.stamp = "12-24-2026 14:00";
+  t.marker2 = n / 2;
+  return t;
+}
+
+files::SpectrumFile spectrum(bool impedance, int n) {
+  files::SpectrumFile s;
+  s.impedance_layout = impedance;
+  s.point_count = n;
+  s.rate = 61440;
+  for (int i = 0; i <= n / 2; ++i) s.bins.push_back({real(1.0 / (1 + i)), real(0.5)});
+  s.title = "seed";
+  s.stamp = "12-24-2026 14:00";
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+  for (int n : {256, 1024}) {
+    write(root / "time_compact", "seed" + std::to_string(n) + ".ka2", files::encode_time_compact(time_file(n)).bytes);
+    write(root / "time_text", "seed" + std::to_string(n) + ".kav", files::encode_time_text(time_file(n)));
+  }
+  write(root / "spectrum", "seed.fr2", files::encode_spectrum(spectrum(false, 512)).bytes);
+  write(root / "spectrum", "seed.zf2", files::encode_spectrum(spectrum(true, 256)).bytes);
+  write(root / "config", "seed.kcf", files::encode_config(files::ConfigRecords{}).bytes);
+  write(root / "mic_file", "seed.dat",
+        std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
+  for (const fuzz::Reader& r : fuzz::readers()) fs::create_directories(root / std::string(r.name));
+  return 0;
+}

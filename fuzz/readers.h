@@ -1,0 +1,19 @@
+// The readers of outside bytes, one entry each, as the fuzz targets, the seed
+// maker and the regression test drive them. A reader must end in a decoded
+// value or a notice for any input: never a crash, a hang or a read past it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace fuzz {
+
+struct Reader {
+  std::string_view name;  // also the folder of its seeds and regression cases
+  void (*read)(std::span<const std::uint8_t> bytes);
+};
+
+std::span<const Reader> readers();
+
+}  // namespace fuzz
