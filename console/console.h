@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "dsp/real.h"
+#include "screen/screen.h"
 
 namespace console {
 
@@ -100,6 +102,13 @@ extern int recording_slot;  // 0 when no macro is being recorded
 // Ends a recording under way: three beeps, nothing stored, and the playback
 // buffer backs out to the auto-measure menu to show the illegal-operation notice.
 void stop_recording();
+
+// The one wait for input, without spinning: the next key (through
+// next_input_key, so macros play back and recordings record), or what the
+// caller's click handler makes of a mouse press. A press the handler answers
+// with nullopt is ignored and the wait goes on. The pointer shows meanwhile.
+using ClickHandler = std::function<std::optional<char>(const screen::MouseFlags&)>;
+char wait_for_key_or_click(const ClickHandler& on_click);
 
 // The hotkey of a word: its last capital letter or digit, kNoMouseKey if none.
 char word_mouse_key(std::string_view word);

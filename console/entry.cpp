@@ -184,20 +184,15 @@ char directory_click(std::string& text, int x, int y) {
   return static_cast<char>(kNoMouseKey);
 }
 
-// Waits for a key (upper case) or a click, without spinning.
+// Waits for a key (upper case) or a click; every click ends the wait.
 char wait_entry_key(std::string& text) {
-  for (;;) {
-    if (screen::mouse.enabled && screen::button_pressed()) {
-      screen::pointer_hide();
-      const screen::MouseFlags& m = screen::mouse;
-      char key = entry_click_key(m.x, m.y, m.buttons);
-      if (key == kNoMouseKey && entry_mode == entry_directory && (m.buttons & kLeftButton))
-        key = directory_click(text, m.x, m.y);
-      return key;
-    }
-    if (platform::key_waiting() || !playback_buffer.empty()) return upper(next_input_key());
-    platform::wait_for_input();
-  }
+  return upper(wait_for_key_or_click([&text](const screen::MouseFlags& m) -> std::optional<char> {
+    screen::pointer_hide();
+    char click = entry_click_key(m.x, m.y, m.buttons);
+    if (click == kNoMouseKey && entry_mode == entry_directory && (m.buttons & kLeftButton))
+      click = directory_click(text, m.x, m.y);
+    return click;
+  }));
 }
 
 void leave_cancelled() {

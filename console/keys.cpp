@@ -285,20 +285,12 @@ char read_command_key() {
     restore_path();
     key = kNeutralCode;
   } else {
-    for (;;) {
-      if (screen::button_pressed()) {
-        screen::pointer_hide();
-        ClickKey click = translate_click(screen::mouse);
-        key = click.key;
-        is_extended = click.extended;
-        break;
-      }
-      if (platform::key_waiting() || !playback_buffer.empty()) {
-        key = next_input_key();
-        break;
-      }
-      platform::wait_for_input();
-    }
+    key = wait_for_key_or_click([&is_extended](const screen::MouseFlags& m) -> std::optional<char> {
+      screen::pointer_hide();
+      const ClickKey click = translate_click(m);
+      is_extended = click.extended;
+      return click.key;
+    });
   }
 
   if (key == 0 || is_extended) {
@@ -387,6 +379,18 @@ char next_input_key() {
   return static_cast<char>(platform::read_key());
 }
 
+char wait_for_key_or_click(const ClickHandler& on_click) {
+  for (;;) {
+    screen::pointer_show();
+    if (screen::button_pressed()) {
+      if (const std::optional<char> key = on_click(screen::mouse)) return *key;
+      continue;
+    }
+    if (platform::key_waiting() || !playback_buffer.empty()) return next_input_key();
+    platform::wait_for_input();
+  }
+}
+
 void stop_recording() {
   if (!recording()) return;
   for (int i = 0; i < 3; ++i) beep();
@@ -461,16 +465,12 @@ namespace {
 
 // Waits for a key or a click that means something in this mode.
 char wait_key_or_click() {
-  for (;;) {
-    if (screen::mouse.enabled) screen::pointer_show();
-    if (screen::button_pressed()) {
-      char key = entry_click_key(screen::mouse.x, screen::mouse.y, screen::mouse.buttons);
-      if (key != kNoMouseKey) return key;
-      continue;
-    }
-    if (platform::key_waiting() || !playback_buffer.empty()) return upper(next_input_key());
-    platform::wait_for_input();
-  }
+  const char key = wait_for_key_or_click([](const screen::MouseFlags& m) -> std::optional<char> {
+    const char click = entry_click_key(m.x, m.y, m.buttons);
+    if (click == kNoMouseKey) return std::nullopt;
+    return click;
+  });
+  return upper(key);
 }
 
 bool help_scan(std::uint8_t scan) {

@@ -576,14 +576,13 @@ int marker_entry(std::string_view prompt, int value) {
       screen::show_prompt_line(typed);
       shown = typed;
     }
-    if (screen::mouse.enabled && screen::button_pressed()) {
+    bool clicked = false;
+    const char key = console::wait_for_key_or_click([&](const screen::MouseFlags&) {
+      clicked = true;
       finish = entry_click(cursor, typed);
-    } else if (platform::key_waiting() || !console::playback_buffer.empty()) {
-      finish = entry_key(console::next_input_key(), cursor, typed);
-    } else {
-      if (screen::mouse.enabled) screen::pointer_show();
-      platform::wait_for_input();
-    }
+      return std::optional<char>(console::kNoMouseKey);
+    });
+    if (!clicked) finish = entry_key(key, cursor, typed);
   }
   int result = value;
   if (finish == Finish::done) {
