@@ -92,8 +92,14 @@ wide impedance_ohms(int k) {
   return sqrt(p) * wide(settings.reference_resistor);
 }
 
+// While the calibration or microphone curve is drawn, what the markers show
+// is unsmoothed, as the curve is.
+bool readout_smoothed() {
+  return !view.cal_curve_shown && !view.mic_curve_shown;
+}
+
 wide response_level(int k) {
-  return bin_level_db(frequency_block, k, spl_scaling_active());
+  return bin_level_db(frequency_block, k, spl_scaling_active(), readout_smoothed());
 }
 
 // --- strip and flags ----------------------------------------------------------------------
@@ -115,7 +121,7 @@ FlagPoints bin_flag_points(int k) {
   if (kind_in(kind, {time_and_response, response, driver_data, merge_and_magnitude})) {
     using std::log;
     const bool spl = spl_scaling_active();
-    const wide p = smoothed_power(frequency_block, k);
+    const wide p = smoothed_power(frequency_block, k, readout_smoothed());
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
     if (spl) level -= wide(settings.spl_reference);
     const wide with_gain = level_offset_db(spl) + level;
@@ -431,7 +437,6 @@ void draw_cursor_triangle(int position) {
 
 void draw_time_markers() {
   if (display_kind > kLastMarkerTimeKind) return;
-  display_kind = DisplayKind::impulse;
   if (view.impulse_redraw_pending) {
     draw_impulse_display();  // draws the markers again itself
     return;
@@ -451,7 +456,6 @@ void draw_freq_markers() {
 }
 
 void draw_impedance_markers() {
-  display_kind = DisplayKind::impedance;
   draw_bin_markers(impedance_block, view.impedance_marker1, view.impedance_marker2);
 }
 
@@ -483,7 +487,8 @@ std::string freq_readout_text() {
   const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
   const ComplexBlock& f = frequency_block;
   const std::string gap(11, ' ');
-  const wide ratio = smoothed_power(f, m2) / smoothed_power(f, m1);
+  const wide ratio =
+      smoothed_power(f, m2, readout_smoothed()) / smoothed_power(f, m1, readout_smoothed());
   return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(response_level(m1), 5) + "dB " + " " +
          fr(response_phase(m1), 5) + degree() + gap + kDelta + "=" +
          fr(wide(kDbPerNeper) * log(ratio), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +

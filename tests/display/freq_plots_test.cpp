@@ -214,7 +214,7 @@ TEST_F(FreqPlots, TransferProductShowsResponseCalAndProduct) {
   EXPECT_EQ(display::display_kind, display::DisplayKind::response);
 }
 
-TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndPutBack) {
+TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
   fill_block(frequency_block, 1024, 1920, {1, 0});
   settings.gate_length = 300;
   settings.mic_table_loaded = true;
@@ -234,7 +234,6 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndPutBack) {
   EXPECT_FLOAT_EQ(to_double(frequency_block.rate), 1920.0f);
   EXPECT_EQ(settings.gate_length, 300);
   EXPECT_FALSE(display::view.mic_curve_shown);
-  EXPECT_FALSE(settings.smoothing_suspended);
   EXPECT_FLOAT_EQ(to_double(frequency_block.cached_magnitude(10)), 1.0f);
 }
 

@@ -37,8 +37,7 @@ TEST_F(DspSmoothing, SpansOfTheFractions) {
 
 TEST_F(DspSmoothing, SuspendedWhileCurvesAreDrawn) {
   set_smoothing(1);
-  settings.smoothing_suspended = true;
-  EXPECT_NEAR(d(smoothed_power(frequency_block, 10)), 100.0, 1e-4);
+  EXPECT_NEAR(d(smoothed_power(frequency_block, 10, false)), 100.0, 1e-4);
 }
 
 TEST_F(DspSmoothing, ChoicesAndRatios) {
