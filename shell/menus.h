@@ -62,6 +62,10 @@ void start_up_files();
 // Setup, Config_file: Get a configuration (at start-up STANDARD.KCF, silent),
 // Save the settings as one, Use one with its microphone file.
 files::LoadResult load_configuration(bool at_start_up);
+// Every stored setting, from its owner into the configuration records and
+// back (a setting the program could not use keeps its value).
+files::ConfigRecords capture_configuration();
+void commit_configuration(const files::ConfigRecords& c);
 void save_configuration();
 void use_configuration();
 

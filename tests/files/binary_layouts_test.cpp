@@ -5,6 +5,7 @@
 #include "dsp/dsp.h"
 #include "files/files.h"
 #include "files_test_util.h"
+#include "shell/menus.h"
 
 namespace {
 
@@ -390,12 +391,11 @@ TEST_F(BinaryLayouts, ConfigCaptureAndCommitCarryTheSettings) {
   settings.mls_mode = true;
   settings.phase_delay = r(0.5);
   settings.spl_reference = 94;
-  ConfigRecords c;
-  capture_config(c);
+  ConfigRecords c = shell::capture_configuration();
   allocate_blocks();
   Decoded<ConfigRecords> d = decode_config(encode_config(c).bytes, c);
   ASSERT_TRUE(d.ok());
-  commit_config(d.value);
+  shell::commit_configuration(d.value);
   EXPECT_EQ(settings.record_size, 4096);
   EXPECT_TRUE(settings.mls_mode);
   EXPECT_EQ(to_double(settings.phase_delay), 0.5);
