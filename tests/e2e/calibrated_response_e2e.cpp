@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_checkpoints.h"
 #include "support/run_analyzer.h"
 
 namespace {
@@ -59,16 +60,8 @@ double degrees(cd v) {
 
 // The same points that tests/simulator/calresp_truth_test.cpp holds against
 // the bench's own code, so that this copy of the model cannot drift from it.
-struct Checkpoint {
-  double f_hz, level_db, phase_deg;
-};
-constexpr Checkpoint kBenchCheckpoints[] = {
-    {15, -19.5980, 136.175}, {75, -2.8654, -35.843},   {150, -0.6701, -131.342},
-    {1005, -1.2132, 27.283}, {5010, -3.8554, 106.696}, {15000, -11.3383, 62.354},
-};
-
 TEST(CalibratedResponseTruth, ModelMatchesTheBenchCheckpoints) {
-  for (const Checkpoint& c : kBenchCheckpoints) {
+  for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints) {
     SCOPED_TRACE(c.f_hz);
     EXPECT_NEAR(db(bench_mic_over_probe1(c.f_hz)), c.level_db, 0.0005);
     EXPECT_NEAR(degrees(bench_mic_over_probe1(c.f_hz)), c.phase_deg, 0.001);
