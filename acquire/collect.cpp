@@ -32,6 +32,12 @@ bool record_shown() {
   return !settings.trigger_on || acquisition.triggered;
 }
 
+// Between averaged records only a key typed ahead can abort; a record that
+// did not trigger leaves a loop only a key ends, and then any key is read.
+bool key_between_records() {
+  return record_shown() ? platform::abort_key_waiting() : platform::key_waiting();
+}
+
 void take_record(int& record_counter) {
   if (settings.mls_mode) {
     acquire_mls_record(time_block, record_counter);
@@ -66,7 +72,7 @@ CollectResult collect() {
   while (record_counter <= average_count) {
     take_record(record_counter);
     if (acquisition.no_response) return CollectResult::no_response;
-    if (platform::key_waiting() && aborts(read_whole_key())) {
+    if (key_between_records() && aborts(read_whole_key())) {
       redraw_views();
       return CollectResult::aborted;
     }

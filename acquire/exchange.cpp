@@ -18,7 +18,7 @@ constexpr std::uint8_t kBusyBit = 0x08;
 constexpr std::uint8_t kInvertedBit = 0x80;
 constexpr int kSeconds8 = 8;  // below this the time-out start is taken anew (wrap, midnight)
 
-// How long one iteration of the original settling loop took on the machines
+// How long one iteration of the settling loop took on the machines
 // the delay unit was calibrated for: the coprocessor loop is short, the
 // software-real loop about forty times longer (hence its smaller counts).
 constexpr std::chrono::nanoseconds kIterationTime{kReal48Build ? 40000 : 1000};

@@ -200,7 +200,7 @@ ClickKey translate_click(const screen::MouseFlags& m) {
 
 // The script takes precedence over everything; Esc typed meanwhile ends it.
 char next_script_key() {
-  if (platform::key_waiting() && platform::read_key() == kKeyEscape) {
+  if (platform::abort_key_waiting() && platform::read_key() == kKeyEscape) {
     auto_measure.script = "*";
     if (auto_measure.cycling && !auto_measure.script_source.empty()) hooks.script_interrupted();
     auto_measure.script_source.clear();

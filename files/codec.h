@@ -16,6 +16,12 @@ inline constexpr const char* kEndsEarly = "invalid file format: file ends too ea
 inline constexpr const char* kBadSampleCount = "invalid file format: sample count not 1..4096";
 inline constexpr const char* kBadPointCount = "invalid file format: point count not 4..4096";
 inline constexpr const char* kBadMarker = "invalid file format: marker outside 0..4096";
+inline constexpr const char* kNotARecordSize =
+    "invalid file format: sample count not 256, 512, 1024, 2048 or 4096";
+inline constexpr const char* kLengthMismatch =
+    "invalid file format: sample count disagrees with the file length";
+inline constexpr const char* kMarkersOutOfOrder =
+    "invalid file format: markers not 1 <= marker 1 < marker 2 <= sample count";
 inline constexpr const char* kValueTooLarge = "value too large for the file: save abandoned";
 inline constexpr const char* kBadMicFile = "invalid mic cal file format";
 

@@ -31,6 +31,34 @@ std::string check_time_file(const TimeFile& f) {
   return {};
 }
 
+namespace {
+
+// The record sizes the program measures and transforms (the FFT needs a power of two).
+bool is_record_size(int n) { return n >= 256 && n <= kMaxPoints && (n & (n - 1)) == 0; }
+
+// Records of a compact time file of N samples, without and with its three-record tail.
+constexpr int kHeadRecords = 4, kAfterSamples = 13 + 1 + 13, kTailRecords = 3;
+std::size_t compact_bytes(int n, bool tail) {
+  return kRecordBytes *
+         static_cast<std::size_t>(kHeadRecords + n + kAfterSamples + (tail ? kTailRecords : 0));
+}
+
+// A compact file is only ever written from the time block, so it must hold a
+// record size and exactly its samples; a count that does not match the length
+// would read samples as the title and the markers.
+std::string check_compact_layout(const TimeFile& f, std::size_t size) {
+  if (!is_record_size(f.point_count)) return kNotARecordSize;
+  if (size == compact_bytes(f.point_count, false) || size == compact_bytes(f.point_count, true))
+    return {};
+  return size < compact_bytes(f.point_count, true) ? kEndsEarly : kLengthMismatch;
+}
+
+bool markers_in_order(const TimeFile& f) {
+  return !f.has_tail || (1 <= f.marker1 && f.marker1 < f.marker2 && f.marker2 <= f.point_count);
+}
+
+}  // namespace
+
 Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   RecordReader r(bytes);
   Decoded<TimeFile> d;
@@ -41,6 +69,7 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   f.calibrated = r.read_int() == 1;
   if (r.failed()) return {{}, kEndsEarly};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
+  if (std::string e = check_compact_layout(f, bytes.size()); !e.empty()) return {{}, e};
   f.samples.resize(f.point_count);
   for (auto& s : f.samples) s = r.read_real();
   f.title = r.read_text_group();
@@ -58,6 +87,7 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   }
   if (r.failed()) return {{}, kEndsEarly};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
+  if (!markers_in_order(f)) return {{}, kMarkersOutOfOrder};
   return d;
 }
 

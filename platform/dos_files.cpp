@@ -2,8 +2,13 @@
 // letters, backslashes, upper case); here they become paths below the folder
 // that stands for the drive. A name never leaves that folder: ".." stops at
 // the drive's root as it does on DOS, and a NUL inside a name matches nothing.
+// Every name is an 8.3 name, cut as DOS cuts it: a longer name means the file
+// of its first eight characters, for the search, the check before an
+// overwrite, the write and the read alike, so the file asked about is always
+// the file replaced. Longer host names are never seen.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +67,25 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir.empty() ? name : dir + "/" + name;
 }
 
+// A name's base (before the first '.') and extension (up to a second '.').
+struct NameParts {
+  std::string_view base, ext;
+};
+NameParts name_parts(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == name.npos) return {name, {}};
+  const std::string_view rest = name.substr(dot + 1);
+  return {name.substr(0, dot), rest.substr(0, rest.find('.'))};
+}
+
+// One path component as DOS keeps it: base cut to 8, extension to 3.
+std::string dos_8_3(std::string_view component) {
+  const NameParts parts = name_parts(component);
+  std::string out(parts.base.substr(0, 8));
+  if (!parts.ext.empty()) out += "." + std::string(parts.ext.substr(0, 3));
+  return out;
+}
+
 // The path components of a DOS name after its drive, with "." dropped and
 // ".." taking one step back but never past the root.
 std::vector<std::string> components(std::string_view rest) {
@@ -73,7 +97,7 @@ std::vector<std::string> components(std::string_view rest) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      if (std::string cut = dos_8_3(part); !cut.empty()) parts.push_back(cut);
     }
     i = end + 1;
   }
@@ -83,9 +107,7 @@ std::vector<std::string> components(std::string_view rest) {
 // An 8.3 name as the eleven characters of a directory entry, '*' spread into '?'.
 std::string fcb_form(std::string_view name) {
   std::string out(11, ' ');
-  const std::size_t dot = name.rfind('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+  const auto [base, ext] = name_parts(name);
   auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
     for (std::size_t i = 0; i < width && i < part.size(); ++i) {
       if (part[i] == '*') {
@@ -165,8 +187,42 @@ bool dos_name_matches(std::string_view pattern, std::string_view name) {
   return true;
 }
 
+namespace {
+
+// A save writes a temporary file beside its target and renames it over the
+// target when complete. The temporary's name carries the writer's process id,
+// so a file left by a writer that was killed can be told from one another
+// running analyzer is still writing, and removed.
+constexpr std::string_view kTempPrefix = ".replace-";
+
+std::string temp_template(const std::string& dir) {
+  return join(dir, std::string(kTempPrefix) + std::to_string(::getpid()) + "-XXXXXX");
+}
+
+bool writer_gone(std::string_view name) {
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+  const std::string_view rest = name.substr(kTempPrefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == rest.npos) return false;
+  long pid = 0;
+  for (char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 1L << 30) return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void remove_stale_temporaries(const std::string& dir) {
+  for (const std::string& name : directory_entries(dir))
+    if (writer_gone(name)) ::unlink(join(dir, name).c_str());
+}
+
+}  // namespace
+
 void files_configure(std::map<char, std::string> drives) {
   drive_table = std::move(drives);
+  remove_stale_temporaries("");
+  for (const auto& [letter, dir] : drive_table) remove_stale_temporaries(dir);
 }
 
 std::string host_path(std::string_view dos_name) {
@@ -222,7 +278,8 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
   if (path.empty() || is_directory(path)) return false;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
-  std::string temp = join(slash == path.npos ? std::string() : dir, ".replace-XXXXXX");
+  remove_stale_temporaries(slash == path.npos ? std::string() : dir);
+  std::string temp = temp_template(slash == path.npos ? std::string() : dir);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = true;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/host.h"
+#include "platform/private/gfx_font.h"
 #include "platform/private/host_runtime.h"
 
 namespace platform {
@@ -19,6 +21,28 @@ struct EventLog {
   std::atomic<bool> suppress_text{false};
 };
 EventLog event_log;
+
+// The analyzer's texts are in the PC character set; the log is UTF-8. The
+// control codes stay as they are, so a log line stays one line.
+std::string utf8_of(std::string_view pc_text) {
+  std::string out;
+  out.reserve(pc_text.size());
+  for (const char ch : pc_text) {
+    const auto code = static_cast<unsigned char>(ch);
+    const char32_t c = code < 0x80 ? code : gfx::pc_code_points[code];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -42,7 +66,10 @@ void log_event(std::string_view kind, std::string_view text) {
   if (event_log.file == nullptr) return;
   std::fwrite(kind.data(), 1, kind.size(), event_log.file);
   if (!text.empty()) std::fputc(' ', event_log.file);  // "beep", not "beep "
-  std::fwrite(text.data(), 1, text.size(), event_log.file);
+  // File paths are the host's own bytes; everything else was drawn by the analyzer.
+  const bool host_text = kind == "open" || kind == "create";
+  const std::string line = host_text ? std::string(text) : utf8_of(text);
+  std::fwrite(line.data(), 1, line.size(), event_log.file);
   std::fputc('\n', event_log.file);
   std::fflush(event_log.file);
 }

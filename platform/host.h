@@ -28,6 +28,12 @@ void wait_for_input();
 // used up it ends the program as a wait for a key would.
 void poll_for_input();
 
+// A command that ends by itself (the averaging of a Collect, a waterfall, a
+// fit) checks for an abort with this: it sees keys typed into the window and
+// script keys written {ahead ...}, never the ordinary keys of a script, which
+// wait for the program to ask. The key is then read with read_key.
+bool abort_key_waiting();
+
 // --- mouse driver ------------------------------------------------------------
 bool mouse_driver_present();
 void mouse_reset();                               // ranges 0..639, 0..347, pointer hidden

@@ -21,11 +21,14 @@ namespace platform {
 
 namespace {
 
+constexpr int kShotFailed = 4;
+
 struct Run {
   std::mutex exit_lock;
   bool finished = false;
   int exit_code = 0;
   std::string shot;
+  bool script_given = false;
 };
 Run run;
 
@@ -34,6 +37,8 @@ bool save_script_shot(const char* path) {
 }
 
 void end_with_script_used_up() {
+  if (!run.script_given)
+    std::fprintf(stderr, "analyzer: headless without a key script: nothing to do (see --keys)\n");
   exit_program(3);
 }
 
@@ -85,9 +90,12 @@ void exit_program(int code) {
     if (!run.finished) {
       run.finished = true;
       run.exit_code = code;
-      log_event("exit", std::to_string(code));
-      if (!run.shot.empty() && !save_screenshot(run.shot.c_str()))
-        std::fprintf(stderr, "analyzer: cannot save %s\n", run.shot.c_str());
+      // A picture that was asked for and not made is a failed run.
+      if (!run.shot.empty() && !save_screenshot(run.shot.c_str())) {
+        std::fprintf(stderr, "analyzer: --shot: cannot save %s\n", run.shot.c_str());
+        if (run.exit_code == 0) run.exit_code = kShotFailed;
+      }
+      log_event("exit", std::to_string(run.exit_code));
       printer_close_all();
       log_close();
     }
@@ -108,8 +116,16 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   HostOptions options;
   std::string error;
   if (!parse_options(args, options, error)) return refuse(error);
+  if (argc > 0 && argv[0] != nullptr && *argv[0] != 0) {
+    const std::string_view started(argv[0]);
+    options.program_name = std::string(started.substr(started.find_last_of('/') + 1));
+  }
   if (options.help) {
     std::fputs(usage_text(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", options.program_name.c_str(), ANALYZER_VERSION);
     return 0;
   }
   std::vector<ScriptEvent> script;
@@ -118,7 +134,17 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   if (!make_module(options.module, simulated_module, error))
     return refuse("--module " + options.module + ": " + error);
 
-  const bool window = !options.headless && presenter_sdl_open(options);
+  bool window = false;
+  if (!options.headless && display_named()) {
+    window = presenter_sdl_open(options, error);
+    if (!window) {
+      const char* name = std::getenv("DISPLAY");
+      if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
+      std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
+                   name, error.c_str());
+      return 1;
+    }
+  }
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
                              (options.clock == ClockChoice::automatic && !window);
   clock_configure(virtual_clock, std::chrono::system_clock::now());
@@ -126,6 +152,7 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   printer_configure(options.printer);
   set_detected_adapter(options.adapter);
   run.shot = options.shot;
+  run.script_given = !script.empty();
 
   InputHooks hooks;
   hooks.in_text_mode = in_text_mode;

@@ -20,6 +20,8 @@ constexpr std::uint8_t kTitleKey = 13;
 // script for ever; after this many waits with the click unread it is dropped.
 constexpr int kUnreadClickWaits = 3;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+// Button changes kept for an analyzer that is not looking at the mouse.
+constexpr std::size_t kWindowChangesKept = 16;
 
 struct Input {
   std::mutex lock;
@@ -34,6 +36,11 @@ struct Input {
   MouseState mouse;              // what the analyzer is told, before clamping
   bool release_pending = false;  // a script click was reported down; report it up once
   bool mouse_changed = false;    // a window mouse event not yet read
+  int typed_first = 0;           // bytes of a typed key an abort check saw ahead of the script
+  // Button changes in the window, oldest first, so a press released before the
+  // analyzer looks still counts; window_buttons is the newest state.
+  std::deque<MouseState> window_changes;
+  int window_buttons = 0;
   int unread_click_waits = 0;
   int x1 = 0, x2 = 639, y1 = 0, y2 = 347;
   PointerView pointer;
@@ -79,7 +86,7 @@ bool script_key_ready() {
 }
 
 bool typed_key_ready() {
-  return input.script.empty() && !input.typed.empty();
+  return (input.script.empty() || input.typed_first > 0) && !input.typed.empty();
 }
 
 // With the lock held and the script settled.
@@ -99,7 +106,8 @@ bool click_ready() {
 }
 
 bool input_pending(Lock& held) {
-  return key_ready(held) || click_ready() || input.release_pending || input.mouse_changed;
+  return key_ready(held) || click_ready() || input.release_pending || input.mouse_changed ||
+         !input.window_changes.empty();
 }
 
 void drop_unread_click() {
@@ -135,6 +143,9 @@ void input_configure(std::vector<ScriptEvent> script, bool headless, bool title_
   input.release_pending = false;
   input.mouse_changed = false;
   input.unread_click_waits = 0;
+  input.typed_first = 0;
+  input.window_changes.clear();
+  input.window_buttons = 0;
   input.x1 = 0, input.x2 = 639, input.y1 = 0, input.y2 = 347;
   input.pointer = PointerView{};
 }
@@ -156,8 +167,15 @@ void input_mouse_event(int x, int y, int buttons) {
   {
     Lock held(input.lock);
     // Only a change of the buttons wakes the analyzer; moves are read when it looks.
-    input.mouse_changed = input.mouse_changed || buttons != input.mouse.buttons;
-    input.mouse = MouseState{x, y, buttons};
+    if (buttons != input.window_buttons) {
+      if (input.window_changes.size() == kWindowChangesKept) input.window_changes.clear();
+      input.window_changes.push_back(MouseState{x, y, buttons});
+      input.window_buttons = buttons;
+      input.mouse_changed = true;
+    }
+    input.mouse.x = x;
+    input.mouse.y = y;
+    if (input.window_changes.empty()) input.mouse.buttons = buttons;
     input.release_pending = false;
   }
   input.wake.notify_all();
@@ -189,18 +207,34 @@ std::uint8_t read_key() {
           return kTitleKey;
         }
         std::uint8_t code = 0;
-        if (script_key_ready()) {
-          code = input.script.front().code;
-          input.script.pop_front();
-        } else {
+        if (input.typed_first > 0 || !script_key_ready()) {
           code = input.typed.front();
           input.typed.pop_front();
+          input.typed_first = std::max(0, input.typed_first - 1);
+        } else {
+          code = input.script.front().code;
+          input.script.pop_front();
         }
         return code;
       }
     }
     wait_for_input();
   }
+}
+
+bool abort_key_waiting() {
+  Lock held(input.lock);
+  if (input.typed_first > 0) return true;
+  // A key written {ahead ...} counts even behind a shot or a bench change.
+  const auto next_key = std::find_if(input.script.begin(), input.script.end(),
+                                     [](const ScriptEvent& e) { return e.kind == ScriptEvent::key ||
+                                                                       e.kind == ScriptEvent::click; });
+  if (next_key != input.script.end() && next_key->kind == ScriptEvent::key && next_key->ahead)
+    return true;
+  if (input.typed.empty()) return false;
+  // A key typed into the window reaches an abort check even while a script runs.
+  if (!input.script.empty()) input.typed_first = input.typed.front() == 0 ? 2 : 1;
+  return true;
 }
 
 void wait_for_input() {
@@ -220,6 +254,7 @@ void wait_for_input() {
 void poll_for_input() {
   Lock held(input.lock);
   settle_script(held);
+  drop_unread_click();
   if (input_pending(held) || !input.headless || !input.script.empty()) return;
   held.unlock();
   if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
@@ -266,6 +301,9 @@ MouseState mouse_state() {
     input.script.pop_front();
     input.release_pending = true;
     input.unread_click_waits = 0;
+  } else if (!input.window_changes.empty()) {
+    input.mouse = input.window_changes.front();
+    input.window_changes.pop_front();
   }
   return clamped(input.mouse);
 }

@@ -81,9 +81,12 @@ struct Token {
     error = "position " + std::to_string(position) + ": " + what;
     return false;
   }
+  bool ahead = false;
+
   void add_key(std::uint8_t code) {
     ScriptEvent e;
     e.code = code;
+    e.ahead = ahead;
     e.position = position;
     events.push_back(e);
   }
@@ -109,6 +112,34 @@ bool parse_click(Token& t, std::string_view args, int buttons) {
   return true;
 }
 
+bool parse_named_key(Token& t, std::string_view body) {
+  for (const NamedKey& key : kPlainKeys) {
+    if (!same_name(body, key.name)) continue;
+    t.add_key(key.code);
+    if (key.code == 0) t.add_key(key.scan);
+    return true;
+  }
+  std::uint8_t scan = 0;
+  if (function_key(body, scan)) {
+    t.add_key(0);
+    t.add_key(scan);
+    return true;
+  }
+  return t.fail("unknown key {" + std::string(body) + "}");
+}
+
+// {ahead Name} or {ahead c}: one key, as if typed while the command before it runs.
+bool parse_ahead(Token& t, std::string_view args) {
+  t.ahead = true;
+  if (args.size() == 1 && args[0] != ' ') {
+    t.add_key(static_cast<std::uint8_t>(args[0]));
+    return true;
+  }
+  if (args.empty() || args.find(' ') != args.npos || args.starts_with("#"))
+    return t.fail("{ahead KEY} needs one key, as in {ahead Esc} or {ahead *}");
+  return parse_named_key(t, args);
+}
+
 bool parse_token(Token& t) {
   const std::string_view body = t.body;
   if (body.starts_with("#")) {
@@ -125,6 +156,7 @@ bool parse_token(Token& t) {
   for (const auto& [name, buttons] : kClicks) {
     if (verb == name) return parse_click(t, args, buttons);
   }
+  if (verb == "ahead") return parse_ahead(t, args);
   if (verb == "shot" || verb == "sim") {
     const std::vector<std::string_view> arg = words(args);
     ScriptEvent e;
@@ -138,19 +170,7 @@ bool parse_token(Token& t) {
     t.add(e);
     return true;
   }
-  for (const NamedKey& key : kPlainKeys) {
-    if (!same_name(body, key.name)) continue;
-    t.add_key(key.code);
-    if (key.code == 0) t.add_key(key.scan);
-    return true;
-  }
-  std::uint8_t scan = 0;
-  if (function_key(body, scan)) {
-    t.add_key(0);
-    t.add_key(scan);
-    return true;
-  }
-  return t.fail("unknown key {" + std::string(body) + "}");
+  return parse_named_key(t, body);
 }
 
 }  // namespace

@@ -154,6 +154,10 @@ bool parse_options(const std::vector<std::string_view>& args, HostOptions& optio
       options.help = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     std::string_view value;
     bool inline_value = false;
     if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
@@ -179,7 +183,7 @@ bool parse_options(const std::vector<std::string_view>& args, HostOptions& optio
 }
 
 const char* usage_text() {
-  return "usage: analyzer [options]\n"
+  return "usage: analyzer87|analyzer [options]\n"
          "  --headless              no window; the screen lives in memory\n"
          "  --keys TEXT             a key script typed before the keyboard\n"
          "  --keys-file FILE        the key script read from a file\n"
@@ -193,6 +197,7 @@ const char* usage_text() {
          "  --clock real|virtual    time of day from the system or a virtual clock\n"
          "                          (default virtual when headless, else real)\n"
          "  --scale N               window scale factor (default fits the display)\n"
+         "  --version               the program and its version\n"
          "  --help                  this text\n";
 }
 

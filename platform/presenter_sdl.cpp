@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/graphics.h"
@@ -86,25 +88,34 @@ struct Window {
   std::atomic<bool> active{false};
   RgbFrame frame;
   std::vector<std::uint32_t> shown;
+  int buttons = 0;  // the driver's buttons as the events left them
 };
 Window win;
 
+// The scale asked for, or the largest that leaves room around the window;
+// never more than fits the display.
 int display_scale(const HostOptions& options) {
-  if (options.scale > 0) return options.scale;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int fit = std::min(usable.w / 640, usable.h / 480);
-  return std::clamp(fit - (fit > 2 ? 1 : 0), 1, 16);  // leave room around the window
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  const int fit = known ? std::clamp(std::min(usable.w / 640, usable.h / 480), 1, 16) : 16;
+  if (options.scale > 0) return std::min(options.scale, fit);
+  return known ? std::max(1, fit - (fit > 2 ? 1 : 0)) : 1;
 }
 
-void push_mouse(int window_x, int window_y) {
+// The driver's buttons (bit 0 left, bit 1 right, bit 2 middle) from SDL's.
+int driver_buttons(Uint32 sdl_mask) {
+  return ((sdl_mask & SDL_BUTTON_LMASK) ? 1 : 0) | ((sdl_mask & SDL_BUTTON_RMASK) ? 2 : 0) |
+         ((sdl_mask & SDL_BUTTON_MMASK) ? 4 : 0);
+}
+
+// Each event carries its own button state: a press and its release that come
+// in one batch are two changes, not a glance at the buttons afterwards.
+void push_mouse(int window_x, int window_y, int buttons) {
   int w = 0, h = 0;
   SDL_GetWindowSize(win.window, &w, &h);
   int x = 0, y = 0;
   window_to_screen(window_x, window_y, w, h, x, y);
-  const Uint32 mask = SDL_GetMouseState(nullptr, nullptr);
-  const int buttons = ((mask & SDL_BUTTON_LMASK) ? 1 : 0) | ((mask & SDL_BUTTON_RMASK) ? 2 : 0) |
-                      ((mask & SDL_BUTTON_MMASK) ? 4 : 0);
+  win.buttons = buttons;
   input_mouse_event(x, y, buttons);
 }
 
@@ -128,12 +139,15 @@ void handle_event(const SDL_Event& e, bool& redraw) {
       break;
     }
     case SDL_MOUSEMOTION:
-      push_mouse(e.motion.x, e.motion.y);
+      push_mouse(e.motion.x, e.motion.y, driver_buttons(e.motion.state));
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      push_mouse(e.button.x, e.button.y);
+    case SDL_MOUSEBUTTONUP: {
+      const int bit = driver_buttons(SDL_BUTTON(e.button.button));
+      push_mouse(e.button.x, e.button.y,
+                 e.type == SDL_MOUSEBUTTONDOWN ? win.buttons | bit : win.buttons & ~bit);
       break;
+    }
     case SDL_WINDOWEVENT:
       redraw = true;
       break;
@@ -247,17 +261,41 @@ int map_key(int sdl_keycode, int sdl_modifiers, std::uint8_t bytes[2]) {
   return 0;
 }
 
-bool presenter_sdl_open(const HostOptions& options) {
+bool display_named() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) return false;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+}
+
+// Only a window on a real display will do: SDL's offscreen and dummy drivers
+// would show nothing and wait for keys nobody can type.
+bool shows_a_window() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr &&
+         (std::string_view(driver) == "x11" || std::string_view(driver) == "wayland");
+}
+
+bool presenter_sdl_open(const HostOptions& options, std::string& error) {
+  // The window system that was named; SDL_VIDEODRIVER still has the last word.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (!shows_a_window()) {
+    error = std::string("no window system (SDL video driver ") +
+            (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") + ")";
+    SDL_Quit();
+    return false;
+  }
   const int scale = display_scale(options);
-  win.window =
-      SDL_CreateWindow("analyzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                       480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  win.window = SDL_CreateWindow(options.program_name.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
   if (win.renderer == nullptr) {
+    error = SDL_GetError();
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
     win.window = nullptr;
     SDL_Quit();

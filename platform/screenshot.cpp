@@ -1,22 +1,19 @@
 // Screenshots: the visual graphics page as an 8-bit RGB PNG, the colours as
-// shown (640x350 colour; 720x348 black and white on Hercules).
+// shown (640x350 colour; 720x348 black and white on Hercules; the 640x400
+// text screen before the graphics screen opens).
 #include <png.h>
 
 #include <cstring>
 
 #include "platform/graphics.h"
-#include "platform/private/gfx_render.h"
-#include "platform/private/gfx_state.h"
+#include "platform/render.h"
 
 namespace platform {
 
 bool save_screenshot(const char* path) {
   if (!path || !*path) return false;
   RgbFrame frame;
-  {
-    std::lock_guard lock(gfx::screen_mutex);
-    gfx::render_graphics_page(frame);
-  }
+  render_visible(frame);  // in text mode the text screen, as the window shows it
   std::vector<std::uint8_t> rgb(frame.pixels.size() * 3);
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
     rgb[3 * i] = std::uint8_t(frame.pixels[i] >> 16);

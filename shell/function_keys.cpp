@@ -32,7 +32,7 @@ void gain_key() {
   if (kind == impulse) {
     real gain = settings.time_gain;
     ask_real("GAIN? ", gain);
-    if (accepted && fabs(wide(gain)) > 0.001) {
+    if (accepted && fabs(wide(gain)) > wide(real(0.001))) {
       settings.time_gain = gain;
       display::draw_impulse_display();
     }

@@ -96,6 +96,16 @@ cd antialias_filter(double w, double rate_hz) {
 
 }  // namespace
 
+double mic_counts_per_volt() {
+  const double db_re_20upa = -20 * std::log10(20e-6);  // the level of 1 Pa
+  return kProbeCountsPerVolt * 1000 / kMicFileReferenceMvPa *
+         std::pow(10, (db_re_20upa - kSplConstantDb) / 20);
+}
+
+double mic_counts_per_pascal(const BenchParameters& p) {
+  return mic_counts_per_volt() * p.mic_mv_pa / 1000;
+}
+
 cd driver_impedance(const BenchParameters& p, double w) {
   return impedance_of(driver_of(p), w);
 }
@@ -110,7 +120,7 @@ cd input_response(const BenchParameters& p, BenchInput input, double w) {
     case BenchInput::probe2:
       return kProbeCountsPerVolt * divider(p, impedance_of(d, w));
     case BenchInput::mic:
-      return p.mic_counts_pa * mic_pressure(p, d, w);
+      return mic_counts_per_pascal(p) * mic_pressure(p, d, w);
   }
   return 0;
 }

@@ -42,7 +42,7 @@ constexpr ParameterSpec kParameters[] = {
     {"reflection_gain", &BenchParameters::reflection_gain, -1, 1, false, "-1 to 1"},
     {"impulse_v", &BenchParameters::impulse_v, kTiny, 100, false, "above 0 up to 100"},
     {"mls_v", &BenchParameters::mls_v, kTiny, 100, false, "above 0 up to 100"},
-    {"mic_counts_pa", &BenchParameters::mic_counts_pa, 0, 1e7, false, "0 to 10000000"},
+    {"mic_mv_pa", &BenchParameters::mic_mv_pa, 0, 10000, false, "0 to 10000"},
     {"busy_polls", &BenchParameters::busy_polls, 1, 1e7, true, "a whole number 1 to 10000000"},
 };
 

@@ -56,7 +56,7 @@ inline wide abs_w(wide x) {
   return x < wide(0) ? -x : x;
 }
 
-// Integer part towards zero, as the original's trunc; rounding half away from zero.
+// Integer part towards zero (a truncation); rounding half away from zero.
 inline long trunc_int(wide x) {
   return static_cast<long>(std::trunc(to_double(x)));
 }

@@ -8,5 +8,6 @@ namespace platform::gfx {
 
 extern const std::uint8_t font_8x8[256][8];    // the graphics screen's text
 extern const std::uint8_t font_8x16[256][16];  // the 80 by 25 text screen
+extern const char32_t pc_code_points[256];     // the Unicode character of each code
 
 }  // namespace platform::gfx

@@ -13,6 +13,7 @@ struct ScriptEvent {
   enum Kind { key, click, shot, sim };
   Kind kind = key;
   std::uint8_t code = 0;     // key: one byte as the BIOS gives it
+  bool ahead = false;        // key: typed ahead, so an abort check sees it
   int x = 0, y = 0;          // click: screen pixel
   int buttons = 0;           // click: 1 left, 2 right, 4 middle
   std::string text;          // shot: file name; sim: NAME=VALUE

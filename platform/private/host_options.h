@@ -15,6 +15,7 @@ enum class ClockChoice { automatic, real, virtual_clock };
 struct HostOptions {
   bool headless = false;
   bool help = false;
+  bool version = false;
   std::string keys;       // the key script text (from --keys, or read from --keys-file)
   std::string keys_file;  // empty unless --keys-file was given
   std::string shot;
@@ -25,6 +26,7 @@ struct HostOptions {
   Adapter adapter = Adapter::ega;
   ClockChoice clock = ClockChoice::automatic;
   int scale = 0;  // 0: fit the display
+  std::string program_name = "analyzer";  // the window title: the program as it was started
 };
 
 // Parses the arguments after the program name. False with a one-line message

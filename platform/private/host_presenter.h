@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/private/host_options.h"
@@ -29,8 +30,10 @@ void compose_frame(const RgbFrame& frame, const PointerView& pointer, bool draw_
 // extended keys). Returns how many bytes; 0 when the text input delivers it.
 int map_key(int sdl_keycode, int sdl_modifiers, std::uint8_t bytes[2]);
 
-// The window. open: false when there is no display or SDL cannot show one.
-bool presenter_sdl_open(const HostOptions& options);
+// The window. A display is named when DISPLAY or WAYLAND_DISPLAY is set;
+// open is false, with the reason, when no window can be shown on it.
+bool display_named();
+bool presenter_sdl_open(const HostOptions& options, std::string& error);
 [[noreturn]] void presenter_sdl_run(void (*analyzer)());
 bool presenter_sdl_active();
 bool presenter_sdl_on_main_thread();

@@ -33,7 +33,7 @@ struct BenchParameters {
   double reflection_gain = 0.5;  // its pressure reflection factor (spreading comes on top)
   double impulse_v = 13.0;       // height of the single impulse at the source
   double mls_v = 5.0;            // height of one sequence chip at the source
-  double mic_counts_pa = 1500;   // MIC converter counts per pascal
+  double mic_mv_pa = 40;         // the bench microphone's sensitivity, mV per pascal
   double busy_polls = 200;       // status reads with the busy line up after a start
   std::string mic_ir;            // file standing in for the whole MIC path; empty: none
   std::vector<double> mic_ir_counts;  // its samples
@@ -51,6 +51,16 @@ inline constexpr double kProbeCountsPerVolt = 204.8;
 inline constexpr double kSoundSpeed = 344.0;  // m/s
 inline constexpr double kAirDensity = 1.18;   // kg/m^3
 inline constexpr int kProbeInputOhm = 2210;   // the probe input adds this to probe_ohm
+
+// The MIC input's gain in counts per volt. The analyzer reads a calibrated,
+// microphone-corrected level as 20 log10(MIC / PROBE1 counts) + 92.94 dB +
+// the SPL offset, which takes off 20 log10(S / 6.3) for a microphone of S
+// mV/Pa; with this gain that sum is the true level re 20 uPa per volt of source.
+inline constexpr double kSplConstantDb = 92.94;
+inline constexpr double kMicFileReferenceMvPa = 6.3;
+double mic_counts_per_volt();
+// The microphone and the MIC input together: converter counts per pascal.
+double mic_counts_per_pascal(const BenchParameters& p);
 
 enum class BenchInput { none = 0, mic = 1, probe1 = 2, probe2 = 3 };
 

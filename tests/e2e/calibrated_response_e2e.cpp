@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <ostream>
@@ -25,16 +26,13 @@ constexpr double kPi = std::numbers::pi;
 
 // --- the bench (defaults) ------------------------------------------------------------------
 
-// MIC counts over PROBE1 counts for the same source voltage. PROBE1 is the
-// source itself at 204.8 counts per volt; MIC is 1500 counts per pascal of the
-// sound of the driver (behind the 10 ohm reference resistor, the probe input
-// across it) at 1 m, plus one reflection of 3 m path and factor 0.5. Both
-// inputs pass the same anti-alias filter, which divides out.
-cd bench_mic_over_probe1(double f_hz) {
+// The sound pressure at the microphone per volt of source: the driver behind
+// the 10 ohm reference resistor, the probe input across it, at 1 m, plus one
+// reflection of 3 m path and factor 0.5.
+cd bench_pascal_per_volt(double f_hz) {
   constexpr double re = 6.0, le = 0.5e-3, fs = 45, qms = 3.0, qes = 0.45, mms = 0.020;
   constexpr double diameter_m = 6.5 * 0.0254, ref_ohm = 10, probe_ohm = 47500 + 2210;
   constexpr double rho = 1.18, c = 344, distance_m = 1.0, reflection_m = 3.0, reflection = 0.5;
-  constexpr double mic_counts_pa = 1500, probe_counts_v = 204.8;
   const double w = 2 * kPi * f_hz, ws = 2 * kPi * fs;
   const double sd = kPi * diameter_m * diameter_m / 4;
   const double bl2 = ws * mms * re / qes, rms = ws * mms / qms, cms = 1 / (ws * ws * mms);
@@ -47,7 +45,16 @@ cd bench_mic_over_probe1(double f_hz) {
   const cd source = cd(0, w) * rho * sd * velocity / (2 * kPi);
   const cd paths = std::polar(1 / distance_m, -w * distance_m / c) +
                    reflection * std::polar(1 / reflection_m, -w * reflection_m / c);
-  return mic_counts_pa * source * paths / probe_counts_v;
+  return source * paths;
+}
+
+// MIC counts over PROBE1 counts for the same source voltage. PROBE1 is the
+// source itself at 204.8 counts per volt; MIC is the bench microphone of 40
+// mV/Pa at the MIC input's 36640.33 counts per volt. Both inputs pass the same
+// anti-alias filter, which divides out.
+cd bench_mic_over_probe1(double f_hz) {
+  constexpr double mic_counts_pa = 36640.33 * 0.040, probe_counts_v = 204.8;
+  return mic_counts_pa * bench_pascal_per_volt(f_hz) / probe_counts_v;
 }
 
 double db(cd v) {
@@ -233,6 +240,53 @@ TEST_P(CalibratedResponseOnTheBench, AgreesWithTheBench) {
       << "the status line's level field";
 }
 
+// The bench's own microphone file (flat, 40 mV/Pa) with SPL scaling on and no
+// attenuation: the readout is the true sound pressure level per volt of
+// source, re 20 uPa, whatever constant turns counts into decibels.
+struct SplCase {
+  const char* name;
+  const char* program;
+  bool low_rate;
+  std::vector<std::string> typed;
+};
+
+void PrintTo(const SplCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BenchSpl : public ::testing::TestWithParam<SplCase> {};
+
+TEST_P(BenchSpl, ReadsTheTrueSoundPressureLevel) {
+  const SplCase& c = GetParam();
+  e2e::Options options;
+  options.program = c.program;
+  options.keys = std::string(c.low_rate ? "{F3}" : "") +
+                 "{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}{F4}FMBENCHMIC{Enter}*DFSSN*AC*TFC";
+  for (const std::string& f : c.typed) options.keys += "{F5}" + f + "{Enter}{F5}{Esc}";
+  options.keys += "*QY";
+  options.shot = false;
+  options.dir = e2e::make_temp_dir();
+  std::filesystem::copy_file(BENCH_MIC_FILE, options.dir + "/BENCHMIC.DAT");
+  const e2e::Run run = e2e::run(options);
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+  ASSERT_TRUE(run.starting("notice ").empty()) << run.starting("notice ")[0];
+
+  const double bin_hz = (c.low_rate ? 1920.0 : 61440.0) / 4096;
+  std::vector<long> bins_wanted, bins_seen;
+  for (const std::string& f : c.typed) bins_wanted.push_back(std::lround(typed_hz(f) / bin_hz));
+  for (const std::string& line : run.log) {
+    Readout r;
+    if (!parse_readout(line, r)) continue;
+    const long bin = std::lround(r.f_hz / bin_hz);
+    if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
+    const double true_spl_db = 20 * std::log10(std::abs(bench_pascal_per_volt(bin * bin_hz)) / 20e-6);
+    EXPECT_NEAR(r.level_db, true_spl_db, 0.2) << line;
+    bins_seen.push_back(bin);
+  }
+  for (const long bin : bins_wanted)
+    EXPECT_NE(std::find(bins_seen.begin(), bins_seen.end(), bin), bins_seen.end()) << bin;
+}
+
 const std::vector<std::string> kHighRate = {"75",   "105",  "300", "1K", "2010",
                                             "3000", "5010", "10K", "15K"};
 const std::vector<std::string> kLowRate = {"15",  "30",  "45",  "60", "90",
@@ -247,5 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"HighRateCalOnly87", ANALYZER87_PATH, false, false, kHighRate},
                       Case{"HighRateCalOnly48", ANALYZER48_PATH, false, false, kHighRate}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    BothBuilds, BenchSpl,
+    ::testing::Values(SplCase{"HighRate87", ANALYZER87_PATH, false, {"105", "1K", "5010"}},
+                      SplCase{"HighRate48", ANALYZER48_PATH, false, {"105", "1K", "5010"}},
+                      SplCase{"LowRate87", ANALYZER87_PATH, true, {"30", "90", "300"}},
+                      SplCase{"LowRate48", ANALYZER48_PATH, true, {"30", "90", "300"}}),
+    [](const ::testing::TestParamInfo<SplCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

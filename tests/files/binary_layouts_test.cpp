@@ -94,6 +94,17 @@ TEST_F(BinaryLayouts, BadTimeFilesChangeNothing) {
     std::copy(w.bytes().begin(), w.bytes().end(), b.begin());
     return b;
   };
+  auto with_extra = [&](std::size_t bytes) {
+    std::vector<std::uint8_t> b = good;
+    b.resize(b.size() + bytes, 0x81);
+    return b;
+  };
+  auto with_markers = [](int marker1, int marker2) {
+    TimeFile f = sample_time_file(512);
+    f.marker1 = marker1;
+    f.marker2 = marker2;
+    return encode_time_compact(f).bytes;
+  };
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -106,6 +117,14 @@ TEST_F(BinaryLayouts, BadTimeFilesChangeNothing) {
       {"count 0", with_count(0), kBadSampleCount},
       {"count 4097", with_count(4097), kBadSampleCount},
       {"count negative", with_count(-512), kBadSampleCount},
+      {"count 300, no record size", with_count(300), kNotARecordSize},
+      {"count 256 in a file of 512", with_count(256), kLengthMismatch},
+      {"count 1024 in a file of 512", with_count(1024), kEndsEarly},
+      {"a record too many", with_extra(6), kLengthMismatch},
+      {"half a record too many", with_extra(3), kLengthMismatch},
+      {"marker 2 below marker 1", with_markers(300, 298), kMarkersOutOfOrder},
+      {"marker 2 past the samples", with_markers(1, 513), kMarkersOutOfOrder},
+      {"marker 1 of 0", with_markers(0, 100), kMarkersOutOfOrder},
   };
   time_block.sample[1] = real(0.75);
   settings.record_size = 1024;

@@ -89,6 +89,24 @@ TEST_F(HostFiles, FindFilesMatchesDosWildcardsAndReturnsDosNames) {
   EXPECT_FALSE(dos_name_matches("*", "speaker.fr2"));  // "*" alone has no extension
 }
 
+// A long name is the file of its first eight characters everywhere, so the
+// name a save asks about is the name it writes; a long host name is not seen.
+TEST_F(HostFiles, LongNamesAreCutToEightThreeForEveryOperation) {
+  std::ofstream(root_ / "drive" / "Data" / "longname12.fr2") << "host file";
+  const std::string cut = drive_ + "/Data/LONGNAME.FR2";
+  EXPECT_EQ(host_path("C:\\DATA\\LONGNAME12.FR2"), cut);
+  EXPECT_EQ(host_path("C:\\DATA\\LONGNAME.FR2X"), cut);
+  EXPECT_EQ(host_path("C:\\DATAFOLDER\\SPEAKER.FR2"), drive_ + "/DATAFOLD/SPEAKER.FR2");
+  EXPECT_FALSE(file_exists("C:\\DATA\\LONGNAME12.FR2"));
+  EXPECT_TRUE(find_files("C:\\DATA\\LONGNAME12.FR2").empty());
+  ASSERT_TRUE(replace_file("C:\\DATA\\LONGNAME12.FR2", {'n', 'e', 'w'}));
+  EXPECT_EQ(slurp(cut), "new");
+  EXPECT_EQ(slurp(drive_ + "/Data/longname12.fr2"), "host file");
+  EXPECT_TRUE(file_exists("C:\\DATA\\LONGNAME12.FR2"));
+  EXPECT_EQ(find_files("C:\\DATA\\LONGNAME12.FR2"), (std::vector<std::string>{"LONGNAME.FR2"}));
+  EXPECT_EQ(find_files("C:\\DATA\\LONG*.FR2"), (std::vector<std::string>{"LONGNAME.FR2"}));
+}
+
 TEST_F(HostFiles, OpenCreateAndLog) {
   const std::string log = (root_ / "events.log").string();
   std::string error;

@@ -92,6 +92,48 @@ TEST(HostInput, ClickNobodyReadsIsDroppedSoTheScriptGoesOn) {
   EXPECT_EQ(read_key(), 'X');
 }
 
+TEST(HostInput, ClickNobodyReadsInALiveLoopIsDroppedToo) {
+  start("{rclick 10 10}");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(key_waiting());
+    poll_for_input();
+  }
+  EXPECT_THROW(poll_for_input(), ScriptUsedUp);  // dropped, and then the script is used up
+}
+
+// An abort check inside a command that ends by itself sees only keys typed
+// ahead; the script's ordinary keys wait for the program to ask for them.
+TEST(HostInput, AbortChecksSeeOnlyKeysTypedAhead) {
+  start("*{shot a.png}{ahead Esc}{ahead F4}T");
+  EXPECT_FALSE(abort_key_waiting());
+  EXPECT_TRUE(key_waiting());
+  EXPECT_EQ(read_key(), '*');
+  EXPECT_TRUE(abort_key_waiting());
+  EXPECT_TRUE(shots.empty()) << "a shot waits until the program reads on";
+  EXPECT_EQ(read_key(), 27);
+  EXPECT_EQ(shots, std::vector<std::string>{"a.png"});
+  EXPECT_TRUE(abort_key_waiting());
+  EXPECT_EQ(read_key(), 0);
+  EXPECT_TRUE(abort_key_waiting());
+  EXPECT_EQ(read_key(), 0x3E);
+  EXPECT_FALSE(abort_key_waiting());
+  EXPECT_EQ(read_key(), 'T');
+}
+
+TEST(HostInput, AbortChecksSeeWindowKeysBeforeTheScript) {
+  start("AB", false);
+  EXPECT_FALSE(abort_key_waiting());
+  const std::uint8_t typed[] = {0, 0x3E, 27};
+  input_push_keys(typed, 3);
+  EXPECT_TRUE(abort_key_waiting());
+  EXPECT_EQ(read_key(), 0);  // the whole extended key, then the script again
+  EXPECT_EQ(read_key(), 0x3E);
+  EXPECT_EQ(read_key(), 'A');
+  EXPECT_TRUE(abort_key_waiting());
+  EXPECT_EQ(read_key(), 27);
+  EXPECT_EQ(read_key(), 'B');
+}
+
 TEST(HostInput, MouseRangeClampsAndPointerState) {
   start("{click 600 300}");
   mouse_reset();

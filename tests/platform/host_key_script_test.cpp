@@ -79,6 +79,19 @@ TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
   EXPECT_EQ(events[5].text, "re_ohm=8.2");
 }
 
+TEST(HostKeyScript, KeysTypedAhead) {
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("A{ahead Esc}{ahead *}{ahead F4}{ahead {}B", events, error)) << error;
+  const std::vector<std::pair<int, bool>> expected = {
+      {'A', false}, {27, true}, {'*', true}, {0, true}, {0x3E, true}, {'{', true}, {'B', false}};
+  ASSERT_EQ(events.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(events[i].code, expected[i].first) << i;
+    EXPECT_EQ(events[i].ahead, expected[i].second) << i;
+  }
+}
+
 TEST(HostKeyScript, MalformedScriptsNameThePosition) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
       {"AB{Enter", "position 3: "},
@@ -100,6 +113,9 @@ TEST(HostKeyScript, MalformedScriptsNameThePosition) {
       {"{shot}", "position 1: {shot FILE.png}"},
       {"{sim re_ohm}", "position 1: {sim NAME=VALUE}"},
       {"{sim =3}", "position 1: {sim NAME=VALUE}"},
+      {"{ahead}", "position 1: {ahead KEY} needs one key"},
+      {"{ahead Foo}", "position 1: unknown key {Foo}"},
+      {"{ahead Esc Esc}", "position 1: {ahead KEY} needs one key"},
   };
   for (const auto& [script, expected] : cases) {
     std::vector<ScriptEvent> events;

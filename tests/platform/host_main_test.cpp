@@ -121,6 +121,29 @@ TEST_F(HostMain, ShotSavedWhenTheScriptRunsOut) {
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+TEST_F(HostMain, ShotThatCannotBeSavedFailsTheRun) {
+  EXPECT_EXIT(run({"--headless", "--log", log_, "--shot", "/no/such/dir/end.png"},
+                  quitting_analyzer),
+              testing::ExitedWithCode(4), "cannot save /no/such/dir/end.png");
+  EXPECT_EQ(slurp(log_), "notice bye\nexit 4\n");
+}
+
+TEST_F(HostMain, HeadlessWithoutAScriptSaysItHadNothingToDo) {
+  EXPECT_EXIT(run({"--headless"}, echo_analyzer), testing::ExitedWithCode(3),
+              "^analyzer: headless without a key script: nothing to do");
+}
+
+// The log holds the analyzer's PC characters as their Unicode characters.
+void pc_text_analyzer() {
+  log_event("text", "8 20 Z=6.0\xEA f\xF8 \xE6s \xC4\xB3");
+  exit_program(0);
+}
+
+TEST_F(HostMain, EventLogIsUtf8) {
+  EXPECT_EXIT(run({"--headless", "--log", log_}, pc_text_analyzer), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(slurp(log_), "text 8 20 Z=6.0\u03A9 f\u00B0 \u00B5s \u2500\u2502\nexit 0\n");
+}
+
 TEST(HostPresenter, LetterboxKeepsTheMonitorShape) {
   const ScreenRect wide = letterbox(1600, 900);
   EXPECT_EQ(wide.w, 1200);

@@ -5,6 +5,7 @@
 
 #include "support/temp_path.h"
 
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -84,6 +85,7 @@ class Menus : public ::testing::Test {
     acquire::seconds_of_day = saved_seconds_;
     console::hooks.show_help = saved_show_help_;
     platform::log_close();
+    std::remove(kLogPath.c_str());
     EXPECT_FALSE(platform::key_waiting()) << "keys left over: a menu ended early";
     platform::input_configure({}, true, false, {});
   }

@@ -5,6 +5,7 @@
 
 #include "support/temp_path.h"
 
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -45,6 +46,7 @@ class TransformMenu : public ::testing::Test {
   }
   void TearDown() override {
     platform::log_close();
+    std::remove(kLogPath.c_str());
     EXPECT_FALSE(platform::key_waiting()) << "keys left over: a menu ended early";
     platform::input_configure({}, true, false, {});
   }

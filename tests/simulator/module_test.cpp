@@ -20,11 +20,17 @@ namespace {
 
 using acquire_test::PortSeam;
 
-std::string temp_file(const std::string& name, const std::string& text) {
-  const std::string path = test_support::process_temp_path("acq_sim_" + name);
-  std::ofstream(path) << text;
-  return path;
-}
+// A scratch file of this process, removed when the test is done with it.
+struct TempFile {
+  std::string path;
+  TempFile(const std::string& name, const std::string& text)
+      : path(test_support::process_temp_path("acq_sim_" + name)) {
+    std::ofstream(path) << text;
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+};
 
 std::unique_ptr<platform::PortDevice> bench(
     std::initializer_list<std::pair<const char*, std::string>> changes = {}) {
@@ -37,8 +43,8 @@ std::unique_ptr<platform::PortDevice> bench(
 }
 
 TEST(SimulatedModule, AnswersTheExchangeStatusByteByStatusByte) {
-  const auto ir = temp_file("ir.txt", "1000\n-1\n2047\n3000 # clipped\n-3000\n291\n0.6\n");
-  auto module = bench({{"noise_counts", "0"}, {"busy_polls", "5"}, {"mic_ir", ir}});
+  const TempFile ir("ir.txt", "1000\n-1\n2047\n3000 # clipped\n-3000\n291\n0.6\n");
+  auto module = bench({{"noise_counts", "0"}, {"busy_polls", "5"}, {"mic_ir", ir.path}});
   const int base = 0x90;  // MIC, high rate, impulse
   module->write_data(base + 3);
   EXPECT_EQ(module->read_status() & 0x08, 0);
@@ -100,16 +106,16 @@ TEST(SimulatedModule, RefusesUnknownNamesAndBadValues) {
 
 TEST(SimulatedModule, ReadsParameterFiles) {
   std::string error;
-  const auto good = temp_file("good.sim", "# a bench\n\nre_ohm = 7.5  # ohms\nbox_l=12\n");
-  EXPECT_TRUE(simulator::make_module_device("sim:" + good, error)) << error;
-  const auto bad = temp_file("bad.sim", "re_ohm=7\nqes=zero\n");
-  EXPECT_FALSE(simulator::make_module_device("sim:" + bad, error));
+  const TempFile good("good.sim", "# a bench\n\nre_ohm = 7.5  # ohms\nbox_l=12\n");
+  EXPECT_TRUE(simulator::make_module_device("sim:" + good.path, error)) << error;
+  const TempFile bad("bad.sim", "re_ohm=7\nqes=zero\n");
+  EXPECT_FALSE(simulator::make_module_device("sim:" + bad.path, error));
   EXPECT_NE(error.find("line 2"), std::string::npos) << error;
   EXPECT_NE(error.find("qes"), std::string::npos) << error;
   EXPECT_FALSE(simulator::make_module_device("sim:/no/such.sim", error));
   EXPECT_NE(error.find("/no/such.sim"), std::string::npos) << error;
-  const auto no_equals = temp_file("noeq.sim", "re_ohm 7\n");
-  EXPECT_FALSE(simulator::make_module_device("sim:" + no_equals, error));
+  const TempFile no_equals("noeq.sim", "re_ohm 7\n");
+  EXPECT_FALSE(simulator::make_module_device("sim:" + no_equals.path, error));
   EXPECT_NE(error.find("NAME=VALUE"), std::string::npos) << error;
 }
 

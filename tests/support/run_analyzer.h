@@ -32,6 +32,7 @@ struct Options {
   std::vector<std::string> extra_args;
   std::string dir;       // working directory; a fresh temporary one when empty
   bool shot = true;
+  int timeout_s = 0;     // a run still going after this long is killed (exit code 124, or 137 if it had to be killed)
 };
 
 Run run(const Options& options);

@@ -309,6 +309,10 @@ int main(int argc, char** argv) {
   std::string notes = list_notes("font_8x8", small_notes) + list_notes("font_8x16", tall_notes);
   write_table(out, small, "font_8x8");
   write_table(out, tall, "font_8x16");
+  out << "const char32_t pc_code_points[256] = {";
+  for (int code = 0; code < 256; ++code)
+    out << (code % 12 ? " " : "\n    ") << "0x" << std::hex << unsigned(code_point(code)) << std::dec << ",";
+  out << "\n};\n\n";
   out << "}  // namespace platform::gfx\n";
   if (!notes.empty())
     out << "\n/* Characters not taken from the main fonts as themselves:\n" << notes << "*/\n";

@@ -1,0 +1,127 @@
+// The window host under a virtual X server: the window's title, and a quick
+// click (press and release in one go, as xdotool gives it) that must reach
+// the title screen and then a menu word. Skipped where Xvfb or xdotool is
+// missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_analyzer.h"
+
+namespace {
+
+bool on_path(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A child process started here, ended (by its id) when the test is done.
+struct Child {
+  pid_t pid = -1;
+  ~Child() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& dir = "") {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool log_has(const std::string& path, const std::string& line) {
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);)
+    if (l == line) return true;
+  return false;
+}
+
+bool wait_for(const std::string& path, const std::string& line) {
+  for (int i = 0; i < 200; ++i) {
+    if (log_has(path, line)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  // Xvfb picks a free display and writes its number to the pipe.
+  int number_pipe[2];
+  ASSERT_EQ(::pipe(number_pipe), 0);
+  Child server;
+  server.pid = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
+                      "1024x768x24", "-nolisten", "tcp"});
+  ::close(number_pipe[1]);
+  char number[16] = {};
+  const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
+  ::close(number_pipe[0]);
+  ASSERT_GT(got, 0) << "Xvfb did not start";
+  const std::string display = ":" + std::string(number, std::strlen(number) - (number[got - 1] == '\n'));
+  ::setenv("DISPLAY", display.c_str(), 1);
+
+  const std::string dir = e2e::make_temp_dir();
+  const std::string log = dir + "/events.log";
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--clock", "virtual"}, dir);
+  const std::string window =
+      command_output("timeout 20 xdotool search --sync --name '^analyzer87$' 2>/dev/null | head -1");
+  ASSERT_FALSE(window.empty()) << "no window named analyzer87";
+  EXPECT_EQ(command_output("xdotool getwindowname " + window), "analyzer87");
+
+  // 640 by 480 on this screen: the menu word "Display" at screen (20, 24).
+  const std::string click = "xdotool mousemove --window " + window + " 20 33 click 1";
+  ASSERT_TRUE(wait_for(log, "textmode KAV loading... please stand by"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the title screen is up
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(wait_for(log, "menu Display File Transform Acquire Setup auto_Measure Quit"))
+      << "the click did not end the title screen";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  EXPECT_TRUE(wait_for(log, "menu (display) Format Show Printplot Title Mic_correction Ovrlay"))
+      << "the click on Display was lost";
+  ::unsetenv("DISPLAY");
+}
+
+TEST(WindowHost, DisplayThatCannotBeOpenedIsAOneLineErrorAndExitOne) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string command = "cd " + dir + " && DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 " +
+                              ANALYZER87_PATH + " 2>err.txt </dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(dir + "/err.txt");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(err, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("analyzer: cannot open display :9999: ", 0), 0u) << lines[0];
+}
+
+}  // namespace
