@@ -91,8 +91,12 @@ void function_key(std::uint8_t scan) {
     case scan_f1: show_impulse_display(); return;
     case scan_f2: size_key(); return;
     case scan_f3: settings.rate_selection = settings.rate_selection == 0 ? 1 : 0; return;
-    case scan_f4: settings.input_selection = (settings.input_selection + 1) % 3; return;
-    case scan_f7: settings.window_type = (settings.window_type + 1) % 7; return;
+    case scan_f4:
+      settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);
+      return;
+    case scan_f7:
+      settings.window_type = static_cast<std::uint16_t>((settings.window_type + 1) % 7);
+      return;
     case scan_f8: {
       CommandPath kept = command_path;
       gain_key();

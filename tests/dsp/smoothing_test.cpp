@@ -15,7 +15,7 @@ class DspSmoothing : public DspTest {
     DspTest::SetUp();
     frequency_block.point_count = 512;
     frequency_block.rate = 61440;
-    for (int i = 1; i < 256; ++i) frequency_block.cached_magnitude(i) = i;
+    for (int i = 1; i < 256; ++i) frequency_block.cached_magnitude(i) = real(i);
   }
   static double mean_of(int lo, int hi) { return (lo + hi) / 2.0; }
 };

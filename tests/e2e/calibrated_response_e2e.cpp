@@ -214,7 +214,7 @@ TEST_P(CalibratedResponseOnTheBench, AgreesWithTheBench) {
     const long bin = std::lround(r.f_hz / bin_hz);
     // The first marker key shows the default marker, below the band of interest.
     if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
-    const double f = bin * bin_hz;  // the bin the readout shows
+    const double f = static_cast<double>(bin) * bin_hz;  // the bin the readout shows
     const cd truth = bench_mic_over_probe1(f);
     const double want_db = db(truth) + offset_db - (c.mic_file ? mic_level_db(f) : 0);
     SCOPED_TRACE(line);
@@ -279,7 +279,8 @@ TEST_P(BenchSpl, ReadsTheTrueSoundPressureLevel) {
     if (!parse_readout(line, r)) continue;
     const long bin = std::lround(r.f_hz / bin_hz);
     if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
-    const double true_spl_db = 20 * std::log10(std::abs(bench_pascal_per_volt(bin * bin_hz)) / 20e-6);
+    const double true_spl_db =
+        20 * std::log10(std::abs(bench_pascal_per_volt(static_cast<double>(bin) * bin_hz)) / 20e-6);
     EXPECT_NEAR(r.level_db, true_spl_db, 0.2) << line;
     bins_seen.push_back(bin);
   }
@@ -300,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LowRateCorrected48", ANALYZER48_PATH, true, true, kLowRate},
                       Case{"HighRateCalOnly87", ANALYZER87_PATH, false, false, kHighRate},
                       Case{"HighRateCalOnly48", ANALYZER48_PATH, false, false, kHighRate}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     BothBuilds, BenchSpl,
@@ -308,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplCase{"HighRate48", ANALYZER48_PATH, false, {"105", "1K", "5010"}},
                       SplCase{"LowRate87", ANALYZER87_PATH, true, {"30", "90", "300"}},
                       SplCase{"LowRate48", ANALYZER48_PATH, true, {"30", "90", "300"}}),
-    [](const ::testing::TestParamInfo<SplCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
