@@ -85,9 +85,9 @@ struct PathKey {
   bool save;  // come back to where the key was pressed
 };
 constexpr PathKey kPathKeys[] = {
-    {scan_f9, "DFD", true},         {scan_f10, "DS", false},        {scan_shift_f2, "DPG", true},
-    {scan_shift_f3, "AR", false},   {scan_shift_f4, "DFSSN", false}, {scan_shift_f5, "DFRL", true},
-    {scan_shift_f6, "DFRU", true},  {scan_shift_f7, "DSF", false},  {scan_shift_f10, "TMV", false},
+    {scan_f9, "DFD", true},        {scan_f10, "DS", false},         {scan_shift_f2, "DPG", true},
+    {scan_shift_f3, "AR", false},  {scan_shift_f4, "DFSSN", false}, {scan_shift_f5, "DFRL", true},
+    {scan_shift_f6, "DFRU", true}, {scan_shift_f7, "DSF", false},   {scan_shift_f10, "TMV", false},
     {scan_alt_c, "SLPR", false},
 };
 
