@@ -102,6 +102,9 @@ extern int recording_slot;  // 0 when no macro is being recorded
 // Ends a recording under way: three beeps, nothing stored, and the playback
 // buffer backs out to the auto-measure menu to show the illegal-operation notice.
 void stop_recording();
+// Forgets the second half of an extended key held between two calls of
+// next_input_key, so that a new recording does not start with it.
+void drop_pending_scan();
 
 // The one wait for input, without spinning: the next key (through
 // next_input_key, so macros play back and recordings record), or what the

@@ -325,43 +325,45 @@ char read_command_key() {
 namespace {
 
 // While a macro is recorded every key delivered is kept; End stores it,
-// Ctrl-End drops it, and a full buffer ends it with the too-long notice.
+// Ctrl-End drops it, and a key that finds the buffer full ends it with the
+// too-long notice. End is looked at first, so a full buffer can still be kept.
 char recorded_key() {
   auto& buffer = user_macros.recording_buffer;
   char key = 0;
-  if (buffer.size() < kRecordingLimit) {
-    if (pending_scan != 0) {
-      key = static_cast<char>(pending_scan);
-      pending_scan = 0;
-    } else {
-      key = static_cast<char>(platform::read_key());
-      if (key == 0) {
-        std::uint8_t scan = platform::read_key();
-        if (scan == scan_end) {
-          int slot = recording_slot;
-          if (user_macros.name[slot].empty())
-            user_macros.name[slot] = "Alt-F" + std::to_string(slot) + " :";
-          if (slot == 1) user_macros.name[slot] = "Boot :";
-          user_macros.text[slot] = buffer;
-          clear_status_box_top();
-          recording_slot = 0;
-          screen::recording_macro = 0;
-          edit_title(user_macros.name[slot]);
-          return kNeutralCode;
-        }
-        if (scan == scan_ctrl_end) {
-          char next = static_cast<char>(platform::read_key());
-          buffer.clear();
-          recording_slot = 0;
-          screen::recording_macro = 0;
-          return next;
-        }
-        pending_scan = scan;
+  if (pending_scan != 0) {
+    key = static_cast<char>(pending_scan);
+    pending_scan = 0;
+  } else {
+    key = static_cast<char>(platform::read_key());
+    if (key == 0) {
+      std::uint8_t scan = platform::read_key();
+      if (scan == scan_end) {
+        int slot = recording_slot;
+        if (user_macros.name[slot].empty())
+          user_macros.name[slot] = "Alt-F" + std::to_string(slot) + " :";
+        if (slot == 1) user_macros.name[slot] = "Boot :";
+        user_macros.text[slot] = buffer;
+        clear_status_box_top();
+        recording_slot = 0;
+        screen::recording_macro = 0;
+        edit_title(user_macros.name[slot]);
+        return kNeutralCode;
       }
+      if (scan == scan_ctrl_end) {
+        char next = static_cast<char>(platform::read_key());
+        buffer.clear();
+        recording_slot = 0;
+        screen::recording_macro = 0;
+        return next;
+      }
+      pending_scan = scan;
     }
+  }
+  if (buffer.size() < kRecordingLimit) {
     buffer.push_back(key);
     return key;
   }
+  pending_scan = 0;
   stop_recording();
   playback_buffer = std::string("\x1b**M") + static_cast<char>(128);
   return '*';
@@ -390,6 +392,8 @@ char wait_for_key_or_click(const ClickHandler& on_click) {
     platform::wait_for_input();
   }
 }
+
+void drop_pending_scan() { pending_scan = 0; }
 
 void stop_recording() {
   if (!recording()) return;

@@ -183,10 +183,9 @@ struct OverlayHooks {
 extern OverlayHooks overlay_hooks;
 
 // Commands of the Display menu that other subsystems carry out: Printplot
-// (the print menu) and Show, More, Distance (the acoustic distance).
+// (the print menu).
 struct DisplayCommandHooks {
   DrawHook print_menu = nullptr;
-  DrawHook acoustic_distance = nullptr;
 };
 extern DisplayCommandHooks command_hooks;
 
@@ -249,5 +248,41 @@ void show_driver_data();        // display kind 6: impedance upper, magnitude lo
 void show_transfer_product();   // display kind 11, when transfer_allowed()
 void show_mic_curve();          // display kind 12, when a mic table is loaded
 void show_impedance();          // display kind 5
+
+// --- merge plots ---------------------------------------------------------------------
+// One composed merge curve (merge_compose) with its frame in the band (c, h),
+// titled "MERGED DATA" or, for a preview with the response, "**preview**".
+void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c, int h);
+// View: the merge buffer alone, full height, in two bands, or above the response.
+enum class MergeView { magnitude, angle, both, magnitude_and_response, angle_and_response };
+void show_merge_view(MergeView view);  // display kinds 8, 9, 10
+// previewGain (magnitude) and previewDelay (angle): full height, kind 8.
+void show_merge_preview(bool paste, bool magnitude);
+// Fix after the user agreed: the fixed magnitude upper, the crossover moved
+// for a paste, the merged phase lower; kind 8.
+void show_merge_fix(bool paste);
+void redraw_merge_previews();  // display kind 8: the merge view shown last
+
+// --- overlays of memory traces -------------------------------------------------------
+// Reads trace n's file (2..5) into the working block of the overlay's kind and
+// its title into `legend`; false, after saying why, when it cannot be read.
+using TraceLoader = bool (*)(int n, std::string& legend);
+// Go: the traces of one kind (1 time, 2 frequency, 3 impedance) in one band;
+// the data in memory and the settings are as before afterwards. Kinds 13..17.
+void draw_overlay(int type, bool magnitude, TraceLoader load);
+void show_trace_list(int type);
+// The current trace's symbol at the current point when it is due at x; the
+// count of symbols placed starts again with every trace and legend entry.
+void draw_symbol(int x);
+void start_trace_symbols();
+// Display kinds 13 to 17: the overlay the kind names, whatever the menu chose since.
+void redraw_overlay();
+void install_overlay_hooks();
+
+// --- waterfall ---------------------------------------------------------------------------
+// The waterfall of Transform, Waterfal, Go (display kind 4): false when Esc,
+// "*", "" or a click stopped it, in which case the frequency block and the
+// settings are as they were before the run.
+bool waterfall_run(int steps, double length_ms, bool use_cal);
 
 }  // namespace display

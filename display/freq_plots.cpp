@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/private/annotations.h"
 #include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
@@ -136,10 +137,22 @@ void annotation_box(int x1, int y1, int x2, int y2) {
   screen::set_draw_colour(kGridSlot);
 }
 
+// Where the gate starts and which delay the phase is shown without.
+void draw_offset_box(int t) {
+  using std::fabs;
+  const double start_s = to_double(settings.gate_start_time);
+  const double delay_ms = to_double(settings.phase_delay);
+  if (!(fabs(start_s) > 1e-6) && !(fabs(delay_ms) > 0.001)) return;
+  annotation_box(12, t + 2, 112, t + 20);
+  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(start_s * 1000, 5) + "ms");
+  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(delay_ms, 5) + "ms");
+  screen::set_draw_colour(kTextSlot);
+}
+
 // Smoothing and gate time, drawn with a magnitude frame at band top t. Curves
 // shown unsmoothed (calibration, microphone) carry neither: the boxes would
 // describe processing those curves did not get.
-void draw_annotation_boxes(int t, const ComplexBlock& block, const CurveOptions& curve) {
+void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curve) {
   const int s = settings.smoothing;
   if (s != 0 && curve.smoothed) {
     annotation_box(12, t + 2, 54, t + 11);
@@ -153,17 +166,14 @@ void draw_annotation_boxes(int t, const ComplexBlock& block, const CurveOptions&
   screen::set_draw_colour(kTextSlot);
 }
 
-// Where the gate starts and which delay the phase is shown without.
-void draw_offset_box(int t) {
-  using std::fabs;
-  const double start_s = to_double(settings.gate_start_time);
-  const double delay_ms = to_double(settings.phase_delay);
-  if (!(fabs(start_s) > 1e-6) && !(fabs(delay_ms) > 0.001)) return;
-  annotation_box(12, t + 2, 112, t + 20);
-  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(start_s * 1000, 5) + "ms");
-  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(delay_ms, 5) + "ms");
-  screen::set_draw_colour(kTextSlot);
+}  // namespace
+
+// The boxes of a measured curve (the transfer product, the waterfall).
+void draw_annotation_boxes(int t, const ComplexBlock& block) {
+  draw_curve_boxes(t, block, CurveOptions{});
 }
+
+namespace {
 
 void draw_frame_logo(int c, int h, const ComplexBlock& block) {
   draw_logo_box(c - h / 2, block.calibrated != 0,
@@ -237,7 +247,7 @@ void plot_magnitude_curve(ComplexBlock& block, int c, int h, double gain_db,
   if (view.redraw_frame) {
     draw_level_frame(c, h);
     draw_frame_logo(c, h, block);
-    draw_annotation_boxes(c - h / 2, block, curve);
+    draw_curve_boxes(c - h / 2, block, curve);
   }
   PlotSpan span;
   if (begin_frequency_curve(block, c, h, curve, span)) {
@@ -416,7 +426,7 @@ void show_transfer_product() {
   const int top = kUpperCentre - kBandHeight / 2;
   draw_level_frame(kUpperCentre, kBandHeight);
   draw_frame_logo(kUpperCentre, kBandHeight, frequency_block);
-  draw_annotation_boxes(top, frequency_block, CurveOptions{});
+  draw_annotation_boxes(top, frequency_block);
   plot_magnitude_in(frequency_block, kUpperCentre, kBandHeight, gain, 6);
   update_magnitude_cache(frequency_block);
   plot_area_text(151, 20, "Transfer product: Frequency Response * Cal");

@@ -26,10 +26,16 @@ constexpr PlotClicks kFullPlot{true, PlotBand::full, PlotBand::full};
 void show_frequency_response() {
   show_response(frequency_block);
 }
+void show_merge_and_magnitude() {
+  show_merge_view(MergeView::magnitude_and_response);
+}
+void show_merge_and_phase() {
+  show_merge_view(MergeView::angle_and_response);
+}
 
 // By kind, from 1: status markers, level, marker keys, clicks, frequency
-// markers after a redraw, one full plot, the redraw. The merge previews and
-// the overlays are drawn by their own commands; the waterfall is never redrawn.
+// markers after a redraw, one full plot, the redraw. The waterfall is never
+// redrawn.
 constexpr DisplayKindTraits kTraits[] = {
     {kTime, kTimeGain, kTime, kLowerBand, false, false, draw_impulse_display},
     {kFrequency, kFrequencyGain, kFrequency, kLowerBandAndEdges, true, false,
@@ -39,16 +45,16 @@ constexpr DisplayKindTraits kTraits[] = {
     {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, show_impedance},
     {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, show_driver_data},
     {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, show_cal_curve},
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, nullptr},  // merge previews
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, nullptr},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, nullptr},
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, redraw_merge_previews},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_magnitude},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_phase},
     {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, show_transfer_product},
     {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, show_mic_curve},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, nullptr},  // overlays
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},  // overlays
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
 };
 static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overlay_time));
 

@@ -128,6 +128,7 @@ struct MergeState {
   real crossover_hz = 480;
   real paste_edge_hz = 480;
   bool paste_above = true;
+  bool response_high_rate = false;  // worked out on entering the Merge menu
 };
 
 // The global blocks (owned by the signal-processing subsystem).

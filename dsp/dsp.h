@@ -195,3 +195,67 @@ void minimum_phase(ComplexBlock& block);
 // Transform/H without its display: false when no frequency data are present
 // ("Frequency Response Block is empty!"), else minimum_phase and the cache.
 bool run_minimum_phase();
+
+// ---------------------------------------------------------------------------
+// Merge: the low part (bins 0 .. 2047) and the high part (high bin k at bin
+// 2048 + k) of the merge buffer, which is the impedance block's storage.
+
+inline constexpr int kMergeHighBase = 2048;
+
+// One point of a composed merge curve, in the order it was composed.
+struct MergePoint {
+  real f_hz = 0;
+  Complex value;
+};
+struct MergeCurve {
+  int count = 0;
+  MergePoint point[kMaxPoints];
+};
+// What the last merge_compose produced, for the display to draw.
+extern MergeCurve merge_curve;
+
+// Entering the Merge menu: whether the response is a high-rate one; a
+// low-rate response limits the paste edge to 625 Hz.
+void merge_enter();
+// Both parts zeroed and absent, N_low = N_high = 4096, crossover 625 Hz, in
+// use; the impedance data are gone.
+void merge_clear();
+// Joins the low part, the high part and (with_response) the frequency block's
+// response, pasted (paste) or summed, with the frequency gain and phase delay.
+// Only fix writes the buffer and the parts' state; every call fills merge_curve.
+void merge_compose(bool with_response, bool paste, bool fix);
+// After a fixed paste: a low-rate response raises the crossover to the paste
+// edge when the edge lies above it, a high-rate one lowers it to a lower edge.
+void merge_adjust_crossover();
+// To_response_data: the merged result into the frequency block as one
+// high-rate response. False, changing nothing, when neither part is present.
+bool merge_to_response();
+
+// ---------------------------------------------------------------------------
+// Waterfall: gated spectra of gates that start later and later, all ending at
+// marker 2.
+
+struct WaterfallGeometry {
+  int pixel_step = 1;    // p: how much lower each slice is drawn
+  int sample_step = 1;   // k: samples between the starts of two slices
+  wide shown_ms = 0;     // L': the span the slices actually cover
+  int slice_count = 0;   // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
+};
+// steps 2 .. 179 (anything below 1 pixel step counts as 1), length in ms.
+WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz);
+
+// Before a run: marker 2 inside the record, the blocks and settings kept so
+// that an aborted run can put them back; the frequency block becomes the
+// working buffer (frequency data present = false).
+void waterfall_begin();
+// After an aborted run: the frequency block and the settings as before it.
+void waterfall_restore();
+
+// The spectrum of the slice starting `offset` samples after marker 1, in the
+// frequency block; calibrated when use_cal and the data are not. Returns the
+// lowest usable frequency of the slice, or 0 for an empty slice (the gate has
+// reached marker 2), when the block holds no new spectrum.
+wide waterfall_slice_spectrum(int offset, bool use_cal);
+// The level offset plus the slice's level of bin i in dB (-100 dB below a
+// power of 1e-10), less the SPL reference under SPL scaling.
+wide waterfall_level_db(int i);

@@ -33,6 +33,9 @@ void poll_for_input();
 // script keys written {ahead ...}, never the ordinary keys of a script, which
 // wait for the program to ask. The key is then read with read_key.
 bool abort_key_waiting();
+// The same for the mouse: a press in the window, never a click of the script.
+// The press is then read with mouse_state.
+bool abort_click_waiting();
 
 // --- mouse driver ------------------------------------------------------------
 bool mouse_driver_present();

@@ -237,6 +237,12 @@ bool abort_key_waiting() {
   return true;
 }
 
+bool abort_click_waiting() {
+  Lock held(input.lock);
+  return std::any_of(input.window_changes.begin(), input.window_changes.end(),
+                     [](const MouseState& m) { return m.buttons != 0; });
+}
+
 void wait_for_input() {
   Lock held(input.lock);
   settle_script(held);

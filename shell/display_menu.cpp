@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "display/display.h"
+#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -257,10 +258,11 @@ void more_menu() {
         return;
       }
       display::show_driver_data();
+      if (driver::driver_results.normal_done || driver::driver_results.loaded_done)
+        driver::draw_result_box();
       break;
     case 'D':
-      if (settings.frequency_data_present && display::command_hooks.acoustic_distance)
-        display::command_hooks.acoustic_distance();
+      if (settings.frequency_data_present) driver::acoustic_distance();
       break;
     case 'O':
       command_path.keys = "DO";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dsp/real.h"
 #include "files/commands.h"
@@ -32,6 +33,11 @@ void acquire_menu();
 void setup_menu();
 void auto_measure_menu();
 
+// The built-in auto-measure scripts: by menu key (A, E, I, P, D, C), cal
+// source and auto window; full_Auto's impedance measurement and fit.
+std::string auto_script(char key, int cal_source, int window);
+std::string full_auto_script(bool normal, int cal_source);
+
 // The File menu reports back to the main loop: run the same command again
 // (skip the end-of-turn cut), or redraw the display after it returns.
 struct FileMenuResult {
@@ -54,6 +60,10 @@ extern WaterfallSetup waterfall;
 // with its submenus: filled by their own subsystems.
 extern bool (*run_waterfall)();
 extern void (*merge_menu)();
+// The Merge menu with its submenus, prompts and notices.
+void merge_commands();
+// Points the overlay hooks of the display at the Ovrlay commands (start-up).
+void install_overlay_commands();
 
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).

@@ -17,15 +17,18 @@ WaterfallSetup waterfall;
 
 namespace {
 
-void merge_menu_text_only() {
-  set_menu("(merge) Clear View Paste Sum To_response_data", 26);
-  read_command_key();
+constexpr double kWaterfallHighRateAboveHz = 10000;
+
+bool run_waterfall_plot() {
+  const bool high_rate = wide(settings.sample_rate) > wide(kWaterfallHighRateAboveHz);
+  const real length_ms = high_rate ? waterfall.high_rate_ms : waterfall.low_rate_ms;
+  return display::waterfall_run(waterfall.steps, to_double(length_ms), waterfall.use_cal);
 }
 
 }  // namespace
 
-bool (*run_waterfall)() = [] { return true; };
-void (*merge_menu)() = merge_menu_text_only;
+bool (*run_waterfall)() = run_waterfall_plot;
+void (*merge_menu)() = merge_commands;
 
 namespace {
 
@@ -168,7 +171,9 @@ void waterfall_use_cal() {
 void waterfall_go() {
   const bool finished = run_waterfall();
   waterfall.use_cal = false;
-  if (!finished) reset_path();
+  if (finished) return;
+  playback_buffer.clear();  // a stopped plot abandons the macro that ran it
+  reset_path();
 }
 
 void waterfall_menu() {

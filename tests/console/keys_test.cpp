@@ -138,9 +138,9 @@ TEST_F(MenuLine, CtrlEndDropsTheRecordingAndReturnsTheNextKey) {
 TEST_F(MenuLine, AFullRecordingBufferEndsTheRecordingAsTooLong) {
   console::recording_slot = 2;
   console::user_macros.recording_buffer = "*" + std::string(76, 'A');
-  type_on_keyboard("B");
+  type_on_keyboard("BC");
   EXPECT_EQ(console::next_input_key(), 'B') << "the 78th character still fits";
-  EXPECT_EQ(console::next_input_key(), '*');
+  EXPECT_EQ(console::next_input_key(), '*') << "the key after it overflows";
   EXPECT_EQ(console::recording_slot, 0);
   EXPECT_EQ(console::user_macros.text[2], "");
   EXPECT_EQ(console::playback_buffer, std::string("\x1b**M") + static_cast<char>(128));

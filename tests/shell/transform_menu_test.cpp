@@ -207,4 +207,12 @@ TEST_F(TransformMenu, UseCalHoldsForOneGo) {
   EXPECT_FALSE(shell::waterfall.use_cal);
 }
 
+TEST_F(TransformMenu, StoppedWaterfallGoesToTheTop) {
+  EXPECT_EQ(run("WG"), "WG") << "a finished plot stays in the waterfall menu";
+  EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
+  shell::waterfall.use_cal = true;
+  EXPECT_EQ(run("WG\x1b"), "");
+  EXPECT_FALSE(shell::waterfall.use_cal);
+}
+
 }  // namespace

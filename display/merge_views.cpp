@@ -1,0 +1,129 @@
+// The merge plots: the joined curve of the merge buffer, alone or previewed
+// with the response pasted or summed in, beside the response itself.
+#include <cmath>
+
+#include "display/display.h"
+#include "display/private/pixels.h"
+#include "dsp/dsp.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kUpperCentre = 111, kLowerCentre = 253, kBandHeight = 140;
+constexpr int kFullCentre = 182, kFullHeight = 282;
+constexpr double kTopShownHz = 20000;
+
+// What kind 8 redraws: the last view of the merge buffer alone.
+MergeView last_view = MergeView::both;
+
+int magnitude_y(int h, WideComplex v) {
+  using std::fabs;
+  using std::log10;
+  wide level = -100;
+  if (!(fabs(v.re) + fabs(v.im) < wide(0.0001)))
+    level = wide(10) * log10(v.re * v.re + v.im * v.im);
+  return round_pixel(to_double(wide(h) / wide(4) * (wide(1) - level / wide(view.db_per_division))));
+}
+
+int phase_y(int h, WideComplex v, wide f_hz) {
+  const wide phi = phase_degrees(v, f_hz, 0);
+  return round_pixel(to_double(wide(h) / wide(2) * (wide(1) - phi / wide(180))));
+}
+
+void draw_merge_curve(int h, bool magnitude) {
+  screen::set_draw_colour(trace_colour(1));
+  bool started = false;
+  for (int i = 0; i < merge_curve.count; ++i) {
+    const MergePoint& p = merge_curve.point[i];
+    const wide f = p.f_hz;
+    if (f > wide(kTopShownHz)) continue;
+    const WideComplex v = widen(p.value);
+    const int x = freq_x(to_double(f));
+    const int y = magnitude ? magnitude_y(h, v) : phase_y(h, v, f);
+    if (started) {
+      platform::line_to(x, y);
+    } else {
+      platform::move_to(x, y);
+      started = true;
+    }
+  }
+  screen::set_draw_colour(kTextSlot);
+}
+
+void clear_plot_area() {
+  screen::remove_marker_flags();
+  platform::set_viewport(0, 40, 639, 347);
+  platform::clear_viewport();
+}
+
+}  // namespace
+
+void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c, int h) {
+  show_busy("PLOTTING");
+  if (magnitude) {
+    draw_level_frame(c, h);
+  } else {
+    draw_phase_frame(c, h);
+  }
+  set_band_viewport(c, h);
+  screen::set_draw_colour(kHotkeySlot);
+  platform::out_text_xy(260, 10, !with_response || fix ? "MERGED DATA" : "**preview**");
+  merge_compose(with_response, paste, fix);
+  set_band_viewport(c, h);
+  draw_merge_curve(h, magnitude);
+}
+
+void show_merge_view(MergeView v) {
+  clear_plot_area();
+  switch (v) {
+    case MergeView::magnitude:
+    case MergeView::angle:
+      draw_merge(false, true, v == MergeView::magnitude, false, kFullCentre, kFullHeight);
+      break;
+    case MergeView::both:
+      draw_merge(false, true, true, false, kUpperCentre, kBandHeight);
+      draw_merge(false, true, false, false, kLowerCentre, kBandHeight);
+      break;
+    case MergeView::magnitude_and_response:
+      draw_merge(false, true, true, false, kUpperCentre, kBandHeight);
+      if (settings.frequency_data_present) {
+        plot_magnitude(frequency_block, kLowerCentre, kBandHeight,
+                       to_double(settings.frequency_gain));
+      }
+      display_kind = DisplayKind::merge_and_magnitude;
+      return;
+    case MergeView::angle_and_response:
+      draw_merge(false, true, false, false, kUpperCentre, kBandHeight);
+      if (settings.frequency_data_present) {
+        plot_phase(frequency_block, kLowerCentre, kBandHeight, to_double(settings.phase_delay));
+      }
+      display_kind = DisplayKind::merge_and_phase;
+      return;
+  }
+  last_view = v;
+  display_kind = DisplayKind::merge_previews;
+}
+
+void show_merge_preview(bool paste, bool magnitude) {
+  clear_plot_area();
+  draw_merge(true, paste, magnitude, false, kFullCentre, kFullHeight);
+  display_kind = DisplayKind::merge_previews;
+}
+
+void show_merge_fix(bool paste) {
+  clear_plot_area();
+  draw_merge(true, paste, true, true, kUpperCentre, kBandHeight);
+  if (paste) merge_adjust_crossover();
+  draw_merge(false, paste, false, false, kLowerCentre, kBandHeight);
+  last_view = MergeView::both;
+  display_kind = DisplayKind::merge_previews;
+}
+
+void redraw_merge_previews() {
+  show_merge_view(last_view);
+}
+
+}  // namespace display

@@ -1,0 +1,75 @@
+// The spectra of a waterfall (cumulative spectral decay): one gated FFT per
+// slice, each gate starting later in the record and ending at marker 2.
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/dsp.h"
+
+namespace {
+
+constexpr int kStackPixels = 140;
+
+// What a run changes, kept so that an aborted run changes nothing.
+struct KeptState {
+  ComplexBlock frequency;
+  MeasurementSettings settings;
+};
+KeptState kept;
+
+}  // namespace
+
+WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz) {
+  using std::trunc;
+  WaterfallGeometry g;
+  if (!(rate_hz > wide(0))) return g;  // no record to take slices from
+  g.pixel_step = steps > 0 ? kStackPixels / steps : 0;
+  if (g.pixel_step < 1) g.pixel_step = 1;
+  const wide p = g.pixel_step;
+  g.sample_step =
+      static_cast<int>(to_double(trunc(p * length_ms * rate_hz / wide(140000) - wide(0.01)))) + 1;
+  if (g.sample_step < 1) g.sample_step = 1;
+  g.shown_ms = wide(g.sample_step) * wide(140000) / rate_hz / p;
+  g.slice_count = 0;
+  for (int o = 0; wide(o) / rate_hz * wide(1000) <= g.shown_ms; o += g.sample_step) ++g.slice_count;
+  return g;
+}
+
+void waterfall_begin() {
+  kept.frequency = frequency_block;
+  kept.settings = settings;
+  if (settings.record_size < settings.marker2) {
+    settings.marker2 = static_cast<std::uint16_t>(settings.record_size - 1);
+  }
+  settings.frequency_data_present = false;
+  settings.gate_length =
+      static_cast<std::uint16_t>(std::max(settings.marker2 - settings.marker1, 0));
+  frequency_block.rate = settings.sample_rate;
+}
+
+void waterfall_restore() {
+  frequency_block = kept.frequency;
+  settings = kept.settings;
+}
+
+wide waterfall_slice_spectrum(int offset, bool use_cal) {
+  ComplexBlock& f = frequency_block;
+  f.point_count = static_cast<std::int16_t>(settings.record_size);
+  f.calibrated = settings.time_calibrated;
+  f.rate = settings.sample_rate;
+  const int first = settings.marker1 + offset;
+  if (!(first < settings.marker2)) return 0;
+  gate_into_frequency_block(first, settings.marker2);
+  fft(f);
+  update_magnitude_cache(f);
+  settings.frequency_input_code = settings.time_input_code;
+  if (use_cal && f.calibrated == 0) apply_cal(f, cal_block);
+  const int gate = settings.gate_length > 0 ? settings.gate_length : 1;
+  return wide(settings.sample_rate) / wide(gate) / wide(1.1);
+}
+
+wide waterfall_level_db(int i) {
+  const bool spl = spl_scaling_applies();
+  wide level = level_db_of_power(smoothed_power(frequency_block, i));
+  if (spl) level = level - wide(settings.spl_reference);
+  return level_offset_db(spl) + level;
+}

@@ -1,0 +1,60 @@
+// The Ovrlay commands that reach the files: naming the file of a trace and
+// reading the traces while the display draws the overlay.
+#include <string>
+
+#include "console/console.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "shell/menus.h"
+
+namespace shell {
+
+using namespace console;
+
+namespace {
+
+constexpr std::size_t kTraceNameLength = 24;
+
+const char* trace_extension(int type) {
+  static constexpr const char* kExtensions[] = {"KA2", "FR2", "ZF2"};
+  return kExtensions[(type >= 1 && type <= 3 ? type : display::kOverlayFrequency) - 1];
+}
+
+// A trace that cannot be read is skipped with the reason; the overlay goes on.
+bool load_trace(int n, std::string& legend) {
+  const std::string& base = display::overlay.file_name[n - 2];
+  const int type = display::overlay.type;
+  if (files::load_trace_file(base, type, legend)) return true;
+  const std::string name = files::full_name(base) + "." + trace_extension(type);
+  display::clear_busy();
+  show_notice(platform::file_exists(name) ? "can't open file" : "can't find " + name);
+  return false;
+}
+
+void draw_overlay_command(int type, bool magnitude) {
+  display::draw_overlay(type, magnitude, load_trace);
+}
+
+void select_trace_file(int n, int type) {
+  if (n < 2 || n > 5) return;
+  const std::string extension = trace_extension(type);
+  files::list_directory(extension, false);
+  entry_mode = entry_directory;
+  std::string name = display::view.data_name;
+  ask_text("Select file for trace #" + screen::format_int(n, 1) + " (" + files::names.data_path +
+               "?." + extension + " assumed): ",
+           name);
+  if (!accepted) return;
+  display::overlay.file_name[n - 2] = name.substr(0, kTraceNameLength);
+}
+
+}  // namespace
+
+void install_overlay_commands() {
+  display::overlay_hooks.draw_overlay = draw_overlay_command;
+  display::overlay_hooks.select_trace_file = select_trace_file;
+}
+
+}  // namespace shell

@@ -1,0 +1,117 @@
+// Overlays on the screen: the data in memory come back whatever the trace
+// files held or failed to hold, symbols are staggered by trace, and the
+// trace list names every trace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "display_fixture.h"
+#include "dsp/dsp.h"
+
+namespace display_test {
+namespace {
+
+class Overlay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    allocate_blocks();
+    frequency_block.point_count = 512;
+    frequency_block.rate = 61440;
+    for (int k = 0; k < 512; ++k) frequency_block.bin[k] = {real(1), real(0.5)};
+    update_magnitude_cache(frequency_block);
+    settings.frequency_data_present = true;
+    settings.frequency_gain = 3;
+    settings.gate_length = 200;
+    loads = 0;
+  }
+  static inline int loads = 0;
+  // Trace 2 reads a different response; every other trace fails.
+  static bool loader(int n, std::string& legend) {
+    ++loads;
+    if (n != 2) return false;
+    frequency_block.point_count = 1024;
+    for (int k = 0; k < 1024; ++k) frequency_block.bin[k] = {real(0.1), real(0)};
+    update_magnitude_cache(frequency_block);
+    settings.frequency_gain = -20;
+    settings.gate_length = 1024;
+    legend = "second";
+    return true;
+  }
+};
+
+TEST_F(Overlay, MemoryComesBackAfterTracesReadAndFailed) {
+  display::overlay.file_name[0] = "GOOD";
+  display::overlay.file_name[1] = "BAD";
+  static ComplexBlock before;
+  before = frequency_block;
+  for (bool magnitude : {true, false}) {
+    display::draw_overlay(display::kOverlayFrequency, magnitude, loader);
+    EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
+    EXPECT_EQ(to_double(settings.frequency_gain), 3.0);
+    EXPECT_EQ(settings.gate_length, 200);
+    EXPECT_FALSE(display::overlay.active);
+    EXPECT_TRUE(display::view.redraw_frame);
+    EXPECT_EQ(display::display_kind, magnitude ? display::DisplayKind::overlay_magnitude
+                                               : display::DisplayKind::overlay_phase);
+  }
+  EXPECT_EQ(loads, 4);
+  // Legends: the memory, then the file that was read; none for the one that failed.
+  EXPECT_TRUE(text_at(7 + 260, 248 + 1, "memory trace: ", 3));
+  EXPECT_TRUE(text_at(7 + 260, 248 + 21, "file GOOD:", 5));
+  EXPECT_TRUE(text_at(7 + 4, 248 + 31, "second", 5));
+  EXPECT_EQ(count_slot(7, 248 + 40, 633, 346, 6), 0);  // nothing in trace 3's colour
+}
+
+TEST_F(Overlay, NothingShownDrawsOnlyTheFrameAndTheLegendBox) {
+  display::overlay.memory_shown[display::kOverlayFrequency - 1] = false;
+  display::draw_overlay(display::kOverlayFrequency, true, loader);
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(count_slot(7, 41, 633, 346, 3), 0);
+  EXPECT_EQ(pixel(7, 248), display::kGridSlot);  // the legend box's frame
+  EXPECT_EQ(pixel(100, 300), display::kPlotFillSlot);
+  EXPECT_EQ(pixel(7, 40 + 2), display::kGridSlot);  // the band's frame
+}
+
+// Symbols by trace, 10 pixels apart per trace, then every `spacing` pixels.
+TEST_F(Overlay, SymbolsAreStaggeredByTrace) {
+  const struct {
+    int trace, spacing;
+    int first_x, count;
+  } cases[] = {{1, 125, 11, 5}, {3, 125, 31, 5}, {2, 60, 21, 11}};
+  for (const auto& c : cases) {
+    platform::set_viewport(0, 0, 639, 349);
+    platform::clear_viewport();
+    display::overlay.trace_number = c.trace;
+    display::overlay.symbol_spacing = c.spacing;
+    display::start_trace_symbols();
+    int drawn = 0, first = -1;
+    for (int x = 0; x <= 627; ++x) {
+      const int before = count_slot(x - 4, 196, x + 4, 204, 15);  // (moves the pen home)
+      platform::set_color(15);
+      platform::move_to(x, 200);
+      display::draw_symbol(x);
+      if (count_slot(x - 4, 196, x + 4, 204, 15) > before) {
+        if (first < 0) first = x;
+        ++drawn;
+      }
+    }
+    EXPECT_EQ(first, c.first_x) << c.trace;
+    EXPECT_EQ(drawn, c.count) << c.trace;
+  }
+}
+
+TEST_F(Overlay, TraceListNamesTheTraces) {
+  display::overlay.file_name[0] = "ONE";
+  display::overlay.memory_shown[display::kOverlayImpedance - 1] = false;
+  display::show_trace_list(display::kOverlayImpedance);
+  EXPECT_TRUE(text_at(164 + 27, 43 + 2, "Impedance Files to Plot: ", display::kGridSlot));
+  EXPECT_TRUE(text_at(164 + 12, 43 + 17, "MEMORY NOT DISPLAYED", 3));
+  EXPECT_TRUE(text_at(164 + 12, 43 + 27, "2= ONE", 5));
+  EXPECT_TRUE(text_at(164 + 12, 43 + 37, "3= (not used)", 6));
+}
+
+}  // namespace
+}  // namespace display_test

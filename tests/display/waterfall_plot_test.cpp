@@ -1,0 +1,75 @@
+// The waterfall on the screen: its frame at the fixed pixels, one slice per
+// offset, and a stop by Esc that leaves the data as they were.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "display/display.h"
+#include "display_fixture.h"
+#include "dsp/dsp.h"
+#include "platform/private/host_runtime.h"
+
+namespace display_test {
+namespace {
+
+class WaterfallPlot : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    allocate_blocks();
+    platform::input_configure({}, true, false, {});
+    settings.record_size = 512;
+    settings.sample_rate = 61440;
+    for (int k = 1; k <= kMaxPoints; ++k) time_block.sample[k] = k == 20 ? real(0.8) : real(0);
+  }
+  void TearDown() override {
+    EXPECT_FALSE(platform::key_waiting()) << "keys left over";
+    platform::input_configure({}, true, false, {});
+  }
+  static void type(const char* keys) {
+    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys),
+                              static_cast<int>(std::strlen(keys)));
+  }
+};
+
+TEST_F(WaterfallPlot, DrawsTheFrameAndEverySlice) {
+  ASSERT_TRUE(display::waterfall_run(45, 3, false));
+  EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
+  EXPECT_FALSE(settings.frequency_data_present);  // the block was the working buffer
+  // The floor (slot 9) at its front left corner, the axis and the time zero.
+  EXPECT_EQ(pixel(30, 40 + 283), 9);
+  EXPECT_EQ(pixel(8, 40 + 200), display::kGridSlot);
+  EXPECT_TRUE(text_at(622, 40 + 137, "0", display::kGridSlot));
+  EXPECT_TRUE(text_at(604, 40 + 183, " 1ms", display::kGridSlot));
+  // The impulse of 0.8 (0.4 after the gate's halving) is a flat -7.96 dB in
+  // the five slices whose gates still hold it: the back one at y = 31 + 36.6
+  // = 68 in slot 3, the next ones lower, each masking what lies behind it.
+  EXPECT_EQ(pixel(400, 40 + 68), 3);
+  EXPECT_EQ(pixel(400, 40 + 120), display::kMaskFillSlot);
+  // Later gates miss the impulse: those slices lie flat on their baselines
+  // in the grid slot, the front one (h = 138) at y = 146 + 138.
+  EXPECT_EQ(pixel(300, 40 + 284), display::kGridSlot);
+  EXPECT_EQ(pixel(300, 40 + 283), 9);
+}
+
+TEST_F(WaterfallPlot, EscStopsTheRunAndChangesNothing) {
+  frequency_block.point_count = 1024;
+  frequency_block.rate = 61440;
+  for (int k = 0; k < 1024; ++k) frequency_block.bin[k] = {real(k), real(1)};
+  settings.frequency_data_present = true;
+  settings.marker2 = 600;  // beyond the record: a run pulls it in
+  static ComplexBlock before;
+  before = frequency_block;
+  const MeasurementSettings kept = settings;
+  for (const char* stop : {"\x1b", "*", "\\"}) {
+    type(stop);
+    EXPECT_FALSE(display::waterfall_run(45, 3, true)) << stop;
+    EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0) << stop;
+    EXPECT_EQ(settings.marker2, kept.marker2) << stop;
+    EXPECT_EQ(settings.gate_length, kept.gate_length) << stop;
+    EXPECT_TRUE(settings.frequency_data_present) << stop;
+  }
+}
+
+}  // namespace
+}  // namespace display_test
