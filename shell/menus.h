@@ -56,10 +56,6 @@ struct WaterfallSetup {
 };
 extern WaterfallSetup waterfall;
 
-// The waterfall drawing (false when the user aborted it) and the merge menu
-// with its submenus: filled by their own subsystems.
-extern bool (*run_waterfall)();
-extern void (*merge_menu)();
 // The Merge menu with its submenus, prompts and notices.
 void merge_commands();
 // Points the overlay hooks of the display at the Ovrlay commands (start-up).
