@@ -20,7 +20,7 @@ struct ComplexBlock;  // dsp/blocks.h
 
 namespace display {
 
-// What the plot area shows now. The numbers are the design's.
+// What the plot area shows now. The kinds keep their numbers: tables index by them.
 enum class DisplayKind : int {
   impulse = 1,                // whole record lower, zoom between the markers upper
   time_and_response = 2,      // time zoom upper, magnitude lower
