@@ -182,13 +182,6 @@ struct OverlayHooks {
 };
 extern OverlayHooks overlay_hooks;
 
-// Commands of the Display menu that other subsystems carry out: Printplot
-// (the print menu).
-struct DisplayCommandHooks {
-  DrawHook print_menu = nullptr;
-};
-extern DisplayCommandHooks command_hooks;
-
 // Every acquired record: the data in memory has the acquired name.
 void name_acquired_data();
 

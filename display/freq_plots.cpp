@@ -16,7 +16,6 @@
 namespace display {
 
 OverlayHooks overlay_hooks;
-DisplayCommandHooks command_hooks;
 
 namespace {
 

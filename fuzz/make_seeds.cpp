@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   write(root / "config", "seed.kcf", files::encode_config(files::ConfigRecords{}).bytes);
   write(root / "mic_file", "seed.dat",
         std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
+  write(root / "help", "seed.txt", std::string("topic\r\nline two\r\n\x18Heading|\r\n  Clock^042\r\n"));
   for (const fuzz::Reader& r : fuzz::readers()) fs::create_directories(root / std::string(r.name));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "help/help.h"
 
 namespace fuzz {
 namespace {
@@ -47,13 +48,34 @@ void read_mic_file(std::span<const std::uint8_t> bytes) {
   }
 }
 
+// The help files: the bytes paged as HELP.TXT from every offset they give as
+// a HELP.IDX table, and paged as INDEX.TXT to its end. Paging must move forward.
+void read_help(std::span<const std::uint8_t> bytes) {
+  for (std::int32_t offset : help::read_topic_table(bytes)) {
+    long start = offset;
+    for (int page = 0; page < help::kMaxPages && start >= 0; ++page) {
+      const help::Page p = help::topic_page(bytes, start);
+      expect(p.lines.size() <= help::kPageLines && (p.next_start < 0 || p.next_start > start));
+      start = p.next_start;
+    }
+  }
+  for (long start = 0; start >= 0;) {
+    const help::Page p = help::index_page(bytes, start);
+    expect(p.lines.size() <= help::kPageLines && p.lines.size() == p.topics.size() &&
+           (p.next_start < 0 || p.next_start > start));
+    start = p.next_start;
+  }
+}
+
 constexpr Reader kReaders[] = {
     {"time_compact", read_time_compact}, {"spectrum", read_spectrum}, {"config", read_config},
-    {"time_text", read_time_text},       {"mic_file", read_mic_file},
+    {"time_text", read_time_text},       {"mic_file", read_mic_file}, {"help", read_help},
 };
 
 }  // namespace
 
-std::span<const Reader> readers() { return kReaders; }
+std::span<const Reader> readers() {
+  return kReaders;
+}
 
 }  // namespace fuzz

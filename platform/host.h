@@ -98,6 +98,10 @@ std::FILE* create_file(std::string_view dos_name);
 // the old one when complete, so a failed write never replaces a good file.
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes);
 bool change_directory_exists(std::string_view dos_dir);
+// A data file delivered with the program (HELP.TXT ...): from the current
+// directory, else from the program's folder, else from the installed data folder
+// (beside the program's bin folder, or where the build configured it).
+std::FILE* open_data_file(std::string_view name);
 
 // --- LPT ports -------------------------------------------------------------------
 // The BIOS table: base address of LPT1..LPT3, 0 when absent.

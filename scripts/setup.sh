@@ -8,4 +8,5 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config \
   libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev \
+  portaudio19-dev libsoxr-dev libasound2-dev

@@ -9,6 +9,7 @@
 #include "acquire/acquire.h"
 #include "console/console.h"
 #include "display/display.h"
+#include "hardcopy/hardcopy.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -23,7 +24,7 @@ PrinterPort printer_port;
 
 void set_printer_port(std::uint16_t lpt_number) {
   printer_port.lpt_number = lpt_number;
-  printer_port.printer_number = static_cast<std::uint8_t>(lpt_number - 1);
+  hardcopy::print_settings.printer_number = static_cast<std::uint8_t>(lpt_number - 1);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
+#include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
@@ -130,7 +131,7 @@ const ConfigField kConfigFields[] = {
     copied<&R::highest_plotted_bin, display::view, &V::highest_plotted_bin>(),
     copied<&R::auto_window_type, auto_measure, &AutoMeasure::window_type>(),
     copied<&R::auto_cal_source, auto_measure, &AutoMeasure::cal_source>(),
-    copied<&R::print_config, printer_port, &PrinterPort::configuration_code>(),
+    copied<&R::print_config, hardcopy::print_settings, &hardcopy::PrintSettings::print_mode>(),
     // What a file may bring only where the program can use it.
     {[](R& c) { c.driver = driver::driver_settings; },
      [](const R& c) { files::take_driver_setup(c.driver); }},

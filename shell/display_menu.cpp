@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 
@@ -565,7 +566,7 @@ void display_menu() {
       break;
     case 'P':
       set_help_topic(19);
-      if (display::command_hooks.print_menu) display::command_hooks.print_menu();
+      hardcopy::print_menu();
       break;
     case 'T':
       title_menu();

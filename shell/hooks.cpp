@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
+#include "help/help.h"
 #include "shell/menus.h"
 #include "shell/shell.h"
 
@@ -22,6 +23,7 @@ void install_hooks() {
   console::hooks.marker_entry = display::marker_key;
   console::hooks.marker_handle_x = display::marker_handle_x;
   console::hooks.show_help_hint = display::show_help_hint;
+  console::hooks.show_help = help::help_key;
   console::directory_highlight = {files::move_listing_highlight, files::pick_listed_name,
                                   files::forget_listing_highlight};
 

@@ -10,6 +10,8 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
+#include "help/help.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -58,6 +60,8 @@ void start_up() {
   wait_at_title_screen();
 
   screen::graphics_start();
+  hardcopy::open_help_printer();
+  help::open_help_files();
   display::start_display();
   install_hooks();
 

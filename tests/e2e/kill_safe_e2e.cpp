@@ -110,8 +110,14 @@ TEST(KillSafeSaves, EveryFileIsTheOldOrTheNewCompleteFileAndNoTemporaryOutlivesT
   std::mt19937 rng(2026);
   int killed_with_temporary = 0;
   for (int attempt = 0; attempt < 25; ++attempt) {
+    const auto before = fs::last_write_time(dir / "KILL.KA2");
     const pid_t pid = start(program, dir, rounds);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(20000, 2000000)(rng)));
+    // However slow the machine, the kill lands among the saves: once the
+    // first one is done, at a random moment of the next few.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::last_write_time(dir / "KILL.KA2") == before && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
     kill(pid, SIGKILL);
     wait_exit(pid);
     SCOPED_TRACE("attempt " + std::to_string(attempt));

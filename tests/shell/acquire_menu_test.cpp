@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
@@ -319,7 +320,7 @@ TEST_F(Menus, PrinterOnAMissingPortIsRefusedAndAskedAgain) {
   type("2\r");
   turn();
   EXPECT_EQ(shell::printer_port.lpt_number, 2);
-  EXPECT_EQ(shell::printer_port.printer_number, 1);
+  EXPECT_EQ(hardcopy::print_settings.printer_number, 1);
   EXPECT_EQ(path(), "SP");
 }
 
@@ -329,7 +330,7 @@ TEST_F(Menus, LptNumbersOutsideOneToThreeFallBackToOne) {
   turn();
   EXPECT_EQ(help_opened_at, 41);
   EXPECT_EQ(shell::printer_port.lpt_number, 1);
-  EXPECT_EQ(shell::printer_port.printer_number, 0);
+  EXPECT_EQ(hardcopy::print_settings.printer_number, 0);
   EXPECT_EQ(path(), "SP") << "no second try for a number that names no port";
 
   acquire::select_module_port(2);

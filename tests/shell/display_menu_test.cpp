@@ -48,7 +48,6 @@ class DisplayMenu : public ::testing::Test {
     display::overlay = display::OverlayState{};
     display::marker_hooks = display::MarkerHooks{};
     display::overlay_hooks = display::OverlayHooks{};
-    display::command_hooks = display::DisplayCommandHooks{};
     display::display_kind = display::DisplayKind::impulse;
     screen::mouse.enabled = false;
     console::recording_slot = 0;
@@ -341,13 +340,9 @@ TEST_F(DisplayMenu, MicCorrectionOfCalibratedDataAppliesAtOnce) {
   EXPECT_NEAR(to_double(settings.spl_offset_db), 6 - 0.07, 1e-5);
 }
 
-int printed = 0;
-
 TEST_F(DisplayMenu, PrintplotCallsThePrintMenu) {
-  printed = 0;
-  display::command_hooks.print_menu = [] { ++printed; };
-  play("DP");
-  EXPECT_EQ(printed, 1);
+  play("DP\x1b");
+  EXPECT_EQ(console::menu_text, "(printplot) Configure Go");
   EXPECT_EQ(console::help_topic, 19);
   EXPECT_EQ(path(), "D");
 }
