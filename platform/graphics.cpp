@@ -23,6 +23,8 @@ TextScreen text;
 namespace {
 
 std::atomic<std::uint64_t> generation{0};
+std::atomic<void (*)()> watcher{nullptr};
+std::atomic<bool> watch_armed{false};
 Adapter detected = Adapter::ega;
 
 constexpr Palette ega_default_palette = {{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}};
@@ -238,6 +240,7 @@ bool read_image_header(const Image& image, ImageHeader& h) {
 
 void screen_changed() {
   generation.fetch_add(1);
+  screen_watch_notify();
 }
 
 std::array<std::uint8_t, 16> shown_colours() {
@@ -613,6 +616,22 @@ Framebuffer visual_framebuffer() {
 
 std::uint64_t screen_generation() {
   return gfx::generation.load();
+}
+
+void screen_watch(void (*on_change)()) {
+  gfx::watch_armed = false;
+  gfx::watcher = on_change;
+}
+
+void screen_watch_arm() {
+  gfx::watch_armed = true;
+}
+
+// Both sides are sequentially consistent: a presenter that arms and then
+// looks at the generation either sees a change or is called for it.
+void screen_watch_notify() {
+  if (!gfx::watch_armed.load() || !gfx::watch_armed.exchange(false)) return;
+  if (void (*on_change)() = gfx::watcher.load()) on_change();
 }
 
 std::uint32_t ega_rgb(int ega_colour) {

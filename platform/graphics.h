@@ -101,6 +101,13 @@ struct Framebuffer {
 Framebuffer visual_framebuffer();
 // Counts every change of what the visual page shows (drawing, palette, page flip).
 std::uint64_t screen_generation();
+// The window's presenter sleeps until something it shows changes. After
+// screen_watch_arm() the next change (a drawing on the visual page, a page
+// flip, the palette, the pointer) calls the watcher once, from whichever
+// thread made it, so a burst of drawing costs the presenter one wake-up.
+void screen_watch(void (*on_change)());
+void screen_watch_arm();
+void screen_watch_notify();
 // RGB of an EGA colour value: 0xAA for a channel's low bit, 0x55 for its high bit.
 std::uint32_t ega_rgb(int ega_colour);
 // Saves the visual page as PNG (640x350 colour; 720x348 black and white on Hercules).

@@ -1,13 +1,15 @@
 // Keyboard and mouse as the analyzer polls them: the key script first, then
 // what is typed into the window. The analyzer may run on its own thread while
 // the window feeds keys in, so everything here is under one lock, and a
-// waiting analyzer sleeps on a condition variable instead of spinning.
+// waiting analyzer sleeps on a condition variable until the window hands it
+// a key or a button change: an idle program wakes nobody.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 
+#include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/private/host_runtime.h"
 
@@ -19,7 +21,6 @@ constexpr std::uint8_t kTitleKey = 13;
 // A click the analyzer does not look at (its mouse is off) would block the
 // script for ever; after this many waits with the click unread it is dropped.
 constexpr int kUnreadClickWaits = 3;
-constexpr auto kIdleWait = std::chrono::milliseconds(20);
 constexpr auto kLivePause = std::chrono::milliseconds(10);
 // Button changes kept for an analyzer that is not looking at the mouse.
 constexpr std::size_t kWindowChangesKept = 16;
@@ -48,7 +49,10 @@ struct Input {
   int x1 = 0, x2 = 639, y1 = 0, y2 = 347;
   PointerView pointer;
 };
-Input input;
+// Never destroyed: exit() may run while the analyzer's thread still sleeps
+// on the condition variable (the display went away), and destroying a
+// condition variable that has a waiter blocks for ever.
+Input& input = *new Input;
 
 using Lock = std::unique_lock<std::mutex>;
 
@@ -261,7 +265,8 @@ void wait_for_input() {
     if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
     return;
   }
-  input.wake.wait_for(held, kIdleWait, [&] { return !input.typed.empty() || input.mouse_changed; });
+  // Mouse moves alone do not end the wait: the window draws the pointer itself.
+  input.wake.wait(held, [&] { return !input.typed.empty() || input.mouse_changed; });
 }
 
 void poll_for_input() {
@@ -291,22 +296,26 @@ void mouse_reset() {
   input.x1 = 0, input.x2 = 639, input.y1 = 0, input.y2 = 347;
   input.pointer.shown = false;
   input.pointer.shape = 0;
+  screen_watch_notify();
 }
 
 void mouse_set_range(int x1, int x2, int y1, int y2) {
   Lock held(input.lock);
   input.x1 = std::min(x1, x2), input.x2 = std::max(x1, x2);
   input.y1 = std::min(y1, y2), input.y2 = std::max(y1, y2);
+  screen_watch_notify();
 }
 
 void mouse_show() {
   Lock held(input.lock);
   input.pointer.shown = true;
+  screen_watch_notify();
 }
 
 void mouse_hide() {
   Lock held(input.lock);
   input.pointer.shown = false;
+  screen_watch_notify();
 }
 
 MouseState mouse_state() {
@@ -322,6 +331,7 @@ MouseState mouse_state() {
     input.script.pop_front();
     input.release_pending = true;
     input.unread_click_waits = 0;
+    screen_watch_notify();  // the pointer jumps to a script's click
   } else if (!input.window_changes.empty()) {
     input.mouse = input.window_changes.front();  // where that press or release happened
     input.window_changes.pop_front();
@@ -335,12 +345,14 @@ MouseState mouse_state() {
 void mouse_set_shape(int shape) {
   Lock held(input.lock);
   input.pointer.shape = std::clamp(shape, 0, 2);
+  screen_watch_notify();
 }
 
 void mouse_set_page(int page) {
   Lock held(input.lock);
   input.pointer.shown = false;
   input.pointer.page = page;
+  screen_watch_notify();
 }
 
 }  // namespace platform

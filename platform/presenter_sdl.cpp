@@ -21,7 +21,7 @@ namespace platform {
 namespace {
 
 constexpr int kMouseWidth = 640, kMouseHeight = 350;  // the driver's coordinates
-constexpr int kFrameIntervalMs = 16;                  // up to about 60 pictures a second
+constexpr int kDefaultRefreshHz = 60;                 // when the display does not say
 
 // Pointer pictures, 16 by 16: 'B' black, 'W' white, anything else transparent.
 using Shape = std::array<const char*, 16>;
@@ -84,6 +84,8 @@ struct Window {
   SDL_Texture* texture = nullptr;
   int texture_w = 0, texture_h = 0;
   Uint32 exit_event = 0;
+  Uint32 change_event = 0;  // the analyzer changed what the window shows
+  int frame_interval_ms = 1000 / kDefaultRefreshHz;
   std::thread::id main_thread;
   std::atomic<bool> active{false};
   RgbFrame frame;
@@ -153,7 +155,8 @@ void handle_event(const SDL_Event& e, bool& redraw) {
       break;
     default:
       if (e.type == win.exit_event) exit_program(0);  // the code is already settled
-      break;
+      break;  // a change event only wakes the loop, which then looks
+
   }
 }
 
@@ -182,6 +185,84 @@ void present() {
   SDL_RenderClear(win.renderer);
   SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
   SDL_RenderPresent(win.renderer);
+}
+
+// What the window shows, to tell whether a new picture is due.
+struct ShownState {
+  std::uint64_t generation = ~std::uint64_t{0};
+  PointerView pointer;
+  bool text_mode = false;
+  bool operator==(const ShownState& o) const {
+    return generation == o.generation && text_mode == o.text_mode &&
+           pointer.shown == o.pointer.shown && pointer.x == o.pointer.x &&
+           pointer.y == o.pointer.y && pointer.shape == o.pointer.shape &&
+           pointer.page == o.pointer.page;
+  }
+};
+
+ShownState shown_now() {
+  ShownState state;
+  state.generation = screen_generation();
+  state.pointer = input_pointer();
+  state.text_mode = in_text_mode();
+  return state;
+}
+
+// From any thread; SDL's event queue takes pushes from every thread.
+void push_change_event() {
+  SDL_Event e{};
+  e.type = win.change_event;
+  SDL_PushEvent(&e);
+}
+
+// Sleeps until an event arrives, or at most wait_ms when a picture is due
+// (negative: no picture is due, so only an event ends the sleep).
+void wait_for_events(int wait_ms, bool& redraw) {
+  SDL_Event e;
+  const int got = wait_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait_ms);
+  if (got == 0) return;
+  handle_event(e, redraw);
+  while (SDL_PollEvent(&e) != 0) handle_event(e, redraw);
+}
+
+// A GL renderer that Mesa runs on the processor costs far more than SDL's
+// own software renderer for one scaled picture.
+bool rendered_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::string_view(info.name).substr(0, 6) != "opengl") return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view gl(reinterpret_cast<const char*>(name));
+  constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
+  return std::any_of(std::begin(kSoftware), std::end(kSoftware),
+                     [&](std::string_view s) { return gl.find(s) != std::string_view::npos; });
+}
+
+SDL_Renderer* create_renderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer != nullptr) {
+    if (!rendered_in_software(renderer)) return renderer;
+    SDL_DestroyRenderer(renderer);
+  }
+  // The window's own surface straight to the display, not through GL again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// One picture per refresh of the display at most.
+int frame_interval_ms(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
+                         mode.refresh_rate > 0
+                     ? mode.refresh_rate
+                     : kDefaultRefreshHz;
+  return std::max(1, 1000 / hz);
 }
 
 }  // namespace
@@ -293,7 +374,7 @@ bool presenter_sdl_open(const HostOptions& options, std::string& error) {
   win.window = SDL_CreateWindow(options.program_name.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  if (win.window != nullptr) win.renderer = create_renderer(win.window);
   if (win.renderer == nullptr) {
     error = SDL_GetError();
     if (win.window != nullptr) SDL_DestroyWindow(win.window);
@@ -302,7 +383,9 @@ bool presenter_sdl_open(const HostOptions& options, std::string& error) {
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  win.exit_event = SDL_RegisterEvents(1);
+  win.exit_event = SDL_RegisterEvents(2);
+  win.change_event = win.exit_event + 1;
+  win.frame_interval_ms = frame_interval_ms(win.window);
   win.main_thread = std::this_thread::get_id();
   SDL_StartTextInput();
   speaker_open();
@@ -326,6 +409,7 @@ void presenter_sdl_request_exit() {
 
 void presenter_sdl_close() {
   if (!win.active.exchange(false)) return;
+  screen_watch(nullptr);
   speaker_close();
   if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
   SDL_DestroyRenderer(win.renderer);
@@ -334,37 +418,32 @@ void presenter_sdl_close() {
 }
 
 void presenter_sdl_run(void (*analyzer)()) {
+  screen_watch(push_change_event);
   std::thread([analyzer] {
     analyzer();
     exit_program(0);
   }).detach();
-  std::uint64_t shown_generation = ~std::uint64_t{0};
-  PointerView shown_pointer;
-  bool shown_text_mode = false;
+  ShownState shown;
   Uint32 last_present_ms = 0;
+  int wait_ms = 0;  // the first picture at once
   for (;;) {
     bool redraw = false;
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, kFrameIntervalMs) != 0) {
-      handle_event(e, redraw);
-      while (SDL_PollEvent(&e) != 0) handle_event(e, redraw);
+    wait_for_events(wait_ms, redraw);
+    const ShownState now = shown_now();
+    if (redraw || !(now == shown)) {
+      const Uint32 since_ms = SDL_GetTicks() - last_present_ms;
+      if (!redraw && since_ms < static_cast<Uint32>(win.frame_interval_ms)) {
+        wait_ms = win.frame_interval_ms - static_cast<int>(since_ms);
+        continue;
+      }
+      present();
+      last_present_ms = SDL_GetTicks();
+      shown = now;
     }
-    const std::uint64_t generation = screen_generation();
-    const PointerView pointer = input_pointer();
-    const bool text_mode = in_text_mode();
-    const bool pointer_moved = pointer.shown != shown_pointer.shown ||
-                               pointer.x != shown_pointer.x || pointer.y != shown_pointer.y ||
-                               pointer.shape != shown_pointer.shape ||
-                               pointer.page != shown_pointer.page;
-    if (!redraw && !pointer_moved && generation == shown_generation && text_mode == shown_text_mode)
-      continue;
-    const Uint32 now_ms = SDL_GetTicks();
-    if (!redraw && now_ms - last_present_ms < kFrameIntervalMs) continue;
-    present();
-    last_present_ms = now_ms;
-    shown_generation = generation;
-    shown_pointer = pointer;
-    shown_text_mode = text_mode;
+    // Armed only now that the picture is up to date; a change made before
+    // the arming has no event of its own, so look once more.
+    screen_watch_arm();
+    wait_ms = shown_now() == shown ? -1 : 0;
   }
 }
 
