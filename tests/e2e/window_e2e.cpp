@@ -64,6 +64,19 @@ bool log_has(const std::string& path, const std::string& line) {
   return false;
 }
 
+// Times the program's threads went to sleep so far (each one a wake-up later).
+long voluntary_switches(pid_t pid) {
+  long total = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string l; std::getline(status, l);)
+      if (l.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(l.substr(24));
+  }
+  return total;
+}
+
 bool wait_for(const std::string& path, const std::string& line) {
   for (int i = 0; i < 200; ++i) {
     if (log_has(path, line)) return true;
@@ -120,6 +133,21 @@ TEST_F(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
   ASSERT_EQ(std::system(click.c_str()), 0);
   EXPECT_TRUE(wait_for(log, "menu (display) Format Show Printplot Title Mic_correction Ovrlay"))
       << "the click on Display was lost";
+}
+
+// Idle at the top menu, nothing changes, so nothing may wake: a timed wait of
+// a few milliseconds anywhere would show as hundreds of sleeps here.
+TEST_F(WindowHost, IdleAtTheMenuWakesNobody) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string log = dir + "/events.log";
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "D"}, dir);
+  ASSERT_FALSE(window_of("analyzer87").empty());
+  ASSERT_TRUE(wait_for(log, "menu (display) Format Show Printplot Title Mic_correction Ovrlay"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last picture is shown
+  const long before = voluntary_switches(analyzer.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_LT(voluntary_switches(analyzer.pid) - before, 20);
 }
 
 TEST_F(WindowHost, ScaleIsClampedToWhatFitsTheDisplay) {

@@ -339,6 +339,43 @@ TEST_F(Graphics, DrawingOnAHiddenPageDoesNotShow) {
   EXPECT_EQ(active_page(), 0);
 }
 
+int watch_calls = 0;
+void count_watch_call() {
+  ++watch_calls;
+}
+
+// The presenter is woken once per arming, however much is drawn, and never
+// by drawing it cannot see.
+TEST_F(Graphics, ScreenWatchCallsOncePerArmingForVisibleChanges) {
+  screen_watch(count_watch_call);
+  watch_calls = 0;
+  set_color(7);
+  line(0, 0, 5, 0);
+  EXPECT_EQ(watch_calls, 0) << "not armed";
+
+  screen_watch_arm();
+  set_active_page(1);
+  line(0, 0, 5, 0);
+  EXPECT_EQ(watch_calls, 0) << "a hidden page";
+  set_active_page(0);
+  line(0, 1, 5, 1);
+  line(0, 2, 5, 2);
+  out_text_xy(0, 10, "burst");
+  EXPECT_EQ(watch_calls, 1);
+
+  screen_watch_arm();
+  set_visual_page(1);
+  EXPECT_EQ(watch_calls, 2);
+  screen_watch_arm();
+  screen_watch_notify();  // the pointer changed
+  EXPECT_EQ(watch_calls, 3);
+
+  screen_watch(nullptr);
+  screen_watch_arm();
+  line(0, 3, 5, 3);
+  EXPECT_EQ(watch_calls, 3);
+}
+
 TEST_F(Graphics, EgaColourValues) {
   const std::pair<int, std::uint32_t> cases[] = {{0, 0x000000},  {1, 0x0000AA},  {4, 0xAA0000},
                                                  {7, 0xAAAAAA},  {20, 0xAA5500}, {56, 0x555555},

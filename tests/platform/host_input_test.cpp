@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/host.h"
 #include "platform/private/host_runtime.h"
 
@@ -187,9 +190,27 @@ TEST(HostInput, WindowKeysComeAfterTheScript) {
   EXPECT_EQ(read_key(), 't');
   EXPECT_EQ(read_key(), 0);
   EXPECT_EQ(read_key(), 0x3B);
-  wait_for_input();  // a window waits (briefly) instead of ending the run
-  input_mouse_event(10, 20, 1);
+  // A window sleeps until it hands over a button change; a move alone does
+  // not end the wait (a hang here fails the test by its time-out).
+  std::thread window([] {
+    input_mouse_event(5, 5, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    input_mouse_event(10, 20, 1);
+  });
+  wait_for_input();
+  window.join();
   EXPECT_EQ(mouse_state().buttons, 1);
+}
+
+TEST(HostInput, WindowWaitEndsWhenAKeyIsTyped) {
+  start("", false);
+  std::thread window([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::uint8_t key = 'q';
+    input_push_keys(&key, 1);
+  });
+  EXPECT_EQ(read_key(), 'q');
+  window.join();
 }
 
 }  // namespace
