@@ -37,6 +37,8 @@ struct BenchParameters {
   double busy_polls = 200;       // status reads with the busy line up after a start
   std::string mic_ir;            // file standing in for the whole MIC path; empty: none
   std::vector<double> mic_ir_counts;  // its samples
+
+  bool operator==(const BenchParameters&) const = default;
 };
 
 // Sets one parameter from its text; false with a message naming the problem.
