@@ -103,7 +103,7 @@ cd antialias_filter(double w, double rate_hz) {
   const double x = w / (2 * std::numbers::pi * 0.3 * rate_hz);  // s = jx
   cd denominator = 1;
   for (double d : section_dampings()) denominator *= cd(1 - x * x, d * x);
-  return 1.0 / denominator;
+  return std::conj(denominator) / std::norm(denominator);  // |denominator|^2 = 1 + x^16
 }
 
 cd response_of(const BenchParameters& p, const Driver& d, BenchInput input, double w) {
@@ -120,18 +120,33 @@ cd response_of(const BenchParameters& p, const Driver& d, BenchInput input, doub
   return 0;
 }
 
+// e^(+j 2 pi k / N) for k < N/2, N the longest transform this thread has
+// asked for; a shorter one takes every (N/n)th entry. Each entry comes from
+// the sine and cosine themselves rather than from a running product.
+const std::vector<cd>& twiddles(std::size_t n) {
+  thread_local std::vector<cd> table;
+  if (2 * table.size() < n) {
+    table.resize(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k)
+      table[k] = std::polar(1.0, 2 * std::numbers::pi * static_cast<double>(k) /
+                                     static_cast<double>(n));
+  }
+  return table;
+}
+
 // The real signal of n samples whose spectrum has the bins 0..n/2 given (the
 // others are their conjugates), through a complex transform of half the
 // length: the even samples come out as its real parts, the odd ones as its
 // imaginary parts.
 std::vector<double> real_inverse_fft(const std::vector<cd>& half) {
   const std::size_t m = half.size() - 1;  // n / 2
-  const double step = std::numbers::pi / static_cast<double>(m);  // 2 pi / n
+  const std::vector<cd>& table = twiddles(2 * m);
+  const std::size_t stride = table.size() / m;
   std::vector<cd> z(m);
   for (std::size_t k = 0; k < m; ++k) {
     const cd upper = std::conj(half[m - k]);  // bin k + n/2
     const cd even = (half[k] + upper) / 2.0;
-    const cd odd = (half[k] - upper) / 2.0 * std::polar(1.0, step * static_cast<double>(k));
+    const cd odd = (half[k] - upper) / 2.0 * table[k * stride];  // e^(j 2 pi k / n)
     z[k] = even + cd(0, 1) * odd;
   }
   fft(z, true);
@@ -186,17 +201,22 @@ void fft(std::vector<std::complex<double>>& x, bool inverse) {
     j ^= bit;
     if (i < j) std::swap(x[i], x[j]);
   }
+  const std::vector<cd>& table = twiddles(n);
+  const std::size_t table_n = 2 * table.size();
+  const double sign = inverse ? 1 : -1;  // the inverse turns the other way
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = 2 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
-    const cd step = std::polar(1.0, angle);
+    const std::size_t half = len / 2, stride = table_n / len;
     for (std::size_t i = 0; i < n; i += len) {
-      cd twiddle = 1;
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const cd a = x[i + k];
-        const cd b = x[i + k + len / 2] * twiddle;
-        x[i + k] = a + b;
-        x[i + k + len / 2] = a - b;
-        twiddle *= step;
+      for (std::size_t k = 0; k < half; ++k) {
+        // The product written out: std::complex's checks for infinities
+        // cost more than the butterfly itself.
+        const cd w = table[k * stride];
+        const double w_im = sign * w.imag();
+        const cd a = x[i + k], b = x[i + k + half];
+        const double re = b.real() * w.real() - b.imag() * w_im;
+        const double im = b.real() * w_im + b.imag() * w.real();
+        x[i + k] = cd(a.real() + re, a.imag() + im);
+        x[i + k + half] = cd(a.real() - re, a.imag() - im);
       }
     }
   }
