@@ -29,12 +29,11 @@ void BM_FrequencyResponseRedraw(benchmark::State& state) {
   if (!screen_open) {
     screen::graphics_start();
     display::start_display();
-    display::install_plot_hooks();
     screen_open = true;
   }
   prepare_response(static_cast<int>(state.range(0)));
   set_smoothing(static_cast<int>(state.range(1)));
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   for (auto _ : state) {
     display::redraw_display();
     benchmark::ClobberMemory();

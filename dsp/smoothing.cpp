@@ -37,9 +37,9 @@ bool set_smoothing(int smoothing) {
   return false;
 }
 
-wide smoothed_power(const ComplexBlock& block, int a) {
+wide smoothed_power(const ComplexBlock& block, int a, bool smoothed) {
   const wide floor_power = wide(kPowerFloor);
-  if (settings.smoothing == 0 || settings.smoothing_suspended) {
+  if (settings.smoothing == 0 || !smoothed) {
     wide m = block.cached_magnitude(a);
     return std::max(m * m, floor_power);
   }
@@ -73,8 +73,8 @@ wide level_offset_db(bool spl_scaling) {
   return settings.frequency_gain;
 }
 
-wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling) {
-  return level_db_of_power(smoothed_power(block, bin)) + level_offset_db(spl_scaling);
+wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed) {
+  return level_db_of_power(smoothed_power(block, bin, smoothed)) + level_offset_db(spl_scaling);
 }
 
 WideComplex apply_delay(WideComplex value, wide delay_s, wide f_hz) {

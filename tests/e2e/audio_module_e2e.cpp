@@ -144,8 +144,8 @@ TEST_P(AudioModule, AnMlsRecordAtTheLowRateRunsThroughACardThatHearsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, AudioModule, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
-                         [](const auto& info) {
-                           return std::string(info.index == 0 ? "analyzer87" : "analyzer");
+                         [](const auto& param_info) {
+                           return std::string(param_info.index == 0 ? "analyzer87" : "analyzer");
                          });
 
 TEST(AudioModuleFaults, AMissingDeviceIsTheModulesNoResponseAndTheAnalyzerGoesOn) {

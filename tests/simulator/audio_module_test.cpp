@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{false, false, true, 937}, PathCase{false, true, true, 2500},
                       PathCase{true, false, true, 1500}, PathCase{true, true, true, 937},
                       PathCase{false, false, false, 700}, PathCase{true, true, false, 3001}),
-    [](const auto& info) {
-      const PathCase& c = info.param;
+    [](const auto& param_info) {
+      const PathCase& c = param_info.param;
       return std::string(c.low_rate ? "low" : "high") + (c.mls ? "Mls" : "Impulse") +
              (c.loop ? "Loop" : "Calibrated") + std::to_string(c.latency_frames);
     });
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(MissingStalledDropping, CardFaults,
                          ::testing::Values(FaultCase{FakeAudioDevice::Fault::missing, "missing"},
                                            FaultCase{FakeAudioDevice::Fault::stalls, "stalls"},
                                            FaultCase{FakeAudioDevice::Fault::drops, "drops"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST(SoundCardModule, ALoopChannelThatHearsNothingIsNoResponseNotAShiftedRecord) {
   platform::AudioModuleOptions options;
