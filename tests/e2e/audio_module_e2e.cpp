@@ -138,7 +138,7 @@ TEST_P(AudioModule, AnMlsRecordAtTheLowRateRunsThroughACardThatHearsNothing) {
   EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
   EXPECT_EQ(r.starting("busy  SAMP:MLS").size(), 1u);
   EXPECT_TRUE(r.starting("beep").empty());
-  EXPECT_TRUE(r.has("text 7 334 MKR1: 0.000msec: 0.00000    \x7F= 266.146msec (91.55m)   "
+  EXPECT_TRUE(r.has("text 7 334 MKR1: 0.000msec: 0.00000    \u0394= 266.146msec (91.55m)   "
                     "MKR2: 266.1msec: 0.00000"))
       << "silence in, nothing out";
 }
