@@ -63,8 +63,10 @@ std::vector<double> plain_periodic_response(const std::vector<double>& h) {
   for (std::size_t i = 0; i < h.size(); ++i) folded[i % kSamples] += h[i];
   const auto& chips = simulator::mls_chips();
   std::vector<double> y(kSamples, 0.0);
-  for (int n = 0; n < kSamples; ++n)
-    for (int m = 0; m < kSamples; ++m) y[n] += folded[m] * chips[(n - m + kSamples) % kSamples];
+  for (int m = 0; m < kSamples; ++m) {
+    for (int n = 0; n < m; ++n) y[n] += folded[m] * chips[n - m + kSamples];
+    for (int n = m; n < kSamples; ++n) y[n] += folded[m] * chips[n - m];
+  }
   return y;
 }
 
