@@ -65,10 +65,10 @@ bool same_responses(const BenchParameters& before, const BenchParameters& after)
 }
 
 // The bench as a measurement source: the record is ready at once, but the
-// busy line stays up for busy_polls status reads so that the module behaves
-// the same under any clock. On the real clock it also stays up for the time
-// the real module takes to capture the record, so a program that measures
-// again and again waits as it would on the bench instead of spinning.
+// busy line stays up for busy_polls status reads, so that the analyzer's wait
+// for it is taken on the virtual clock too. On the real clock it also stays up
+// for the time the real module takes to capture the record, so a program that
+// measures again and again waits as it would on the bench instead of spinning.
 class BenchSource final : public MeasurementSource {
  public:
   explicit BenchSource(BenchParameters p) : p_(std::move(p)) { reseed(); }
