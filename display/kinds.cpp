@@ -43,7 +43,8 @@ constexpr DisplayKindTraits kTraits[] = {
      show_time_and_response, fit_time_and_response_markers},
     {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_frequency_response,
      fit_present_response_markers},
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, nullptr, nullptr},  // waterfall
+    // The waterfall.
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, nullptr, nullptr},
     {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, show_impedance,
      fit_impedance_markers},
     {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, show_driver_data,

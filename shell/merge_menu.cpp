@@ -146,11 +146,12 @@ void view_menu() {
     MergeView view;
     display::DisplayKind kind;
   };
-  static constexpr Choice kChoices[] = {{'M', MergeView::magnitude, merge_previews},
-                                        {'A', MergeView::angle, merge_previews},
-                                        {'G', MergeView::both, merge_previews},
-                                        {'R', MergeView::magnitude_and_response, merge_and_magnitude},
-                                        {'N', MergeView::angle_and_response, merge_and_phase}};
+  static constexpr Choice kChoices[] = {
+      {'M', MergeView::magnitude, merge_previews},
+      {'A', MergeView::angle, merge_previews},
+      {'G', MergeView::both, merge_previews},
+      {'R', MergeView::magnitude_and_response, merge_and_magnitude},
+      {'N', MergeView::angle_and_response, merge_and_phase}};
   const char key = read_command_key();
   for (const Choice& c : kChoices) {
     if (c.key != key) continue;
