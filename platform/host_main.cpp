@@ -152,7 +152,10 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
       if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
       std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
                    name, error.c_str());
-      return 1;
+      log_event("exit", "1");
+      log_close();
+      std::fflush(stderr);
+      std::_Exit(1);  // ends as exit_program does, without the exit handlers
     }
   }
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
