@@ -62,7 +62,7 @@ int highest_plotted_bin(const ComplexBlock& block) {
 namespace {
 
 // How a curve is drawn. A measured curve follows the settings' gate (one
-// longer than the block is cut to it once the first bin is known) and their
+// longer than the block is cut to it when the markers are fitted) and their
 // smoothing; the calibration and microphone curves bring a gate of their own
 // and are drawn unsmoothed.
 struct CurveOptions {
@@ -491,11 +491,11 @@ void fit_frequency_markers(const ComplexBlock& block) {
   fit_frequency_markers(block.point_count, block.rate, CurveOptions{});
 }
 
-}  // namespace
-
 void fit_response_markers() {
   fit_frequency_markers(frequency_block);
 }
+
+}  // namespace
 
 void fit_present_response_markers() {
   if (settings.frequency_data_present) fit_response_markers();

@@ -27,7 +27,7 @@ void install_hooks() {
   console::directory_highlight = {files::move_listing_highlight, files::pick_listed_name,
                                   files::forget_listing_highlight};
 
-  // Each record changes what the time markers may span.
+  // Collect and Repeat set the record size and the markers: each time view fits them first.
   acquire::redraw_time_view = redraw_impulse_display;
   acquire::redraw_views = redraw_impulse_display;
   acquire::prepare_collect_screen = display::prepare_collect_screen;
