@@ -43,6 +43,8 @@ void BM_Waterfall(benchmark::State& state) {
   set_smoothing(0);
   state.SetLabel(kReal48Build ? "48-bit real" : "float, long double arithmetic");
 }
-BENCHMARK(BM_Waterfall)->ArgsProduct({{45, 179}, {512, 4096}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Waterfall)
+    ->ArgsProduct({{45, 179}, {512, 4096}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -103,8 +103,8 @@ void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power
     const Span span = smoothing_span(a, top);
     const long count = span.hi - span.lo + 1;
     // A span without any bin of the band (bin 0) has no magnitude to show.
-    power[a - first] = count <= 0 ? wide(kPowerFloor)
-                                  : power_of_magnitude(wide(span_sum(span)) / wide(count));
+    power[a - first] =
+        count <= 0 ? wide(kPowerFloor) : power_of_magnitude(wide(span_sum(span)) / wide(count));
   }
 }
 
