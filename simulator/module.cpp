@@ -76,7 +76,7 @@ class SimulatedModule final : public platform::PortDevice {
       reading_ = false;
     } else if (armed_ && strobe) {
       armed_ = false;
-      capture();
+      if (!wears_out()) capture();
     } else if (reading_ && strobe && nibble_select(value) == 2 && select_ != 2) {
       ++index_;  // the high nibble of the next sample is asked for
     }
@@ -94,13 +94,24 @@ class SimulatedModule final : public platform::PortDevice {
 
   bool set_parameter(std::string_view name, std::string_view value, std::string& error) override {
     const double old_seed = p_.seed;
+    const double old_dead_after = p_.dead_after;
     if (!set_bench_parameter(p_, name, value, error)) return false;
     cache_.clear();
     if (p_.seed != old_seed) reseed();
+    if (p_.dead_after != old_dead_after) records_served_ = 0;
     return true;
   }
 
  private:
+  // A module that has served its dead_after records stops answering, as one
+  // with dead=1 does; reviving it ({sim dead=0}) gives it as many again.
+  bool wears_out() {
+    if (p_.dead_after == 0 || records_served_ < p_.dead_after) return false;
+    p_.dead = 1;
+    records_served_ = 0;
+    return true;
+  }
+
   void reseed() {
     rng_.seed(static_cast<std::uint64_t>(p_.seed));
     spare_ready_ = false;
@@ -163,6 +174,7 @@ class SimulatedModule final : public platform::PortDevice {
     busy_reads_left_ = static_cast<long>(p_.busy_polls);
     reading_ = true;
     index_ = -1;
+    ++records_served_;
   }
 
   int current_nibble() const {
@@ -191,6 +203,7 @@ class SimulatedModule final : public platform::PortDevice {
   int select_ = 3;
   int index_ = -1;
   long busy_reads_left_ = 0;
+  double records_served_ = 0;  // since dead_after was set or the module last went dead
 };
 
 }  // namespace
