@@ -1,5 +1,6 @@
 // Smoothing, delay and level scaling: how a stored spectrum is presented.
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/dsp.h"
 #include "dsp/private/wide_math.h"
@@ -78,9 +79,19 @@ void sum_magnitudes(const ComplexBlock& block, long last) {
   }
 }
 
-long double span_sum(Span span) {
+long double span_sum(const ComplexBlock& block, Span span) {
   const long below = span.lo - 1;
-  return (sums.sum[span.hi] - sums.sum[below]) + (sums.lost[span.hi] - sums.lost[below]);
+  if (std::isfinite(sums.sum[span.hi])) {
+    return (sums.sum[span.hi] - sums.sum[below]) + (sums.lost[span.hi] - sums.lost[below]);
+  }
+  // Past an overflowed bin (an infinite magnitude) the running sums hold no
+  // differences any more; such a span is summed afresh, so it shows what it
+  // holds and not what lies below it.
+  long double sum = 0;
+  for (long i = span.lo; i <= span.hi; ++i) {
+    sum += static_cast<long double>(wide(block.cached_magnitude(static_cast<int>(i))));
+  }
+  return sum;
 }
 
 wide power_of_magnitude(wide m) {
@@ -103,8 +114,8 @@ void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power
     const Span span = smoothing_span(a, top);
     const long count = span.hi - span.lo + 1;
     // A span without any bin of the band (bin 0) has no magnitude to show.
-    power[a - first] =
-        count <= 0 ? wide(kPowerFloor) : power_of_magnitude(wide(span_sum(span)) / wide(count));
+    power[a - first] = count <= 0 ? wide(kPowerFloor)
+                                  : power_of_magnitude(wide(span_sum(block, span)) / wide(count));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "dsp/dsp.h"
@@ -157,6 +158,22 @@ TEST_F(DspSmoothing, RunningSumsAgreeWithSpanSumsForEveryBin) {
   smoothed_powers(frequency_block, 700, 900, curve);
   for (int a = 700; a <= 900; ++a)
     EXPECT_EQ(ld(curve[a - 700]), ld(smoothed_power(frequency_block, a)));
+}
+
+TEST_F(DspSmoothing, AnOverflowedBinSpoilsOnlyTheSpansThatHoldIt) {
+  if (kReal48Build) GTEST_SKIP() << "a 48-bit real holds no infinity";
+  frequency_block.cached_magnitude(50) = std::numeric_limits<real>::infinity();
+  set_smoothing(1);
+  static wide curve[256];
+  smoothed_powers(frequency_block, 0, 255, curve);
+  for (int a = 1; a < 256; ++a) {
+    const DirectSum want = direct_sum(frequency_block, a);
+    if (std::isinf(ld(want.power))) {
+      EXPECT_TRUE(std::isinf(ld(curve[a]))) << a;
+    } else {
+      EXPECT_NEAR(ld(curve[a]), ld(want.power), 1e-12L * ld(want.power)) << a;
+    }
+  }
 }
 
 TEST_F(DspSmoothing, ABlockNeverFilledShowsNothing) {
