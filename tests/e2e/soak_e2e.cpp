@@ -141,8 +141,8 @@ std::vector<std::uint8_t> without_stamp(std::vector<std::uint8_t> bytes) {
 class Soak : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Soak, CyclingImpedanceKeepsItsMemoryFlatAndItsResultsTheSame) {
-  const int short_records = kSanitized ? 100 : 1000;
-  const int long_records = kSanitized ? 300 : 10000;
+  const int short_records = kSanitized ? 200 : 1000;
+  const int long_records = kSanitized ? 1000 : 10000;
   const SoakRun runs[] = {run_records(GetParam(), short_records),
                           run_records(GetParam(), long_records)};
   const auto first_cycles = cycles_of(runs[0].log);
