@@ -1,5 +1,6 @@
 // The Collect and Repeat commands: records in a loop, keys between records.
 #include "acquire/acquire.h"
+#include "console/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -9,9 +10,7 @@ namespace {
 
 void no_view() {}
 
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kExtendedKey = 0;
-constexpr std::uint8_t kF4Scan = 62;
 
 // One key as the BIOS gives it: an extended key is 0 then its scan code, read
 // together so that a scan code is never taken for a plain key.
@@ -26,7 +25,7 @@ Key read_whole_key() {
 }
 
 bool aborts(Key key) {
-  return !key.extended && (key.code == kEsc || key.code == '*' || key.code == '\\');
+  return !key.extended && (key.code == console::kKeyEscape || key.code == '*' || key.code == '\\');
 }
 
 bool record_shown() {
@@ -118,7 +117,7 @@ CollectResult repeat_live() {
       continue;
     }
     const Key key = read_whole_key();
-    if (!(key.extended && key.code == kF4Scan)) break;
+    if (!(key.extended && key.code == console::scan_f4)) break;
     settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);
     status_changed();
   }

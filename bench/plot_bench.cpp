@@ -47,13 +47,11 @@ void open_screen() {
   if (screen_open) return;
   screen::graphics_start();
   display::start_display();
-  display::install_plot_hooks();
   display::install_marker_hooks();
-  display::install_merge_hooks();
   screen_open = true;
 }
 
-void redraw(benchmark::State& state, int kind, int n, int smoothing) {
+void redraw(benchmark::State& state, display::DisplayKind kind, int n, int smoothing) {
   open_screen();
   prepare_data(n);
   set_smoothing(smoothing);
@@ -68,7 +66,8 @@ void redraw(benchmark::State& state, int kind, int n, int smoothing) {
 
 // Arguments: points, smoothing.
 void BM_FrequencyResponseRedraw(benchmark::State& state) {
-  redraw(state, 3, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  redraw(state, display::DisplayKind::response, static_cast<int>(state.range(0)),
+         static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_FrequencyResponseRedraw)
     ->ArgsProduct({{256, 1024, 4096}, {std::begin(kSmoothings), std::end(kSmoothings)}})
@@ -76,7 +75,8 @@ BENCHMARK(BM_FrequencyResponseRedraw)
 
 // Arguments: display kind, smoothing; 4096 points.
 void BM_SmoothedDisplayRedraw(benchmark::State& state) {
-  redraw(state, static_cast<int>(state.range(0)), kMaxPoints, static_cast<int>(state.range(1)));
+  redraw(state, static_cast<display::DisplayKind>(state.range(0)), kMaxPoints,
+         static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_SmoothedDisplayRedraw)
     ->ArgsProduct({{2, 6, 9, 11}, {std::begin(kSmoothings), std::end(kSmoothings)}})

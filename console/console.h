@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "dsp/real.h"
+#include "screen/screen.h"
 
 namespace console {
 
@@ -104,6 +106,13 @@ void stop_recording();
 // next_input_key, so that a new recording does not start with it.
 void drop_pending_scan();
 
+// The one wait for input, without spinning: the next key (through
+// next_input_key, so macros play back and recordings record), or what the
+// caller's click handler makes of a mouse press. A press the handler answers
+// with nullopt is ignored and the wait goes on. The pointer shows meanwhile.
+using ClickHandler = std::function<std::optional<char>(const screen::MouseFlags&)>;
+char wait_for_key_or_click(const ClickHandler& on_click);
+
 // The hotkey of a word: its last capital letter or digit, kNoMouseKey if none.
 char word_mouse_key(std::string_view word);
 
@@ -123,6 +132,17 @@ void clear_status_box_top();
 enum class Buttons { ok, yes_no, ok_no, left_right, down_up_ok };
 void draw_buttons(Buttons kind);
 
+// The button box under the status box: three buttons of 29 by 14 pixels in
+// one row; a click counts on the row inside their frames. The "Shft-F1 for
+// HELP" text above them opens the help viewer.
+struct ButtonBox {
+  static constexpr int top = 26, bottom = 39;
+  static constexpr int left[3] = {523, 563, 603};
+  static constexpr int width = 28;
+  static constexpr int click_top = 27, click_bottom = 38;
+  static constexpr int help_top = 15, help_bottom = 23, help_left = 493, help_right = 621;
+};
+
 // --- entry ----------------------------------------------------------------------------
 
 // What the editor is asking for: selects its buttons, what the up/down keys do
@@ -139,8 +159,8 @@ enum EntryMode : int {
   entry_small = 9,      // small number within the spin bounds: down / up / ok
 };
 
-// Set by the caller before a prompt (one of EntryMode).
-extern int entry_mode;
+// Set by the caller before a prompt.
+extern EntryMode entry_mode;
 // Bound only the up/down stepping of modes 8 and 9; typed values are not checked.
 extern std::uint16_t spin_largest;
 extern std::uint16_t spin_smallest;

@@ -11,7 +11,7 @@
 
 namespace console {
 
-int entry_mode = entry_number;
+EntryMode entry_mode = entry_number;
 std::uint16_t spin_largest = 0;
 std::uint16_t spin_smallest = 0;
 std::string default_text;
@@ -89,7 +89,7 @@ void take_sign(std::string_view text, std::size_t& i) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
 }
 
-std::optional<Buttons> buttons_of(int mode) {
+std::optional<Buttons> buttons_of(EntryMode mode) {
   switch (mode) {
     case entry_directory:
     case entry_number:
@@ -184,20 +184,15 @@ char directory_click(std::string& text, int x, int y) {
   return static_cast<char>(kNoMouseKey);
 }
 
-// Waits for a key (upper case) or a click, without spinning.
+// Waits for a key (upper case) or a click; every click ends the wait.
 char wait_entry_key(std::string& text) {
-  for (;;) {
-    if (screen::mouse.enabled && screen::button_pressed()) {
-      screen::pointer_hide();
-      const screen::MouseFlags& m = screen::mouse;
-      char key = entry_click_key(m.x, m.y, m.buttons);
-      if (key == kNoMouseKey && entry_mode == entry_directory && (m.buttons & kLeftButton))
-        key = directory_click(text, m.x, m.y);
-      return key;
-    }
-    if (platform::key_waiting() || !playback_buffer.empty()) return upper(next_input_key());
-    platform::wait_for_input();
-  }
+  return upper(wait_for_key_or_click([&text](const screen::MouseFlags& m) -> std::optional<char> {
+    screen::pointer_hide();
+    char click = entry_click_key(m.x, m.y, m.buttons);
+    if (click == kNoMouseKey && entry_mode == entry_directory && (m.buttons & kLeftButton))
+      click = directory_click(text, m.x, m.y);
+    return click;
+  }));
 }
 
 void leave_cancelled() {
@@ -234,9 +229,12 @@ char entry_click_key(int x, int y, int buttons) {
   if (buttons & kRightButton) return kKeyEscape;
   if (buttons & kMiddleButton) return kKeyEnter;
   if (!(buttons & kLeftButton)) return static_cast<char>(kNoMouseKey);
-  const int mode = entry_mode;
-  if (mode == entry_notice && within(y, 15, 23) && within(x, 493, 621)) return kClickHelp;
-  if (!within(y, 27, 38)) return static_cast<char>(kNoMouseKey);
+  const EntryMode mode = entry_mode;
+  if (mode == entry_notice && within(y, ButtonBox::help_top, ButtonBox::help_bottom) &&
+      within(x, ButtonBox::help_left, ButtonBox::help_right))
+    return kClickHelp;
+  if (!within(y, ButtonBox::click_top, ButtonBox::click_bottom))
+    return static_cast<char>(kNoMouseKey);
   const bool first = mode == entry_directory ? within(x, 524, 550) : within(x, 522, 550);
   const bool second = mode == entry_directory ? within(x, 562, 592) : within(x, 562, 590);
   const bool third = within(x, 602, 630);

@@ -85,9 +85,9 @@ struct PathKey {
   bool save;  // come back to where the key was pressed
 };
 constexpr PathKey kPathKeys[] = {
-    {scan_f9, "DFD", true},         {scan_f10, "DS", false},        {scan_shift_f2, "DPG", true},
-    {scan_shift_f3, "AR", false},   {scan_shift_f4, "DFSSN", false}, {scan_shift_f5, "DFRL", true},
-    {scan_shift_f6, "DFRU", true},  {scan_shift_f7, "DSF", false},  {scan_shift_f10, "TMV", false},
+    {scan_f9, "DFD", true},        {scan_f10, "DS", false},         {scan_shift_f2, "DPG", true},
+    {scan_shift_f3, "AR", false},  {scan_shift_f4, "DFSSN", false}, {scan_shift_f5, "DFRL", true},
+    {scan_shift_f6, "DFRU", true}, {scan_shift_f7, "DSF", false},   {scan_shift_f10, "TMV", false},
     {scan_alt_c, "SLPR", false},
 };
 
@@ -177,7 +177,9 @@ ClickKey translate_click(const screen::MouseFlags& m) {
       if (x >= z.first_x && x <= z.last_x) return {z.key, false};
     return {kNeutralCode, false};
   }
-  if (y >= 15 && y <= 23 && x >= 493 && x <= 621) return extended(scan_shift_f1);
+  if (y >= ButtonBox::help_top && y <= ButtonBox::help_bottom && x >= ButtonBox::help_left &&
+      x <= ButtonBox::help_right)
+    return extended(scan_shift_f1);
   if (y >= 324 && y <= 332) {
     if (plot.markers) return strip_click(x);
     return {kNeutralCode, false};
@@ -283,20 +285,12 @@ char read_command_key() {
     restore_path();
     key = kNeutralCode;
   } else {
-    for (;;) {
-      if (screen::button_pressed()) {
-        screen::pointer_hide();
-        ClickKey click = translate_click(screen::mouse);
-        key = click.key;
-        is_extended = click.extended;
-        break;
-      }
-      if (platform::key_waiting() || !playback_buffer.empty()) {
-        key = next_input_key();
-        break;
-      }
-      platform::wait_for_input();
-    }
+    key = wait_for_key_or_click([&is_extended](const screen::MouseFlags& m) -> std::optional<char> {
+      screen::pointer_hide();
+      const ClickKey click = translate_click(m);
+      is_extended = click.extended;
+      return click.key;
+    });
   }
 
   if (key == 0 || is_extended) {
@@ -387,6 +381,18 @@ char next_input_key() {
   return static_cast<char>(platform::read_key());
 }
 
+char wait_for_key_or_click(const ClickHandler& on_click) {
+  for (;;) {
+    screen::pointer_show();
+    if (screen::button_pressed()) {
+      if (const std::optional<char> key = on_click(screen::mouse)) return *key;
+      continue;
+    }
+    if (platform::key_waiting() || !playback_buffer.empty()) return next_input_key();
+    platform::wait_for_input();
+  }
+}
+
 void drop_pending_scan() { pending_scan = 0; }
 
 void stop_recording() {
@@ -415,7 +421,8 @@ struct Button {
   int fill;
   bool white_frame;
 };
-constexpr Button kButtons[3] = {{523, 7, false}, {563, 12, true}, {603, 12, true}};
+constexpr Button kButtons[3] = {
+    {ButtonBox::left[0], 7, false}, {ButtonBox::left[1], 12, true}, {ButtonBox::left[2], 12, true}};
 
 struct Label {
   const char* text;
@@ -424,7 +431,7 @@ struct Label {
 
 void draw_button(int index, Label label) {
   const Button& b = kButtons[index];
-  platform::set_viewport(b.x, 26, b.x + 28, 39);
+  platform::set_viewport(b.x, ButtonBox::top, b.x + ButtonBox::width, ButtonBox::bottom);
   screen::clear_region(b.fill);
   screen::set_draw_colour(b.white_frame ? 15 : 0);
   platform::rectangle(1, 1, 27, 12);
@@ -437,7 +444,7 @@ void draw_button(int index, Label label) {
 void draw_buttons(Buttons kind) {
   static const char kDown[] = {25, 0}, kUp[] = {24, 0};
   screen::pointer_hide();
-  platform::set_viewport(495, 26, 639, 39);
+  platform::set_viewport(495, ButtonBox::top, 639, ButtonBox::bottom);
   screen::clear_region(0);
   struct Row {
     Buttons kind;
@@ -462,16 +469,12 @@ namespace {
 
 // Waits for a key or a click that means something in this mode.
 char wait_key_or_click() {
-  for (;;) {
-    if (screen::mouse.enabled) screen::pointer_show();
-    if (screen::button_pressed()) {
-      char key = entry_click_key(screen::mouse.x, screen::mouse.y, screen::mouse.buttons);
-      if (key != kNoMouseKey) return key;
-      continue;
-    }
-    if (platform::key_waiting() || !playback_buffer.empty()) return upper(next_input_key());
-    platform::wait_for_input();
-  }
+  const char key = wait_for_key_or_click([](const screen::MouseFlags& m) -> std::optional<char> {
+    const char click = entry_click_key(m.x, m.y, m.buttons);
+    if (click == kNoMouseKey) return std::nullopt;
+    return click;
+  });
+  return upper(key);
 }
 
 bool help_scan(std::uint8_t scan) {
@@ -507,7 +510,7 @@ bool ask_sure(std::string_view text) {
   entry_mode = entry_question;
   if (screen::mouse.enabled) draw_buttons(Buttons::yes_no);
   char key = wait_key_or_click();
-  platform::set_viewport(547, 26, 567, 39);
+  platform::set_viewport(547, ButtonBox::top, 567, ButtonBox::bottom);
   screen::clear_region(0);
   bool yes = key == 'Y';
   platform::log_event("answer", yes ? "Y" : "N");

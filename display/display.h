@@ -20,10 +20,48 @@ struct ComplexBlock;  // dsp/blocks.h
 
 namespace display {
 
-// What the plot area shows now (1 impulse, 2 impulse and frequency, 3 frequency,
-// 4 waterfall, 5 impedance, 6 driver data, 7 calibration, ... up to 17).
-extern int display_kind;
-inline constexpr int kLastDisplayKind = 17;
+// What the plot area shows now. The kinds keep their numbers: tables index by them.
+enum class DisplayKind : int {
+  impulse = 1,                // whole record lower, zoom between the markers upper
+  time_and_response = 2,      // time zoom upper, magnitude lower
+  response = 3,               // magnitude lower, phase upper
+  waterfall = 4,
+  impedance = 5,              // impedance, one full plot
+  driver_data = 6,            // impedance upper, magnitude lower
+  calibration = 7,            // the calibration curve: magnitude lower, phase upper
+  merge_previews = 8,         // both merge previews
+  merge_and_magnitude = 9,    // merge preview upper, magnitude lower
+  merge_and_phase = 10,       // merge preview upper, phase lower
+  transfer_product = 11,
+  mic_curve = 12,
+  overlay_magnitude = 13,     // overlays of memory traces
+  overlay_phase = 14,
+  overlay_impedance = 15,
+  overlay_impedance_angle = 16,
+  overlay_time = 17,
+};
+extern DisplayKind display_kind;
+
+using DrawHook = void (*)();
+
+// Which markers a display kind works with.
+enum class MarkerSet { none, time, frequency, impedance };
+// Which level the status line shows.
+enum class LevelShown { none, time_gain, frequency_gain };
+
+// What each display kind shows and how the rest of the program treats it.
+struct DisplayKindTraits {
+  MarkerSet status_markers;  // the marker pair of the status line
+  LevelShown level;          // the level of the status line
+  MarkerSet marker_keys;     // what F5, F6 and the cursor keys move
+  console::PlotClicks clicks;   // the status-line marker zones, the strip, the plot area
+  bool freq_markers_after_redraw;  // redraw_display ends with the frequency markers
+  bool one_full_plot;              // lower marker flags may sit anywhere
+  DrawHook redraw;                 // what redraw_display draws (nothing when empty)
+};
+const DisplayKindTraits& traits_of(DisplayKind kind);
+// The traits of the kind on the screen.
+const DisplayKindTraits& kind_traits();
 
 // Palette slots by role.
 inline constexpr int kPlotFillSlot = 7;
@@ -118,10 +156,7 @@ void apply_current_palette();  // after the configuration file set the colours
 bool spl_scaling_active();
 
 // --- redraw of the current display kind ---------------------------------------------
-// Kinds whose plots live elsewhere are filled in by their owners; kind 1 is
-// the impulse display, kind 4 (waterfall) is never redrawn.
-using DrawHook = void (*)();
-extern DrawHook redraw_hooks[kLastDisplayKind + 1];
+// The kind's traits say what is drawn; the waterfall is never redrawn.
 void redraw_display();
 
 // Markers and readouts are drawn by the marker code; the plots call these.
@@ -147,15 +182,6 @@ struct OverlayHooks {
 };
 extern OverlayHooks overlay_hooks;
 
-// Commands of the Display menu that other subsystems carry out: Printplot
-// (the print menu).
-struct DisplayCommandHooks {
-  DrawHook print_menu = nullptr;
-};
-extern DisplayCommandHooks command_hooks;
-
-// What a click in the plot means for the display kind on the screen.
-console::PlotClicks plot_clicks();
 // Every acquired record: the data in memory has the acquired name.
 void name_acquired_data();
 
@@ -215,8 +241,6 @@ void show_driver_data();        // display kind 6: impedance upper, magnitude lo
 void show_transfer_product();   // display kind 11, when transfer_allowed()
 void show_mic_curve();          // display kind 12, when a mic table is loaded
 void show_impedance();          // display kind 5
-// Fills the redraw hooks of the frequency display kinds (at start-up).
-void install_plot_hooks();
 
 // --- merge plots ---------------------------------------------------------------------
 // One composed merge curve (merge_compose) with its frame in the band (c, h),
@@ -230,7 +254,7 @@ void show_merge_preview(bool paste, bool magnitude);
 // Fix after the user agreed: the fixed magnitude upper, the crossover moved
 // for a paste, the merged phase lower; kind 8.
 void show_merge_fix(bool paste);
-void install_merge_hooks();
+void redraw_merge_previews();  // display kind 8: the merge view shown last
 
 // --- overlays of memory traces -------------------------------------------------------
 // Reads trace n's file (2..5) into the working block of the overlay's kind and
@@ -244,6 +268,8 @@ void show_trace_list(int type);
 // count of symbols placed starts again with every trace and legend entry.
 void draw_symbol(int x);
 void start_trace_symbols();
+// Display kinds 13 to 17: the overlay the kind names, whatever the menu chose since.
+void redraw_overlay();
 void install_overlay_hooks();
 
 // --- waterfall ---------------------------------------------------------------------------

@@ -16,7 +16,6 @@
 namespace display {
 
 OverlayHooks overlay_hooks;
-DisplayCommandHooks command_hooks;
 
 namespace {
 
@@ -57,17 +56,26 @@ int highest_plotted_bin(const ComplexBlock& block) {
 
 namespace {
 
+// How a curve is drawn. A measured curve follows the settings' gate (one
+// longer than the block is cut to it once the first bin is known) and their
+// smoothing; the calibration and microphone curves bring a gate of their own
+// and are drawn unsmoothed.
+struct CurveOptions {
+  int gate_length = settings.gate_length;
+  bool smoothed = true;
+  bool measured = true;
+};
+
 // The lowest bin a gate of this length supports. Bin 0 has no place on the
 // logarithmic axis, so a gate longer than the block (or none at all) starts at 1.
-int first_gated_bin(int n) {
-  const int gate = settings.gate_length;
-  if (gate <= 0) return 1;
-  return std::max(n / gate, 1);
+int first_gated_bin(int n, const CurveOptions& curve) {
+  if (curve.gate_length <= 0) return 1;
+  return std::max(n / curve.gate_length, 1);
 }
 
-// After the first bin is known, a gate longer than the block is cut to it.
-void limit_gate_length(int n) {
-  if (settings.gate_length > n) settings.gate_length = static_cast<std::uint16_t>(n);
+void limit_gate_length(int n, const CurveOptions& curve) {
+  if (curve.measured && settings.gate_length > n)
+    settings.gate_length = static_cast<std::uint16_t>(n);
 }
 
 void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
@@ -139,23 +147,28 @@ void draw_offset_box(int t) {
   screen::set_draw_colour(kTextSlot);
 }
 
-}  // namespace
-
 // Smoothing and gate time, drawn with a magnitude frame at band top t. Curves
 // shown unsmoothed (calibration, microphone) carry neither: the boxes would
 // describe processing those curves did not get.
-void draw_annotation_boxes(int t, const ComplexBlock& block) {
+void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curve) {
   const int s = settings.smoothing;
-  if (s != 0 && !settings.smoothing_suspended) {
+  if (s != 0 && curve.smoothed) {
     annotation_box(12, t + 2, 54, t + 11);
     platform::out_text_xy(2, 2, s < 10 ? "sm/" + screen::format_int(s, 1) : std::string("sm/12"));
   }
-  if (!settings.smoothing_suspended && !overlay.active && wide(block.rate) > wide(0)) {
+  if (curve.smoothed && !overlay.active && wide(block.rate) > wide(0)) {
     annotation_box(12, t + 12, 78, t + 21);
-    const wide gate_ms = wide(settings.gate_length) / wide(block.rate) * wide(1000);
+    const wide gate_ms = wide(curve.gate_length) / wide(block.rate) * wide(1000);
     platform::out_text_xy(2, 2, "T=" + screen::format_real(to_double(gate_ms), 4) + "ms");
   }
   screen::set_draw_colour(kTextSlot);
+}
+
+}  // namespace
+
+// The boxes of a measured curve (the transfer product, the waterfall).
+void draw_annotation_boxes(int t, const ComplexBlock& block) {
+  draw_curve_boxes(t, block, CurveOptions{});
 }
 
 namespace {
@@ -193,12 +206,12 @@ void plot_area_text(int x, int y, std::string_view text) {
 
 // The level curve itself: bins first..last of the span in the band's viewport.
 void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wide gain, bool spl,
-                      bool symbols) {
+                      bool symbols, bool smoothed) {
   CurvePen pen{symbols};
   const wide spl_shift =
       wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
   static wide power[kBins];
-  smoothed_powers(block, span.first, span.last, power);
+  smoothed_powers(block, span.first, span.last, power, smoothed);
   for (int k = span.first; k <= span.last; ++k) {
     wide level = plotted_level_db(power[k - span.first]);
     if (spl) level = level + spl_shift;
@@ -214,43 +227,44 @@ namespace {
 
 // The bins a magnitude or phase curve of the frequency data covers, kept for
 // the markers and the configuration; the pen is set for the curve.
-bool begin_frequency_curve(const ComplexBlock& block, int c, int h, PlotSpan& span) {
-  if (!plot_span(block, first_gated_bin(block.point_count), span)) return false;
+bool begin_frequency_curve(const ComplexBlock& block, int c, int h, const CurveOptions& curve,
+                           PlotSpan& span) {
+  if (!plot_span(block, first_gated_bin(block.point_count, curve), span)) return false;
   set_band_viewport(c, h);
   screen::set_draw_colour(trace_colour(overlay.trace_number));
   view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
   view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
   clamp_frequency_markers(span);
-  limit_gate_length(span.n);
+  limit_gate_length(span.n, curve);
   return true;
 }
 
-}  // namespace
-
-void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
+void plot_magnitude_curve(ComplexBlock& block, int c, int h, double gain_db,
+                          const CurveOptions& curve) {
   show_busy("PLOTTING");
   const bool spl = spl_scaling_active();
   if (spl) view.reference_label = settings.spl_reference;
   if (view.redraw_frame) {
     draw_level_frame(c, h);
     draw_frame_logo(c, h, block);
-    draw_annotation_boxes(c - h / 2, block);
+    draw_curve_boxes(c - h / 2, block, curve);
   }
   PlotSpan span;
-  if (begin_frequency_curve(block, c, h, span)) {
-    draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on());
+  if (begin_frequency_curve(block, c, h, curve, span)) {
+    draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on(), curve.smoothed);
   }
   screen::set_draw_colour(kTextSlot);
   if (!overlay.active) {
     call(marker_hooks.freq_readout);
     call(marker_hooks.draw_freq_markers);
   } else {
-    display_kind = 13;
+    display_kind = DisplayKind::overlay_magnitude;
   }
   view.reference_label = 0;
 }
 
-void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
+void plot_phase_curve(ComplexBlock& block, int c, int h, double delay_ms,
+                      const CurveOptions& curve) {
   show_busy("PLOTTING");
   if (view.redraw_frame) {
     draw_phase_frame(c, h);
@@ -262,7 +276,7 @@ void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
     draw_offset_box(c - h / 2);
   }
   PlotSpan span;
-  if (begin_frequency_curve(block, c, h, span)) {
+  if (begin_frequency_curve(block, c, h, curve, span)) {
     CurvePen pen{overlay_symbols_on()};
     const wide delay = wide(delay_ms);
     for (int k = span.first + 1; k <= span.last; ++k) {
@@ -275,18 +289,29 @@ void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
     }
   }
   screen::set_draw_colour(kTextSlot);
-  if (!view.redraw_frame) display_kind = 14;
+  if (!view.redraw_frame) display_kind = DisplayKind::overlay_phase;
+}
+
+}  // namespace
+
+void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
+  plot_magnitude_curve(block, c, h, gain_db, CurveOptions{});
+}
+
+void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
+  plot_phase_curve(block, c, h, delay_ms, CurveOptions{});
 }
 
 void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int slot) {
   show_busy("PLOTTING");
   PlotSpan span;
-  if (plot_span(block, first_gated_bin(block.point_count), span)) {
+  const CurveOptions curve;
+  if (plot_span(block, first_gated_bin(block.point_count, curve), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(slot);
     clamp_frequency_markers(span);
-    limit_gate_length(span.n);
-    draw_level_curve(block, span, h, wide(gain_db), false, false);
+    limit_gate_length(span.n, curve);
+    draw_level_curve(block, span, h, wide(gain_db), false, false, curve.smoothed);
   }
   screen::set_draw_colour(kTextSlot);
   call(marker_hooks.freq_readout);
@@ -335,7 +360,9 @@ void plot_impedance(ComplexBlock& block, int c, int h) {
   }
   platform::set_line_style(platform::solid_line);
   screen::set_draw_colour(kTextSlot);
-  if (overlay.active) display_kind = overlay.magnitude ? 15 : 16;
+  if (overlay.active)
+    display_kind = overlay.magnitude ? DisplayKind::overlay_impedance
+                                     : DisplayKind::overlay_impedance_angle;
 }
 
 // --- the displays -------------------------------------------------------------------------
@@ -344,28 +371,22 @@ void show_response(ComplexBlock& block) {
   const bool cal_curve = &block == &cal_block;
   if (cal_curve ? !settings.cal_present : !settings.frequency_data_present) return;
   // The calibration curve is the whole cal block, unsmoothed.
-  const std::uint16_t kept_gate = settings.gate_length;
-  const bool kept_suspended = settings.smoothing_suspended;
+  CurveOptions curve;
   if (cal_curve) {
     view.cal_curve_shown = true;
-    settings.smoothing_suspended = true;
-    settings.gate_length = static_cast<std::uint16_t>(std::max(block.point_count - 1, 1));
+    curve = {std::max(block.point_count - 1, 1), false, false};
   }
   if (view.redraw_frame) clear_plot_area();
-  plot_magnitude(block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
+  plot_magnitude_curve(block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain), curve);
   if (!cal_curve) {
-    display_kind = 3;
+    display_kind = DisplayKind::response;
     call(marker_hooks.freq_readout);
   }
-  plot_phase(block, kUpperCentre, kBandHeight, to_double(settings.phase_delay));
+  plot_phase_curve(block, kUpperCentre, kBandHeight, to_double(settings.phase_delay), curve);
   if (cal_curve) plot_area_text(151, 20, "           current CAL curve");
   call(marker_hooks.draw_freq_markers);
   clear_gauge_strip();
-  if (cal_curve) {
-    settings.gate_length = kept_gate;
-    settings.smoothing_suspended = kept_suspended;
-    view.cal_curve_shown = false;
-  }
+  view.cal_curve_shown = false;
 }
 
 void show_cal_curve() {
@@ -379,7 +400,7 @@ void show_time_and_response() {
   draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
                   to_double(settings.time_gain));
   plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
-  display_kind = 2;
+  display_kind = DisplayKind::time_and_response;
   call(marker_hooks.draw_freq_markers);
   clear_gauge_strip();
 }
@@ -388,14 +409,14 @@ void show_driver_data() {
   clear_plot_area();
   plot_impedance(impedance_block, kUpperCentre, kBandHeight);
   plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
-  display_kind = 6;
+  display_kind = DisplayKind::driver_data;
   call(marker_hooks.draw_freq_markers);
   clear_gauge_strip();
 }
 
 void show_transfer_product() {
   if (!transfer_allowed()) return;
-  display_kind = 11;
+  display_kind = DisplayKind::transfer_product;
   update_magnitude_cache(cal_block);
   clear_plot_area();
   const double gain = to_double(settings.frequency_gain);
@@ -413,36 +434,25 @@ void show_transfer_product() {
 
 void show_mic_curve() {
   if (!settings.mic_table_loaded) return;
-  display_kind = 12;
+  display_kind = DisplayKind::mic_curve;
   clear_plot_area();
-  // The table is drawn as if it were a high-rate response of 4096 points.
-  ComplexBlock& f = frequency_block;
-  const real kept_rate = f.rate;
-  const std::uint8_t kept_calibrated = f.calibrated;
-  const std::int16_t kept_count = f.point_count;
-  const std::uint16_t kept_gate = settings.gate_length;
-  const bool kept_suspended = settings.smoothing_suspended;
-  f.point_count = kMaxPoints;
-  f.rate = settings.high_rate;
-  f.calibrated = 0;
-  settings.gate_length = kMaxPoints;
+  // The table is drawn as if it were a high-rate response of 4096 points,
+  // from a block of its own: the measured data stay as they are.
+  static ComplexBlock table;
+  table = ComplexBlock{};
+  table.point_count = kMaxPoints;
+  table.rate = settings.high_rate;
   for (int q = 1; q <= 2047; ++q) {
     using std::sqrt;
     const WideComplex m = widen(mic_table.entry[q]);
-    f.cached_magnitude(q) = real(sqrt(m.re * m.re + m.im * m.im));
+    table.cached_magnitude(q) = real(sqrt(m.re * m.re + m.im * m.im));
   }
-  settings.smoothing_suspended = true;
+  const CurveOptions curve{kMaxPoints, false, false};
   view.mic_curve_shown = true;
-  plot_magnitude(f, kLowerCentre, kBandHeight, 0);
-  plot_phase(f, kUpperCentre, kBandHeight, 0);
+  plot_magnitude_curve(table, kLowerCentre, kBandHeight, 0, curve);
+  plot_phase_curve(table, kUpperCentre, kBandHeight, 0, curve);
   clear_marker_strip();
-  f.rate = kept_rate;
-  f.calibrated = kept_calibrated;
-  f.point_count = kept_count;
-  settings.gate_length = kept_gate;
-  settings.smoothing_suspended = kept_suspended;
   view.mic_curve_shown = false;
-  update_magnitude_cache(f);
   plot_area_text(151, 10, "       current mic response curve");
   plot_area_text(
       151, 20,
@@ -455,20 +465,10 @@ void show_impedance() {
   platform::set_viewport(0, 40, 639, 348);
   platform::clear_viewport();
   plot_impedance(impedance_block, kFullCentre, kFullHeight);
-  display_kind = 5;
+  display_kind = DisplayKind::impedance;
   call(marker_hooks.impedance_readout);
   call(marker_hooks.draw_impedance_markers);
   clear_gauge_strip();
-}
-
-void install_plot_hooks() {
-  redraw_hooks[2] = show_time_and_response;
-  redraw_hooks[3] = [] { show_response(frequency_block); };
-  redraw_hooks[5] = show_impedance;
-  redraw_hooks[6] = show_driver_data;
-  redraw_hooks[7] = show_cal_curve;
-  redraw_hooks[11] = show_transfer_product;
-  redraw_hooks[12] = show_mic_curve;
 }
 
 }  // namespace display

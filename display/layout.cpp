@@ -12,11 +12,9 @@
 
 namespace display {
 
-int display_kind = 1;
 DisplaySettings view;
 OverlayState overlay;
 MarkerHooks marker_hooks;
-DrawHook redraw_hooks[kLastDisplayKind + 1] = {nullptr, draw_impulse_display};
 
 namespace {
 
@@ -54,30 +52,27 @@ struct KeepViewport {
   ~KeepViewport() { platform::set_viewport(saved.x1, saved.y1, saved.x2, saved.y2, saved.clip); }
 };
 
-bool kind_in(int kind, std::initializer_list<int> kinds) {
-  for (int k : kinds) {
-    if (k == kind) return true;
-  }
-  return false;
-}
-
 std::string marker_pair(int m1, int m2) {
   return screen::format_int(m1, 4) + "   " + screen::format_int(m2, 4) + "  ";
 }
 
 std::string marker_piece() {
-  if (display_kind == 1) return marker_pair(settings.marker1, settings.marker2);
-  if (kind_in(display_kind, {2, 3, 9, 10, 11}))
-    return marker_pair(view.frequency_marker1, view.frequency_marker2);
-  if (display_kind == 5) return marker_pair(view.impedance_marker1, view.impedance_marker2);
+  switch (kind_traits().status_markers) {
+    case MarkerSet::time: return marker_pair(settings.marker1, settings.marker2);
+    case MarkerSet::frequency: return marker_pair(view.frequency_marker1, view.frequency_marker2);
+    case MarkerSet::impedance: return marker_pair(view.impedance_marker1, view.impedance_marker2);
+    case MarkerSet::none: break;
+  }
   return std::string(13, ' ');
 }
 
 std::string level_piece() {
-  if (display_kind == 1) return " " + screen::format_real(to_double(settings.time_gain), 6);
-  if (kind_in(display_kind, {2, 3, 4, 8, 9, 10, 11})) {
-    if (spl_scaling_active()) return " (spl) ";
-    return " " + screen::format_real(to_double(settings.frequency_gain), 4) + "dB";
+  switch (kind_traits().level) {
+    case LevelShown::time_gain: return " " + screen::format_real(to_double(settings.time_gain), 6);
+    case LevelShown::frequency_gain:
+      if (spl_scaling_active()) return " (spl) ";
+      return " " + screen::format_real(to_double(settings.frequency_gain), 4) + "dB";
+    case LevelShown::none: break;
   }
   return std::string(7, ' ');
 }
@@ -246,7 +241,7 @@ bool set_colour_mode(bool colour) {
   const bool wanted = colour && !screen::hercules_adapter;
   if (wanted == screen::colour_mode) return false;
   screen::colour_mode = wanted;
-  display_kind = 1;  // the status line already shows the impulse display's fields
+  display_kind = DisplayKind::impulse;  // the status line already shows the impulse display's fields
   draw_legend_row();
   if (screen::colour_mode) apply_current_palette();
   draw_status_line();
@@ -283,28 +278,11 @@ void apply_current_palette() {
 // --- redraw --------------------------------------------------------------------------------------
 
 void redraw_display() {
-  if (display_kind < 1 || display_kind > kLastDisplayKind) return;
-  if (display_kind != 4) screen::remove_marker_flags();
-  if (redraw_hooks[display_kind] != nullptr) redraw_hooks[display_kind]();
-  if (kind_in(display_kind, {2, 3, 6, 9, 10}) && marker_hooks.draw_freq_markers != nullptr) {
+  const DisplayKindTraits& kind = kind_traits();
+  if (display_kind != DisplayKind::waterfall) screen::remove_marker_flags();
+  if (kind.redraw != nullptr) kind.redraw();
+  if (kind.freq_markers_after_redraw && marker_hooks.draw_freq_markers != nullptr)
     marker_hooks.draw_freq_markers();
-  }
-}
-
-console::PlotClicks plot_clicks() {
-  using console::PlotBand;
-  const int kind = display_kind;
-  console::PlotClicks clicks;
-  clicks.markers = kind_in(kind, {1, 2, 3, 5, 6, 9, 10, 11});
-  if (kind_in(kind, {1, 2}))
-    clicks.marker_band = PlotBand::lower;
-  else if (kind_in(kind, {3, 5, 6, 9, 10, 11}))
-    clicks.marker_band = PlotBand::full;
-  if (kind == 2)
-    clicks.edge_band = PlotBand::lower;
-  else if (kind_in(kind, {3, 5, 6}) || (kind >= 9 && kind <= 17))
-    clicks.edge_band = PlotBand::full;
-  return clicks;
 }
 
 void name_acquired_data() {

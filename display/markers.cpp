@@ -19,8 +19,8 @@ namespace display {
 
 namespace {
 
-constexpr int kImpulseKind = 1, kImpedanceKind = 5;
-constexpr int kLastMarkerTimeKind = 12;
+// The overlays draw no time markers of their own.
+constexpr DisplayKind kLastMarkerTimeKind = DisplayKind::mic_curve;
 constexpr int kLowerCentre = 253, kUpperCentre = 111, kBandHeight = 140;
 constexpr int kLowerTop = 183, kUpperTop = 41;
 constexpr double kDbPerNeper = 4.342945;
@@ -31,12 +31,12 @@ constexpr int kNoPoint = screen::kNoPatch;
 // The flag style follows the last marker key: marker 1 above the curve, marker 2 below.
 bool flag_above = true;
 
-bool kind_in(int kind, std::initializer_list<int> kinds) {
+bool kind_in(DisplayKind kind, std::initializer_list<DisplayKind> kinds) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-bool frequency_kind(int kind) {
-  return kind_in(kind, {2, 3, 6, 9, 10, 11});
+MarkerSet marker_keys() {
+  return kind_traits().marker_keys;
 }
 
 std::string fr(wide x, int width) {
@@ -92,8 +92,14 @@ wide impedance_ohms(int k) {
   return sqrt(p) * wide(settings.reference_resistor);
 }
 
+// While the calibration or microphone curve is drawn, what the markers show
+// is unsmoothed, as the curve is.
+bool readout_smoothed() {
+  return !view.cal_curve_shown && !view.mic_curve_shown;
+}
+
 wide response_level(int k) {
-  return bin_level_db(frequency_block, k, spl_scaling_active());
+  return bin_level_db(frequency_block, k, spl_scaling_active(), readout_smoothed());
 }
 
 // --- strip and flags ----------------------------------------------------------------------
@@ -110,24 +116,25 @@ struct FlagPoints {
 
 FlagPoints bin_flag_points(int k) {
   FlagPoints points;
-  const int kind = display_kind;
-  if (kind_in(kind, {2, 3, 6, 9})) {
+  using enum DisplayKind;
+  const DisplayKind kind = display_kind;
+  if (kind_in(kind, {time_and_response, response, driver_data, merge_and_magnitude})) {
     using std::log;
     const bool spl = spl_scaling_active();
-    const wide p = smoothed_power(frequency_block, k);
+    const wide p = smoothed_power(frequency_block, k, readout_smoothed());
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
     if (spl) level -= wide(settings.spl_reference);
     const wide with_gain = level_offset_db(spl) + level;
     points.lower =
         kLowerTop +
         round_pixel(to_double(wide(35) * (wide(1) - with_gain / wide(view.db_per_division))));
-    if (kind == 3) points.upper = phase_y(kUpperTop, 70, response_phase(k));
-  } else if (kind == kImpedanceKind) {
+    if (kind == response) points.upper = phase_y(kUpperTop, 70, response_phase(k));
+  } else if (kind == impedance) {
     const wide full_scale = wide(4) * wide(view.ohms_per_division);
     points.lower =
         40 + round_pixel(to_double(wide(281) * (wide(1) - impedance_ohms(k) / full_scale)));
     points.upper = phase_y(40, 140, impedance_phase(k));
-  } else if (kind == 10) {
+  } else if (kind == merge_and_phase) {
     points.lower = phase_y(kLowerTop, 70, response_phase(k));
   }
   return points;
@@ -152,7 +159,7 @@ int bin_flag_x(const ComplexBlock& block, int bin) {
 void place_bin_flags(const ComplexBlock& block, int m1, int m2) {
   const FlagPoints p1 = bin_flag_points(m1), p2 = bin_flag_points(m2);
   screen::place_marker_flags(bin_flag_x(block, m1), p1.upper, p1.lower, bin_flag_x(block, m2),
-                             p2.upper, p2.lower, flag_above, display_kind == kImpedanceKind);
+                             p2.upper, p2.lower, flag_above, kind_traits().one_full_plot);
 }
 
 void draw_bin_markers(const ComplexBlock& block, int m1, int m2) {
@@ -182,33 +189,31 @@ wide sample_at(int sample) {
 
 // --- the marker dialog ---------------------------------------------------------------------
 
-constexpr std::uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanCtrlLeft = 0x73,
-                       kScanCtrlRight = 0x74;
 
 int cursor_step(std::uint8_t scan) {
   switch (scan) {
-    case kScanLeft:
+    case console::scan_left:
       return -1;
-    case kScanRight:
+    case console::scan_right:
       return 1;
-    case kScanCtrlLeft:
+    case console::scan_ctrl_left:
       return -10;
-    case kScanCtrlRight:
+    case console::scan_ctrl_right:
       return 10;
     default:
       return 0;
   }
 }
 
-const ComplexBlock& block_of_kind(int kind) {
-  return kind == kImpedanceKind ? impedance_block : frequency_block;
+const ComplexBlock& marker_block() {
+  return marker_keys() == MarkerSet::impedance ? impedance_block : frequency_block;
 }
 
 // The cursor of the dialog, moved by keys and clicks; shown at once.
 void show_cursor(int& cursor) {
-  const int kind = display_kind;
+  const MarkerSet keys = marker_keys();
   screen::remove_cursor_flag();
-  if (kind == kImpulseKind) {
+  if (keys == MarkerSet::time) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
@@ -217,9 +222,9 @@ void show_cursor(int& cursor) {
                              "msec:  " + fr(sample_at(cursor), 7));
     return;
   }
-  const bool impedance = kind == kImpedanceKind;
-  if (!impedance && !frequency_kind(kind)) return;
-  const ComplexBlock& block = block_of_kind(kind);
+  const bool impedance = keys == MarkerSet::impedance;
+  if (keys == MarkerSet::none) return;
+  const ComplexBlock& block = marker_block();
   const BinSpan span = impedance ? impedance_bin_span() : frequency_bin_span();
   cursor = std::clamp(cursor, std::max(span.first, 1), std::max(span.last, 1));
   screen::show_prompt_line(impedance ? impedance_cursor_readout(cursor)
@@ -231,22 +236,24 @@ void show_cursor(int& cursor) {
   draw_cursor_triangle(bin_cursor_strip_position(block, cursor));
   const FlagPoints p = bin_flag_points(cursor);
   screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above,
-                            display_kind == kImpedanceKind);
+                            kind_traits().one_full_plot);
 }
 
 // A press inside the plot: the sample or bin under it, if this kind takes one.
 std::optional<int> cursor_under(int x, int y) {
   if (x < 7 || x > 633 || y > 322) return std::nullopt;
-  const int kind = display_kind;
-  if (kind == kImpulseKind) {
+  using enum DisplayKind;
+  const DisplayKind kind = display_kind;
+  if (kind == impulse) {
     if (y < kLowerTop) return std::nullopt;
     const double scale = double(kAxisPixels) / std::max<int>(settings.record_size, 1);
     return round_pixel((x - 7) / scale + 1);
   }
-  const bool lower_only = kind == 2;
-  if (!kind_in(kind, {2, 3, 5, 6, 9, 10}) || y < (lower_only ? kLowerTop : kUpperTop))
-    return std::nullopt;
-  const ComplexBlock& block = block_of_kind(kind);
+  const bool lower_only = kind == time_and_response;
+  const bool takes_bins = kind_in(kind, {time_and_response, response, impedance, driver_data,
+                                         merge_and_magnitude, merge_and_phase});
+  if (!takes_bins || y < (lower_only ? kLowerTop : kUpperTop)) return std::nullopt;
+  const ComplexBlock& block = marker_block();
   const double step = to_double(bin_step(block));
   if (!(step > 0)) return std::nullopt;
   const double f = view.lower_edge_hz * std::exp((x - 7) * view.log_span / kAxisPixels);
@@ -255,14 +262,14 @@ std::optional<int> cursor_under(int x, int y) {
 
 enum class Finish { going, done, cancelled };
 
-constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 
 Finish entry_click(int& cursor, std::string& typed) {
   const screen::MouseFlags& m = screen::mouse;
-  if (m.buttons & kRightButton) return Finish::cancelled;
-  if (m.buttons & kMiddleButton) return Finish::done;
-  if (!(m.buttons & kLeftButton)) return Finish::going;
-  const bool button_row = m.y >= 27 && m.y <= 38;
+  using console::ButtonBox;
+  if (m.buttons & console::kRightButton) return Finish::cancelled;
+  if (m.buttons & console::kMiddleButton) return Finish::done;
+  if (!(m.buttons & console::kLeftButton)) return Finish::going;
+  const bool button_row = m.y >= ButtonBox::click_top && m.y <= ButtonBox::click_bottom;
   if (button_row && m.x >= 526 && m.x <= 546) return Finish::done;
   if (button_row && m.x >= 566 && m.x <= 586) {
     beep();
@@ -284,9 +291,7 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
   if (key == 0) {
     const int step = cursor_step(static_cast<std::uint8_t>(console::next_input_key()));
     if (step == 0) return Finish::going;
-    const int kind = display_kind;
-    if (kind != kImpulseKind && kind != kImpedanceKind && !frequency_kind(kind))
-      return Finish::going;
+    if (marker_keys() == MarkerSet::none) return Finish::going;
     typed.clear();
     cursor += step;
     show_cursor(cursor);
@@ -316,8 +321,7 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
 // The typed text as a marker value: a sample number, or a frequency in Hz
 // ("1.5K" is 1500 Hz) as the nearest bin, at least 1.
 std::optional<int> typed_marker(const std::string& typed) {
-  const int kind = display_kind;
-  if (kind == kImpulseKind) {
+  if (marker_keys() == MarkerSet::time) {
     const std::optional<std::int64_t> n = console::parse_integer(typed);
     if (!n || *n < -1000000 || *n > 1000000) return std::nullopt;
     return static_cast<int>(*n);
@@ -329,7 +333,7 @@ std::optional<int> typed_marker(const std::string& typed) {
     text.pop_back();
   }
   const std::optional<double> f = console::parse_real(text);
-  const double step = to_double(bin_step(block_of_kind(kind)));
+  const double step = to_double(bin_step(marker_block()));
   if (!f || !(step > 0)) return std::nullopt;
   const double bin = std::round(*f * multiplier / step);
   if (!std::isfinite(bin) || bin > 65535) return std::nullopt;
@@ -433,7 +437,6 @@ void draw_cursor_triangle(int position) {
 
 void draw_time_markers() {
   if (display_kind > kLastMarkerTimeKind) return;
-  display_kind = kImpulseKind;
   if (view.impulse_redraw_pending) {
     draw_impulse_display();  // draws the markers again itself
     return;
@@ -453,7 +456,6 @@ void draw_freq_markers() {
 }
 
 void draw_impedance_markers() {
-  display_kind = kImpedanceKind;
   draw_bin_markers(impedance_block, view.impedance_marker1, view.impedance_marker2);
 }
 
@@ -485,7 +487,8 @@ std::string freq_readout_text() {
   const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
   const ComplexBlock& f = frequency_block;
   const std::string gap(11, ' ');
-  const wide ratio = smoothed_power(f, m2) / smoothed_power(f, m1);
+  const wide ratio =
+      smoothed_power(f, m2, readout_smoothed()) / smoothed_power(f, m1, readout_smoothed());
   return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(response_level(m1), 5) + "dB " + " " +
          fr(response_phase(m1), 5) + degree() + gap + kDelta + "=" +
          fr(wide(kDbPerNeper) * log(ratio), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +
@@ -578,14 +581,13 @@ int marker_entry(std::string_view prompt, int value) {
       screen::show_prompt_line(typed);
       shown = typed;
     }
-    if (screen::mouse.enabled && screen::button_pressed()) {
+    bool clicked = false;
+    const char key = console::wait_for_key_or_click([&](const screen::MouseFlags&) {
+      clicked = true;
       finish = entry_click(cursor, typed);
-    } else if (platform::key_waiting() || !console::playback_buffer.empty()) {
-      finish = entry_key(console::next_input_key(), cursor, typed);
-    } else {
-      if (screen::mouse.enabled) screen::pointer_show();
-      platform::wait_for_input();
-    }
+      return std::optional<char>(console::kNoMouseKey);
+    });
+    if (!clicked) finish = entry_key(key, cursor, typed);
   }
   int result = value;
   if (finish == Finish::done) {
@@ -604,29 +606,32 @@ int marker_entry(std::string_view prompt, int value) {
 }
 
 void marker_key(bool first_marker) {
-  const int kind = display_kind;
   flag_above = first_marker;
   screen::pointer_shape(first_marker ? 1 : 2);
-  if (kind == kImpulseKind)
-    time_marker_key(first_marker);
-  else if (frequency_kind(kind))
-    frequency_marker_key(first_marker);
-  else if (kind == kImpedanceKind)
-    impedance_marker_key(first_marker);
+  switch (marker_keys()) {
+    case MarkerSet::time: time_marker_key(first_marker); break;
+    case MarkerSet::frequency: frequency_marker_key(first_marker); break;
+    case MarkerSet::impedance: impedance_marker_key(first_marker); break;
+    case MarkerSet::none: break;
+  }
   screen::pointer_shape(0);
 }
 
 int marker_handle_x(bool first_marker) {
-  const int kind = display_kind;
   int position = kNoStripPosition;
-  if (kind == kImpulseKind) {
-    position = time_strip_position(first_marker ? settings.marker1 : settings.marker2);
-  } else if (frequency_kind(kind)) {
-    position = bin_strip_position(frequency_block,
-                                  first_marker ? view.frequency_marker1 : view.frequency_marker2);
-  } else if (kind == kImpedanceKind) {
-    position = bin_strip_position(impedance_block,
-                                  first_marker ? view.impedance_marker1 : view.impedance_marker2);
+  switch (marker_keys()) {
+    case MarkerSet::time:
+      position = time_strip_position(first_marker ? settings.marker1 : settings.marker2);
+      break;
+    case MarkerSet::frequency:
+      position = bin_strip_position(frequency_block,
+                                    first_marker ? view.frequency_marker1 : view.frequency_marker2);
+      break;
+    case MarkerSet::impedance:
+      position = bin_strip_position(impedance_block,
+                                    first_marker ? view.impedance_marker1 : view.impedance_marker2);
+      break;
+    case MarkerSet::none: break;
   }
   return position >= kNoStripPosition ? -1 : position;
 }

@@ -93,24 +93,24 @@ void show_merge_view(MergeView v) {
         plot_magnitude(frequency_block, kLowerCentre, kBandHeight,
                        to_double(settings.frequency_gain));
       }
-      display_kind = 9;
+      display_kind = DisplayKind::merge_and_magnitude;
       return;
     case MergeView::angle_and_response:
       draw_merge(false, true, false, false, kUpperCentre, kBandHeight);
       if (settings.frequency_data_present) {
         plot_phase(frequency_block, kLowerCentre, kBandHeight, to_double(settings.phase_delay));
       }
-      display_kind = 10;
+      display_kind = DisplayKind::merge_and_phase;
       return;
   }
   last_view = v;
-  display_kind = 8;
+  display_kind = DisplayKind::merge_previews;
 }
 
 void show_merge_preview(bool paste, bool magnitude) {
   clear_plot_area();
   draw_merge(true, paste, magnitude, false, kFullCentre, kFullHeight);
-  display_kind = 8;
+  display_kind = DisplayKind::merge_previews;
 }
 
 void show_merge_fix(bool paste) {
@@ -119,13 +119,11 @@ void show_merge_fix(bool paste) {
   if (paste) merge_adjust_crossover();
   draw_merge(false, paste, false, false, kLowerCentre, kBandHeight);
   last_view = MergeView::both;
-  display_kind = 8;
+  display_kind = DisplayKind::merge_previews;
 }
 
-void install_merge_hooks() {
-  redraw_hooks[8] = [] { show_merge_view(last_view); };
-  redraw_hooks[9] = [] { show_merge_view(MergeView::magnitude_and_response); };
-  redraw_hooks[10] = [] { show_merge_view(MergeView::angle_and_response); };
+void redraw_merge_previews() {
+  show_merge_view(last_view);
 }
 
 }  // namespace display

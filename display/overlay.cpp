@@ -179,11 +179,14 @@ bool memory_data_present(int type) {
   return true;
 }
 
-int overlay_kind(int type, bool magnitude) {
-  if (type == kOverlayTime) return 17;
-  if (type == kOverlayFrequency) return magnitude ? 13 : 14;
-  return magnitude ? 15 : 16;
+DisplayKind overlay_kind(int type, bool magnitude) {
+  using enum DisplayKind;
+  if (type == kOverlayTime) return overlay_time;
+  if (type == kOverlayFrequency) return magnitude ? overlay_magnitude : overlay_phase;
+  return magnitude ? overlay_impedance : overlay_impedance_angle;
 }
+
+}  // namespace
 
 // Each overlay kind redraws the overlay it names, whatever the menu chose since.
 void redraw_overlay() {
@@ -196,13 +199,13 @@ void redraw_overlay() {
                                             {kOverlayImpedance, true},
                                             {kOverlayImpedance, false},
                                             {kOverlayTime, true}};
-  if (display_kind < 13 || display_kind > 17 || overlay_hooks.draw_overlay == nullptr) return;
-  const KindOverlay k = kByKind[display_kind - 13];
+  if (display_kind < DisplayKind::overlay_magnitude || display_kind > DisplayKind::overlay_time ||
+      overlay_hooks.draw_overlay == nullptr)
+    return;
+  const KindOverlay k = kByKind[static_cast<int>(display_kind) - 13];
   if (k.type != overlay.type) return;  // its traces are gone with the type
   overlay_hooks.draw_overlay(k.type, k.type == kOverlayTime ? overlay.magnitude : k.magnitude);
 }
-
-}  // namespace
 
 void draw_overlay(int type, bool magnitude, TraceLoader load) {
   if (type < kOverlayTime || type > kOverlayImpedance) type = kOverlayFrequency;
@@ -299,7 +302,6 @@ void show_trace_list(int type) {
 void install_overlay_hooks() {
   overlay_hooks.draw_symbol = draw_symbol;
   overlay_hooks.show_trace_list = show_trace_list;
-  for (int kind = 13; kind <= 17; ++kind) redraw_hooks[kind] = redraw_overlay;
 }
 
 }  // namespace display

@@ -70,7 +70,7 @@ void draw_time_trace(int c, int h, int first, int last, double gain) {
   }
 
   screen::set_draw_colour(kTextSlot);
-  if (overlay.active) display_kind = 17;
+  if (overlay.active) display_kind = DisplayKind::overlay_time;
 }
 
 void draw_impulse_display() {
@@ -89,7 +89,7 @@ void draw_impulse_display() {
   draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
                   to_double(settings.time_gain));
 
-  display_kind = 1;
+  display_kind = DisplayKind::impulse;
   if (marker_hooks.draw_time_markers != nullptr) marker_hooks.draw_time_markers();
 }
 
@@ -117,7 +117,7 @@ void prepare_collect_screen() {
   screen::remove_cursor_flag();
   screen::forget_flags();
   clear_marker_strip();
-  if (display_kind == 4) {
+  if (display_kind == DisplayKind::waterfall) {
     platform::set_viewport(0, 40, 639, 347);
     platform::clear_viewport();
   }
@@ -129,7 +129,7 @@ void prepare_collect_screen() {
     platform::rectangle(0, 0, 626, 140);
     draw_logo_box(183, false, false);
   }
-  display_kind = 1;
+  display_kind = DisplayKind::impulse;
   draw_status_line();
 }
 

@@ -232,7 +232,7 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   screen::remove_marker_flags();
   screen::forget_flags();
   draw_frame(to_double(g.shown_ms), use_cal);
-  display_kind = 4;
+  display_kind = DisplayKind::waterfall;
 
   Slice slice;
   for (int n = 0; n < g.slice_count; ++n) {

@@ -151,7 +151,7 @@ void acoustic_distance() {
   display::show_response(frequency_block);
   const wide excess = excess_delay_ms();
   settings.phase_delay = kept_delay;
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
 
   platform::set_viewport(143, 60, 479, 72);
   screen::clear_region(display::kPlotFillSlot);

@@ -97,7 +97,6 @@ struct MeasurementSettings {
   // How responses are presented: fractional-octave smoothing of the magnitude.
   std::uint8_t smoothing = 0;        // 0 none, 1 octave, 2 half, 3 third, 6 sixth, 12 twelfth
   real smoothing_ratio = 1.0;        // 2^(1/(2 * smoothing)), 1 without smoothing
-  bool smoothing_suspended = false;  // while the cal and mic curves are drawn
 
   // Sound-pressure scaling of microphone data corrected for the microphone.
   std::uint16_t spl_reference = 87;  // nominal level, dB SPL, of the top grid line

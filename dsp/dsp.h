@@ -105,12 +105,14 @@ wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms);
 bool set_smoothing(int smoothing);
 
 // Power of bin a as every magnitude plot and readout uses it: the squared
-// cached magnitude, or the squared mean of the cached magnitudes over the
-// smoothing span; never below 1e-12.
-wide smoothed_power(const ComplexBlock& block, int a);
+// cached magnitude, or (with `smoothed` and a smoothing chosen) the squared
+// mean of the cached magnitudes over the smoothing span; never below 1e-12.
+// The calibration and microphone curves are shown unsmoothed.
+wide smoothed_power(const ComplexBlock& block, int a, bool smoothed = true);
 // The same powers for bins first .. last at once, power[k - first] for bin k,
 // in time linear in the bins (a whole curve costs what one wide span would).
-void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power);
+void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power,
+                     bool smoothed = true);
 
 // 10 log10 of a power, -100 dB when it is below 1e-10.
 wide level_db_of_power(wide power);
@@ -125,7 +127,7 @@ wide level_offset_db(bool spl_scaling);
 
 // Level of bin `bin` in dB with the level offset added. Under SPL scaling the
 // magnitude plots still subtract the SPL reference themselves.
-wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling);
+wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed = true);
 
 // The value turned by 2 pi f delay (its magnitude limited to 1e15 when
 // |re| + |im| > 1e15); a delay of exactly 0 returns it unchanged.

@@ -100,8 +100,8 @@ wide power_of_magnitude(wide m) {
 
 }  // namespace
 
-void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power) {
-  if (settings.smoothing == 0 || settings.smoothing_suspended) {
+void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power, bool smoothed) {
+  if (settings.smoothing == 0 || !smoothed) {
     for (int a = first; a <= last; ++a) {
       power[a - first] = power_of_magnitude(block.cached_magnitude(a));
     }
@@ -119,9 +119,9 @@ void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power
   }
 }
 
-wide smoothed_power(const ComplexBlock& block, int a) {
+wide smoothed_power(const ComplexBlock& block, int a, bool smoothed) {
   wide power;
-  smoothed_powers(block, a, a, &power);
+  smoothed_powers(block, a, a, &power, smoothed);
   return power;
 }
 
@@ -139,8 +139,8 @@ wide level_offset_db(bool spl_scaling) {
   return settings.frequency_gain;
 }
 
-wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling) {
-  return level_db_of_power(smoothed_power(block, bin)) + level_offset_db(spl_scaling);
+wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed) {
+  return level_db_of_power(smoothed_power(block, bin, smoothed)) + level_offset_db(spl_scaling);
 }
 
 WideComplex apply_delay(WideComplex value, wide delay_s, wide f_hz) {

@@ -95,12 +95,4 @@ Decoded<ConfigRecords> decode_config(std::span<const std::uint8_t> bytes, const 
 // port is base + 1. `bios` holds the BIOS table's LPT1..LPT3 addresses.
 void resolve_module_port(ConfigRecords& c, const std::array<std::uint16_t, 3>& bios);
 
-// The fields that live in the measurement settings, both ways. The rest
-// (waterfall, T/S setup, mouse, file names, frequency edges, plotted bins,
-// frequency and impedance markers, scales, LPT numbers, auto-measure setup,
-// print code, macros, palette and background) stay in the struct for their
-// owners.
-void capture_config(ConfigRecords& c);
-void commit_config(const ConfigRecords& c);
-
 }  // namespace files

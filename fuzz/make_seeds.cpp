@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ files::SpectrumFile spectrum(bool impedance, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s FOLDER [HELP_FOLDER]\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
@@ -64,7 +65,17 @@ int main(int argc, char** argv) {
   write(root / "config", "seed.kcf", files::encode_config(files::ConfigRecords{}).bytes);
   write(root / "mic_file", "seed.dat",
         std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
-  write(root / "help", "seed.txt", std::string("topic\r\nline two\r\n\x18Heading|\r\n  Clock^042\r\n"));
+  // The help readers start from the help files the build delivers, given
+  // as the second argument (the folder that holds HELP.TXT).
+  if (argc > 2) {
+    const fs::path help_dir = argv[2];
+    const std::pair<const char*, const char*> help_seeds[] = {
+        {"HELP.TXT", "help_text"}, {"HELP.IDX", "help_table"}, {"INDEX.TXT", "help_index"}};
+    for (const auto& [file, reader] : help_seeds) {
+      std::ifstream in(help_dir / file, std::ios::binary);
+      write(root / reader, file, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
   for (const fuzz::Reader& r : fuzz::readers()) fs::create_directories(root / std::string(r.name));
   return 0;
 }

@@ -48,17 +48,30 @@ void read_mic_file(std::span<const std::uint8_t> bytes) {
   }
 }
 
-// The help files: the bytes paged as HELP.TXT from every offset they give as
-// a HELP.IDX table, and paged as INDEX.TXT to its end. Paging must move forward.
-void read_help(std::span<const std::uint8_t> bytes) {
-  for (std::int32_t offset : help::read_topic_table(bytes)) {
-    long start = offset;
-    for (int page = 0; page < help::kMaxPages && start >= 0; ++page) {
-      const help::Page p = help::topic_page(bytes, start);
-      expect(p.lines.size() <= help::kPageLines && (p.next_start < 0 || p.next_start > start));
-      start = p.next_start;
-    }
+// Paging must move forward and stay within a page, from wherever it starts.
+void page_through(std::span<const std::uint8_t> bytes, long start, help::Page (*page_of)(std::span<const std::uint8_t>, long)) {
+  for (int page = 0; page < help::kMaxPages && start >= 0; ++page) {
+    const help::Page p = page_of(bytes, start);
+    expect(p.lines.size() <= help::kPageLines && (p.next_start < 0 || p.next_start > start));
+    start = p.next_start;
   }
+}
+
+// HELP.TXT, paged from its start and from every line start a damaged
+// HELP.IDX could name.
+void read_help_text(std::span<const std::uint8_t> bytes) {
+  page_through(bytes, 0, help::topic_page);
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == '\n') page_through(bytes, static_cast<long>(i + 1), help::topic_page);
+}
+
+// HELP.IDX: the table of topic offsets.
+void read_help_table(std::span<const std::uint8_t> bytes) {
+  expect(help::read_topic_table(bytes).size() <= static_cast<std::size_t>(help::kTopicTableSize));
+}
+
+// INDEX.TXT, paged to its end: every line has its topic.
+void read_help_index(std::span<const std::uint8_t> bytes) {
   for (long start = 0; start >= 0;) {
     const help::Page p = help::index_page(bytes, start);
     expect(p.lines.size() <= help::kPageLines && p.lines.size() == p.topics.size() &&
@@ -69,7 +82,8 @@ void read_help(std::span<const std::uint8_t> bytes) {
 
 constexpr Reader kReaders[] = {
     {"time_compact", read_time_compact}, {"spectrum", read_spectrum}, {"config", read_config},
-    {"time_text", read_time_text},       {"mic_file", read_mic_file}, {"help", read_help},
+    {"time_text", read_time_text},       {"mic_file", read_mic_file},   {"help_text", read_help_text},
+    {"help_table", read_help_table},     {"help_index", read_help_index},
 };
 
 }  // namespace

@@ -24,8 +24,9 @@ std::uint8_t read_key();
 // it saves the --shot picture and ends with exit code 3.
 void wait_for_input();
 // A loop that only a key can end (a live view, a trigger that never fires)
-// calls this on every pass: it returns at once, but headless with the script
-// used up it ends the program as a wait for a key would.
+// calls this on every pass. Headless it returns at once, and with the script
+// used up ends the program as a wait for a key would; in a window it pauses
+// up to 10 ms (less when a key or a click comes), so the loop never spins.
 void poll_for_input();
 
 // A command that ends by itself (the averaging of a Collect, a waterfall, a

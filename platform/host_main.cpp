@@ -52,21 +52,24 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-bool make_module(const std::string& what, const ModuleFactory& simulated, std::string& error) {
+enum class ModuleMade { ready, refused, reported };
+
+ModuleMade make_module(const std::string& what, const ModuleFactory& simulated,
+                       std::string& error) {
   if (what == "none") {
     lpt_configure(ModuleKind::none, nullptr);
-    return true;
+    return ModuleMade::ready;
   }
   if (what.starts_with("parport:")) {
     std::unique_ptr<PortDevice> device = open_parport(what.substr(8), error);
-    if (!device) return false;
+    if (!device) return ModuleMade::refused;
     lpt_configure(ModuleKind::parport, std::move(device));
-    return true;
+    return ModuleMade::ready;
   }
   std::unique_ptr<PortDevice> device = simulated(what, error);
-  if (!device) return false;
+  if (!device) return error.empty() ? ModuleMade::reported : ModuleMade::refused;
   lpt_configure(ModuleKind::simulated, std::move(device));
-  return true;
+  return ModuleMade::ready;
 }
 
 }  // namespace
@@ -90,6 +93,7 @@ void exit_program(int code) {
     if (!run.finished) {
       run.finished = true;
       run.exit_code = code;
+      lpt_shut_down();
       // A picture that was asked for and not made is a failed run.
       if (!run.shot.empty() && !save_screenshot(run.shot.c_str())) {
         std::fprintf(stderr, "analyzer: --shot: cannot save %s\n", run.shot.c_str());
@@ -131,8 +135,14 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   std::vector<ScriptEvent> script;
   if (!parse_key_script(options.keys, script, error)) return refuse("key script: " + error);
   if (!options.log.empty() && !log_open(options.log, error)) return refuse(error);
-  if (!make_module(options.module, simulated_module, error))
-    return refuse("--module " + options.module + ": " + error);
+  switch (make_module(options.module, simulated_module, error)) {
+    case ModuleMade::ready:
+      break;
+    case ModuleMade::refused:
+      return refuse("--module " + options.module + ": " + error);
+    case ModuleMade::reported:
+      return 0;
+  }
 
   bool window = false;
   if (!options.headless && display_named()) {
@@ -142,7 +152,10 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
       if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
       std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
                    name, error.c_str());
-      return 1;
+      log_event("exit", "1");
+      log_close();
+      std::fflush(stderr);
+      std::_Exit(1);  // ends as exit_program does, without the exit handlers
     }
   }
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||

@@ -20,6 +20,7 @@ constexpr std::uint8_t kTitleKey = 13;
 // script for ever; after this many waits with the click unread it is dropped.
 constexpr int kUnreadClickWaits = 3;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+constexpr auto kLivePause = std::chrono::milliseconds(10);
 // Button changes kept for an analyzer that is not looking at the mouse.
 constexpr std::size_t kWindowChangesKept = 16;
 
@@ -41,6 +42,8 @@ struct Input {
   // analyzer looks still counts; window_buttons is the newest state.
   std::deque<MouseState> window_changes;
   int window_buttons = 0;
+  bool window_mouse = false;  // the window has reported the real mouse
+  int window_x = 0, window_y = 0;
   int unread_click_waits = 0;
   int x1 = 0, x2 = 639, y1 = 0, y2 = 347;
   PointerView pointer;
@@ -146,6 +149,7 @@ void input_configure(std::vector<ScriptEvent> script, bool headless, bool title_
   input.typed_first = 0;
   input.window_changes.clear();
   input.window_buttons = 0;
+  input.window_mouse = false;
   input.x1 = 0, input.x2 = 639, input.y1 = 0, input.y2 = 347;
   input.pointer = PointerView{};
 }
@@ -173,9 +177,10 @@ void input_mouse_event(int x, int y, int buttons) {
       input.window_buttons = buttons;
       input.mouse_changed = true;
     }
-    input.mouse.x = x;
-    input.mouse.y = y;
-    if (input.window_changes.empty()) input.mouse.buttons = buttons;
+    input.window_mouse = true;
+    input.window_x = x;
+    input.window_y = y;
+    if (input.window_changes.empty()) input.mouse = MouseState{x, y, buttons};
     input.release_pending = false;
   }
   input.wake.notify_all();
@@ -184,7 +189,9 @@ void input_mouse_event(int x, int y, int buttons) {
 PointerView input_pointer() {
   Lock held(input.lock);
   PointerView view = input.pointer;
-  const MouseState m = clamped(input.mouse);
+  MouseState m = input.mouse;
+  if (input.window_mouse) m.x = input.window_x, m.y = input.window_y;
+  m = clamped(m);
   view.x = m.x;
   view.y = m.y;
   return view;
@@ -261,7 +268,15 @@ void poll_for_input() {
   Lock held(input.lock);
   settle_script(held);
   drop_unread_click();
-  if (input_pending(held) || !input.headless || !input.script.empty()) return;
+  if (input_pending(held) || !input.script.empty()) return;
+  if (!input.headless) {
+    // A live view in the window: a short pause per pass keeps it from
+    // spinning a core; a key or a click ends the pause at once.
+    input.wake.wait_for(held, kLivePause, [&] {
+      return !input.typed.empty() || input.mouse_changed || !input.window_changes.empty();
+    });
+    return;
+  }
   held.unlock();
   if (input.hooks.script_used_up != nullptr) input.hooks.script_used_up();
 }
@@ -308,8 +323,11 @@ MouseState mouse_state() {
     input.release_pending = true;
     input.unread_click_waits = 0;
   } else if (!input.window_changes.empty()) {
-    input.mouse = input.window_changes.front();
+    input.mouse = input.window_changes.front();  // where that press or release happened
     input.window_changes.pop_front();
+  } else if (input.window_mouse) {
+    input.mouse.x = input.window_x;
+    input.mouse.y = input.window_y;
   }
   return clamped(input.mouse);
 }

@@ -42,6 +42,10 @@ void lpt_configure(ModuleKind kind, std::unique_ptr<PortDevice> device) {
   lpt.hardware = kind == ModuleKind::parport;
 }
 
+void lpt_shut_down() {
+  if (lpt.device) lpt.device->shut_down();
+}
+
 bool module_is_hardware() { return lpt.hardware; }
 
 PortDevice* module_device() {

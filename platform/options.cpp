@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/port_device.h"
 #include "platform/private/host_options.h"
 
 namespace platform {
@@ -56,10 +57,19 @@ bool set_log(std::string_view v, HostOptions& o, std::string&) {
 }
 
 bool set_module(std::string_view v, HostOptions& o, std::string& error) {
+  if (v == "audio" || v.starts_with("audio:")) {
+    AudioModuleOptions audio;
+    if (!parse_audio_module(v, audio, error)) {
+      error = "--module: " + error;
+      return false;
+    }
+    o.module = std::string(v);
+    return true;
+  }
   const bool ok = v == "sim" || v == "none" || (v.starts_with("sim:") && v.size() > 4) ||
                   (v.starts_with("parport:") && v.size() > 8);
   if (!ok) {
-    error = "--module: expected sim, sim:FILE, none or parport:/dev/parportN, not '" +
+    error = "--module: expected sim, sim:FILE, none, parport:/dev/parportN or audio[:...], not '" +
             std::string(v) + "'";
     return false;
   }
@@ -140,7 +150,159 @@ const ValueOption* find_value_option(std::string_view name) {
   return nullptr;
 }
 
+// --- audio[:KEY=VALUE,...] ------------------------------------------------------
+
+bool whole_number(std::string_view v, int low, int high, int& n) {
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  return ec == std::errc() && end == v.data() + v.size() && n >= low && n <= high;
+}
+
+bool set_channel(std::string_view v, int& channel, int lowest, std::string& error) {
+  if (whole_number(v, lowest, AudioModuleOptions::kMaxChannel, channel)) return true;
+  error = "a channel " + std::to_string(lowest) + ".." +
+          std::to_string(AudioModuleOptions::kMaxChannel);
+  return false;
+}
+
+struct AudioKey {
+  std::string_view name;
+  bool (*set)(std::string_view value, AudioModuleOptions& o, std::string& error);
+};
+
+constexpr AudioKey kAudioKeys[] = {
+    {"device",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       o.device = std::string(v);
+       if (!v.empty()) return true;
+       error = "a device name or index";
+       return false;
+     }},
+    {"rate",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       if (whole_number(v, AudioModuleOptions::kLowestRateHz, AudioModuleOptions::kHighestRateHz,
+                        o.rate_hz))
+         return true;
+       error = "a rate in Hz, " + std::to_string(AudioModuleOptions::kLowestRateHz) + ".." +
+               std::to_string(AudioModuleOptions::kHighestRateHz);
+       return false;
+     }},
+    {"out", [](std::string_view v, AudioModuleOptions& o,
+               std::string& error) { return set_channel(v, o.out, 1, error); }},
+    {"level",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       double db = 0;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), db);
+       if (ec == std::errc() && end == v.data() + v.size() && db >= -80 && db <= 0) {
+         o.level_db = db;
+         return true;
+       }
+       error = "a level in dB re full scale, -80..0";
+       return false;
+     }},
+    {"mic", [](std::string_view v, AudioModuleOptions& o,
+               std::string& error) { return set_channel(v, o.mic, 1, error); }},
+    {"probe1", [](std::string_view v, AudioModuleOptions& o,
+                  std::string& error) { return set_channel(v, o.probe1, 1, error); }},
+    {"probe2", [](std::string_view v, AudioModuleOptions& o,
+                  std::string& error) { return set_channel(v, o.probe2, 1, error); }},
+    {"loop", [](std::string_view v, AudioModuleOptions& o,
+                std::string& error) { return set_channel(v, o.loop, 0, error); }},
+    {"latency",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       if (whole_number(v, 0, AudioModuleOptions::kHighestRateHz, o.latency_frames)) return true;
+       error = "a latency in card frames, 0.." + std::to_string(AudioModuleOptions::kHighestRateHz);
+       return false;
+     }},
+};
+
+// Words that make audio:... a report printed before the program would start.
+struct AudioMode {
+  std::string_view word;
+  AudioModuleOptions::Mode mode;
+};
+constexpr AudioMode kAudioModes[] = {
+    {"list", AudioModuleOptions::Mode::list},
+    {"calibrate", AudioModuleOptions::Mode::calibrate},
+};
+
+const AudioMode* find_audio_mode(std::string_view item) {
+  for (const AudioMode& m : kAudioModes) {
+    if (m.word == item) return &m;
+  }
+  return nullptr;
+}
+
+bool is_audio_item(std::string_view item) {
+  if (find_audio_mode(item) != nullptr) return true;
+  const std::string_view name = item.substr(0, item.find('='));
+  for (const AudioKey& key : kAudioKeys) {
+    if (key.name == name) return true;
+  }
+  return false;
+}
+
+bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& error) {
+  if (const AudioMode* m = find_audio_mode(item)) {
+    o.mode = m->mode;
+    return true;
+  }
+  const std::size_t eq = item.find('=');
+  const std::string_view name = item.substr(0, eq);
+  for (const AudioKey& key : kAudioKeys) {
+    if (key.name != name) continue;
+    if (eq == item.npos) {
+      error = "audio: " + std::string(name) + " needs a value (" + std::string(name) + "=...)";
+      return false;
+    }
+    std::string wanted;
+    if (key.set(item.substr(eq + 1), o, wanted)) return true;
+    error = "audio: " + std::string(name) + " expects " + wanted + ", not '" +
+            std::string(item.substr(eq + 1)) + "'";
+    return false;
+  }
+  error = "audio: unknown key '" + std::string(name) +
+          "' (keys: device, rate, out, level, mic, probe1, probe2, loop, latency, list, calibrate)";
+  return false;
+}
+
 }  // namespace
+
+bool parse_audio_module(std::string_view what, AudioModuleOptions& options, std::string& error) {
+  options = AudioModuleOptions{};
+  if (what == "audio") return true;
+  if (!what.starts_with("audio:")) {
+    error = "audio: expected audio[:KEY=VALUE,...]";
+    return false;
+  }
+  std::string_view rest = what.substr(6);
+  if (rest.empty()) {
+    error = "audio: nothing after 'audio:'";
+    return false;
+  }
+  bool in_device = false;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    if (item.empty()) {
+      error = "audio: an empty item in the list";
+      return false;
+    }
+    // ALSA names hold commas (hw:1,0): what is no key of ours goes on with the device.
+    if (in_device && !is_audio_item(item)) {
+      options.device += "," + std::string(item);
+    } else if (!set_audio_item(item, options, error)) {
+      return false;
+    } else {
+      in_device = item.starts_with("device=");
+    }
+    rest = comma == rest.npos ? std::string_view{} : rest.substr(comma + 1);
+    if (comma != std::string_view::npos && rest.empty()) {
+      error = "audio: an empty item in the list";
+      return false;
+    }
+  }
+  return true;
+}
 
 bool parse_options(const std::vector<std::string_view>& args, HostOptions& options,
                    std::string& error) {
@@ -189,7 +351,13 @@ const char* usage_text() {
          "  --keys-file FILE        the key script read from a file\n"
          "  --shot FILE.png         at exit, save the visible page as PNG\n"
          "  --log FILE              write the event log\n"
-         "  --module WHAT           sim (default), sim:FILE, none, parport:/dev/parportN\n"
+         "  --module WHAT           sim (default), sim:FILE, none, parport:/dev/parportN,\n"
+         "                          audio[:KEY=VALUE,...] (a sound card as the module),\n"
+         "                          audio:list (its devices, then exit)\n"
+         "                          audio keys: device=NAME|INDEX, rate=HZ (48000),\n"
+         "                          out=CH (1), level=DBFS (-12), mic=CH (1),\n"
+         "                          probe1=CH (2), probe2=CH (1), loop=CH (none),\n"
+         "                          latency=FRAMES (0; from audio:calibrate)\n"
          "  --printer DEST          LPT1 printer bytes: a file, a device or |command\n"
          "                          (default LPT1.PRN)\n"
          "  --drive X=DIR           the folder that DOS drive X stands for (repeatable)\n"

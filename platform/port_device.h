@@ -23,10 +23,35 @@ class PortDevice {
     error = "this module has no parameters";
     return false;
   }
+  // The program ends (Quit or the window closed, perhaps from another
+  // thread): let go of what the device holds open.
+  virtual void shut_down() {}
 };
 
-// Makes the device for a --module value ("sim", "sim:FILE"); null with a
-// message when the value cannot be served.
+// --module audio[:KEY=VALUE,...]: a sound card as the module. Channels count
+// from 1 as the device lists them.
+struct AudioModuleOptions {
+  enum class Mode { measure, list, calibrate };
+  Mode mode = Mode::measure;
+  std::string device;     // a name (or part of one) or an index; empty: the default device
+  int rate_hz = 48000;    // the card's rate: the module's high rate
+  int out = 1;            // output channel of the excitation
+  double level_db = -12;  // excitation peak, dB re full scale
+  int mic = 1, probe1 = 2, probe2 = 1;  // capture channel of each input
+  int loop = 0;                         // channel wired straight to the output, 0 for none
+  int latency_frames = 0;               // duplex latency from a calibration run (used without loop)
+  static constexpr int kLowestRateHz = 44100;
+  static constexpr int kHighestRateHz = 152000;  // the module clock (40 x rate) stays below 6.1 MHz
+  static constexpr int kMaxChannel = 64;
+};
+// Parses "audio", "audio:list", "audio:calibrate,..." and "audio:KEY=VALUE,...";
+// false with a one-line message on an unknown key or a bad value.
+bool parse_audio_module(std::string_view what, AudioModuleOptions& options, std::string& error);
+
+// Makes the device for a --module value ("sim", "sim:FILE", "audio..."); null
+// with a message when the value cannot be served, null with no message when
+// the value asked for a report that has been printed (audio:list): the
+// program then ends at once, with exit code 0.
 using ModuleFactory =
     std::function<std::unique_ptr<PortDevice>(std::string_view what, std::string& error)>;
 

@@ -38,7 +38,7 @@ constexpr const char* kInvalidLpt = "INVALID LPT PORT ";
 // A changed trigger shows in the gauge of the impulse display; any other
 // display gives way to the impulse display.
 void show_trigger_state() {
-  if (display::display_kind == 1)
+  if (display::display_kind == display::DisplayKind::impulse)
     display::draw_trigger_gauge();
   else
     show_impulse_display();

@@ -156,8 +156,9 @@ void list_macros() {
   if (key == 0) platform::read_key();
   if (key >= '1' && key <= '5') edit_title(user_macros.name[key - '0']);
   screen::show_message_line("");
-  const int kind = display::display_kind;
-  if (kind == 2 || kind == 3 || (kind >= 5 && kind <= 12))
+  using enum display::DisplayKind;
+  const display::DisplayKind kind = display::display_kind;
+  if (kind == time_and_response || kind == response || (kind >= impedance && kind <= mic_curve))
     display::redraw_display();
   else
     show_impulse_display();

@@ -3,6 +3,8 @@
 // file's read and write.
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <type_traits>
 
 #include "acquire/acquire.h"
 #include "console/console.h"
@@ -22,46 +24,39 @@ using namespace console;
 
 namespace {
 
+using files::ConfigRecords;
+
 bool in_range(int v, int lo, int hi) {
   return v >= lo && v <= hi;
 }
 
-files::ConfigRecords capture_all() {
-  files::ConfigRecords c;
-  files::capture_config(c);
-  c.waterfall_high_ms = waterfall.high_rate_ms;
-  c.waterfall_low_ms = waterfall.low_rate_ms;
-  c.waterfall_steps = static_cast<std::uint8_t>(waterfall.steps);
-  c.driver = driver::driver_settings;
-  c.mouse_enabled = screen::mouse.enabled;
-  c.mic_name_entered = files::names.mic_entered;
-  c.cal_file_name = files::names.calibration;
-  c.mic_name_in_use = files::names.mic_in_use;
-  const display::DisplaySettings& v = display::view;
-  c.lower_edge_hz = v.lower_edge_hz;
-  c.upper_edge_hz = v.upper_edge_hz;
-  c.lowest_plotted_bin = v.lowest_plotted_bin;
-  c.highest_plotted_bin = v.highest_plotted_bin;
-  c.frequency_marker1 = static_cast<std::int16_t>(v.frequency_marker1);
-  c.frequency_marker2 = static_cast<std::int16_t>(v.frequency_marker2);
-  c.impedance_marker1 = static_cast<std::int16_t>(v.impedance_marker1);
-  c.impedance_marker2 = static_cast<std::int16_t>(v.impedance_marker2);
-  c.db_per_division = v.db_per_division;
-  c.ohms_per_division = v.ohms_per_division;
-  c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number);
-  c.printer_lpt = printer_port.lpt_number;
-  c.auto_window_type = auto_measure.window_type;
-  c.auto_cal_source = auto_measure.cal_source;
-  c.print_config = hardcopy::print_settings.print_mode;
-  for (int i = 0; i < 5; ++i)
-    c.macros[i] = {user_macros.text[i + 1], user_macros.name[i + 1]};
-  std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
-            c.palette.begin());
-  c.background = static_cast<std::uint16_t>(v.background_slot);
-  return c;
+// One stored setting: how the records take it from its owner, and how it goes
+// back. Commits run in table order: a value that depends on another comes
+// after it, the palette and the mouse last.
+struct ConfigField {
+  void (*capture)(ConfigRecords& c);
+  void (*commit)(const ConfigRecords& c);
+};
+
+// A setting stored as it is (converted to the type of the other side).
+template <auto Record, auto& Owner, auto Member>
+constexpr ConfigField copied() {
+  return {[](ConfigRecords& c) {
+            c.*Record = static_cast<std::remove_reference_t<decltype(c.*Record)>>(Owner.*Member);
+          },
+          [](const ConfigRecords& c) {
+            Owner.*Member =
+                static_cast<std::remove_reference_t<decltype(Owner.*Member)>>(c.*Record);
+          }};
 }
 
-void commit_palette(const files::ConfigRecords& c) {
+template <auto Record, auto Member>
+constexpr ConfigField setting() {
+  return copied<Record, settings, Member>();
+}
+
+void commit_palette(const ConfigRecords& c) {
+  if (!c.has_palette) return;
   display::DisplaySettings& v = display::view;
   for (int i = 0; i < 16; ++i)
     if (c.palette[i] <= 63) v.current_palette.colours[i] = static_cast<std::uint8_t>(c.palette[i]);
@@ -69,8 +64,8 @@ void commit_palette(const files::ConfigRecords& c) {
   display::apply_current_palette();
 }
 
-void commit_mouse(bool enabled) {
-  screen::mouse.enabled = enabled && screen::mouse.installed;
+void commit_mouse(const ConfigRecords& c) {
+  screen::mouse.enabled = c.mouse_enabled && screen::mouse.installed;
   if (screen::mouse.enabled) {
     screen::pointer_reset();
   } else {
@@ -78,45 +73,134 @@ void commit_mouse(bool enabled) {
   }
 }
 
-void commit_all(const files::ConfigRecords& c) {
-  files::commit_config(c);
-  waterfall.high_rate_ms = c.waterfall_high_ms;
-  waterfall.low_rate_ms = c.waterfall_low_ms;
-  if (in_range(c.waterfall_steps, 2, 179)) waterfall.steps = c.waterfall_steps;
-  display::view.lowest_plotted_bin = c.lowest_plotted_bin;
-  display::view.highest_plotted_bin = c.highest_plotted_bin;
-  auto_measure.window_type = c.auto_window_type;
-  auto_measure.cal_source = c.auto_cal_source;
-  hardcopy::print_settings.print_mode = c.print_config;
-  files::take_driver_setup(c.driver);
-  files::names.mic_entered = c.mic_name_entered;
-  files::names.calibration = c.cal_file_name;
-  files::names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;
-  display::DisplaySettings& v = display::view;
-  files::take_edges(c.lower_edge_hz, c.upper_edge_hz);
-  files::take_marker(v.frequency_marker1, c.frequency_marker1);
-  files::take_marker(v.frequency_marker2, c.frequency_marker2);
-  files::take_marker(v.impedance_marker1, c.impedance_marker1);
-  files::take_marker(v.impedance_marker2, c.impedance_marker2);
-  files::take_db_per_division(c.db_per_division);
-  files::take_ohms_per_division(c.ohms_per_division);
-  acquire::module.lpt_number = c.module_lpt;
-  acquire::module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
-  set_printer_port(c.printer_lpt);
-  for (int i = 0; i < 5; ++i) {
-    user_macros.text[i + 1] = c.macros[i].text;
-    user_macros.name[i + 1] = c.macros[i].name;
-  }
-  if (c.has_palette) commit_palette(c);
-  commit_mouse(c.mouse_enabled);
-}
+using R = ConfigRecords;
+using M = MeasurementSettings;
+using V = display::DisplaySettings;
+
+const ConfigField kConfigFields[] = {
+    // The measurement settings.
+    setting<&R::high_rate, &M::high_rate>(),
+    setting<&R::low_rate, &M::low_rate>(),
+    setting<&R::oscillator_hz, &M::oscillator_hz>(),
+    setting<&R::time_gain, &M::time_gain>(),
+    setting<&R::frequency_gain, &M::frequency_gain>(),
+    setting<&R::phase_delay, &M::phase_delay>(),
+    setting<&R::reference_resistor, &M::reference_resistor>(),
+    setting<&R::probe_resistance, &M::probe_resistance>(),
+    setting<&R::mic_attenuation_db, &M::mic_attenuation_db>(),
+    setting<&R::probe_attenuation_db, &M::probe_attenuation_db>(),
+    setting<&R::mls_mode, &M::mls_mode>(),
+    setting<&R::trigger_on, &M::trigger_on>(),
+    setting<&R::trigger_rising, &M::trigger_rising>(),
+    setting<&R::use_spl, &M::use_spl>(),
+    setting<&R::smoothing, &M::smoothing>(),
+    setting<&R::smoothing_ratio, &M::smoothing_ratio>(),
+    setting<&R::input_selection, &M::input_selection>(),
+    setting<&R::rate_selection, &M::rate_selection>(),
+    setting<&R::delay_unit, &M::delay_unit>(),
+    {[](R& c) {
+       c.module_port = static_cast<std::int16_t>(settings.module_port);
+       c.status_port = static_cast<std::int16_t>(settings.module_port + 1);
+     },
+     [](const R& c) { settings.module_port = static_cast<std::uint16_t>(c.module_port); }},
+    setting<&R::record_size, &M::record_size>(),
+    setting<&R::window_type, &M::window_type>(),
+    {[](R& c) {
+       std::copy(std::begin(settings.impulse_averages), std::end(settings.impulse_averages),
+                 std::begin(c.impulse_averages));
+       std::copy(std::begin(settings.mls_averages), std::end(settings.mls_averages),
+                 std::begin(c.mls_averages));
+     },
+     [](const R& c) {
+       std::copy(std::begin(c.impulse_averages), std::end(c.impulse_averages),
+                 std::begin(settings.impulse_averages));
+       std::copy(std::begin(c.mls_averages), std::end(c.mls_averages),
+                 std::begin(settings.mls_averages));
+     }},
+    setting<&R::marker1, &M::marker1>(),
+    setting<&R::marker2, &M::marker2>(),
+    setting<&R::nominal_spl, &M::spl_reference>(),
+    // The waterfall, the plots, the auto-measure scripts, the printer.
+    copied<&R::waterfall_high_ms, waterfall, &WaterfallSetup::high_rate_ms>(),
+    copied<&R::waterfall_low_ms, waterfall, &WaterfallSetup::low_rate_ms>(),
+    {[](R& c) { c.waterfall_steps = static_cast<std::uint8_t>(waterfall.steps); },
+     [](const R& c) {
+       if (in_range(c.waterfall_steps, 2, 179)) waterfall.steps = c.waterfall_steps;
+     }},
+    copied<&R::lowest_plotted_bin, display::view, &V::lowest_plotted_bin>(),
+    copied<&R::highest_plotted_bin, display::view, &V::highest_plotted_bin>(),
+    copied<&R::auto_window_type, auto_measure, &AutoMeasure::window_type>(),
+    copied<&R::auto_cal_source, auto_measure, &AutoMeasure::cal_source>(),
+    copied<&R::print_config, hardcopy::print_settings, &hardcopy::PrintSettings::print_mode>(),
+    // What a file may bring only where the program can use it.
+    {[](R& c) { c.driver = driver::driver_settings; },
+     [](const R& c) { files::take_driver_setup(c.driver); }},
+    copied<&R::mic_name_entered, files::names, &files::FileNames::mic_entered>(),
+    copied<&R::cal_file_name, files::names, &files::FileNames::calibration>(),
+    {[](R& c) { c.mic_name_in_use = files::names.mic_in_use; },
+     [](const R& c) {
+       files::names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;
+     }},
+    {[](R& c) {
+       c.lower_edge_hz = display::view.lower_edge_hz;
+       c.upper_edge_hz = display::view.upper_edge_hz;
+     },
+     [](const R& c) { files::take_edges(c.lower_edge_hz, c.upper_edge_hz); }},
+    {[](R& c) { c.frequency_marker1 = static_cast<std::int16_t>(display::view.frequency_marker1); },
+     [](const R& c) { files::take_marker(display::view.frequency_marker1, c.frequency_marker1); }},
+    {[](R& c) { c.frequency_marker2 = static_cast<std::int16_t>(display::view.frequency_marker2); },
+     [](const R& c) { files::take_marker(display::view.frequency_marker2, c.frequency_marker2); }},
+    {[](R& c) { c.impedance_marker1 = static_cast<std::int16_t>(display::view.impedance_marker1); },
+     [](const R& c) { files::take_marker(display::view.impedance_marker1, c.impedance_marker1); }},
+    {[](R& c) { c.impedance_marker2 = static_cast<std::int16_t>(display::view.impedance_marker2); },
+     [](const R& c) { files::take_marker(display::view.impedance_marker2, c.impedance_marker2); }},
+    {[](R& c) { c.db_per_division = display::view.db_per_division; },
+     [](const R& c) { files::take_db_per_division(c.db_per_division); }},
+    {[](R& c) { c.ohms_per_division = display::view.ohms_per_division; },
+     [](const R& c) { files::take_ohms_per_division(c.ohms_per_division); }},
+    // The ports: the module's status port follows its base address.
+    {[](R& c) { c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number); },
+     [](const R& c) {
+       acquire::module.lpt_number = c.module_lpt;
+       acquire::module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
+     }},
+    {[](R& c) { c.printer_lpt = printer_port.lpt_number; },
+     [](const R& c) { set_printer_port(c.printer_lpt); }},
+    {[](R& c) {
+       for (int i = 0; i < 5; ++i) c.macros[i] = {user_macros.text[i + 1], user_macros.name[i + 1]};
+     },
+     [](const R& c) {
+       for (int i = 0; i < 5; ++i) {
+         user_macros.text[i + 1] = c.macros[i].text;
+         user_macros.name[i + 1] = c.macros[i].name;
+       }
+     }},
+    {[](R& c) {
+       const display::DisplaySettings& v = display::view;
+       std::copy(std::begin(v.current_palette.colours), std::end(v.current_palette.colours),
+                 c.palette.begin());
+       c.background = static_cast<std::uint16_t>(v.background_slot);
+     },
+     commit_palette},
+    {[](R& c) { c.mouse_enabled = screen::mouse.enabled; }, commit_mouse},
+};
 
 }  // namespace
 
+files::ConfigRecords capture_configuration() {
+  ConfigRecords c;
+  for (const ConfigField& field : kConfigFields) field.capture(c);
+  return c;
+}
+
+void commit_configuration(const files::ConfigRecords& c) {
+  for (const ConfigField& field : kConfigFields) field.commit(c);
+}
+
 files::LoadResult load_configuration(bool at_start_up) {
-  const files::ConfigLoad load = files::read_configuration(at_start_up, capture_all());
+  const files::ConfigLoad load = files::read_configuration(at_start_up, capture_configuration());
   if (load.result != files::LoadResult::done) return load.result;
-  commit_all(load.records);
+  commit_configuration(load.records);
   display::clear_busy();
   if (!at_start_up) {
     reset_path();
@@ -126,7 +210,7 @@ files::LoadResult load_configuration(bool at_start_up) {
 }
 
 void save_configuration() {
-  files::write_configuration(capture_all());
+  files::write_configuration(capture_configuration());
   reset_path();
 }
 

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 
@@ -63,8 +64,10 @@ void smoothing_menu() {
   const char key = read_command_key();
   for (const auto& c : kSmoothingChoices) {
     if (c.key != key) continue;
-    const int kind = display::display_kind;
-    if (set_smoothing(c.smoothing) && (kind == 2 || kind == 3 || kind == 11)) {
+    using enum display::DisplayKind;
+    const display::DisplayKind kind = display::display_kind;
+    if (set_smoothing(c.smoothing) &&
+        (kind == time_and_response || kind == response || kind == transfer_product)) {
       display::redraw_display();
     }
   }
@@ -76,7 +79,7 @@ void phase_delay_command() {
   ask_real("time delay for phase, milliseconds: ", delay);
   if (!accepted || to_double(delay) == to_double(settings.phase_delay)) return;
   settings.phase_delay = delay;
-  if (display::display_kind > 12) {
+  if (display::display_kind > display::DisplayKind::mic_curve) {
     display::redraw_display();
   } else {
     display::show_response(frequency_block);
@@ -295,7 +298,7 @@ void show_menu() {
       break;
     case 'C':
       if (!settings.cal_present) return refuse("No valid cal! ", 47);
-      display::display_kind = 7;
+      display::display_kind = display::DisplayKind::calibration;
       display::redraw_display();
       break;
     case 'M':
@@ -563,7 +566,7 @@ void display_menu() {
       break;
     case 'P':
       set_help_topic(19);
-      if (display::command_hooks.print_menu) display::command_hooks.print_menu();
+      hardcopy::print_menu();
       break;
     case 'T':
       title_menu();

@@ -54,7 +54,7 @@ void retrieve_time(FileMenuResult& result) {
     cut_path(1);  // back in the Retrieve menu
     return;
   }
-  if (r == LoadResult::done) display::display_kind = 1;
+  if (r == LoadResult::done) display::display_kind = display::DisplayKind::impulse;
   reset_path();
 }
 
@@ -65,7 +65,7 @@ void retrieve_menu(FileMenuResult& result) {
       const LoadResult r = files::load_spectrum(SpectrumKind::calibration);
       again_when_missing(r, result);
       if (r == LoadResult::done) {
-        display::display_kind = 7;
+        display::display_kind = display::DisplayKind::calibration;
         display::redraw_display();
         result.redraw = false;
       }
@@ -75,7 +75,7 @@ void retrieve_menu(FileMenuResult& result) {
       const LoadResult r = files::load_spectrum(SpectrumKind::impedance);
       again_when_missing(r, result);
       if (r == LoadResult::cancelled || r == LoadResult::missing) break;
-      if (settings.impedance_data_present) display::display_kind = 5;
+      if (settings.impedance_data_present) display::display_kind = display::DisplayKind::impedance;
       cut_path(1);
       break;
     }
@@ -83,7 +83,7 @@ void retrieve_menu(FileMenuResult& result) {
       const LoadResult r = files::load_spectrum(SpectrumKind::frequency);
       again_when_missing(r, result);
       if (r == LoadResult::cancelled || r == LoadResult::missing) break;
-      if (r == LoadResult::done) display::display_kind = 3;
+      if (r == LoadResult::done) display::display_kind = display::DisplayKind::response;
       cut_path(1);
       break;
     }
@@ -184,7 +184,7 @@ void micdat(FileMenuResult& result) {
     result.run_again = true;
     return;
   }
-  if (r != LoadResult::cancelled) display::display_kind = 12;
+  if (r != LoadResult::cancelled) display::display_kind = display::DisplayKind::mic_curve;
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ void size_key() {
 }
 
 void gain_key() {
-  int kind = display::display_kind;
-  if (kind == 1) {
+  using enum display::DisplayKind;
+  const display::DisplayKind kind = display::display_kind;
+  if (kind == impulse) {
     real gain = settings.time_gain;
     ask_real("GAIN? ", gain);
     if (accepted && fabs(wide(gain)) > wide(real(0.001))) {
@@ -37,21 +38,22 @@ void gain_key() {
     }
     return;
   }
-  if (kind == 0 || kind == 5 || kind >= 12) return;
+  if (kind == impedance || kind >= mic_curve) return;
   real gain = settings.frequency_gain;
-  ask_real(kind == 4 ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain);
+  ask_real(kind == waterfall ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain);
   if (!accepted || !(fabs(wide(gain)) < 80)) return;
   settings.frequency_gain = gain;
-  if (kind == 11)
+  if (kind == transfer_product)
     display::redraw_display();
-  else if (kind != 4)
+  else if (kind != waterfall)
     replot_request = true;
 }
 
 void scale_key() {
   save_path();
-  int kind = display::display_kind;
-  if (kind == 5 || kind == 15 || kind == 16) {
+  using enum display::DisplayKind;
+  const display::DisplayKind kind = display::display_kind;
+  if (kind == impedance || kind == overlay_impedance || kind == overlay_impedance_angle) {
     entry_mode = entry_small;
     set_spin_bounds(1, 30000);
     std::uint16_t ohms = display::view.ohms_per_division;
@@ -89,8 +91,12 @@ void function_key(std::uint8_t scan) {
     case scan_f1: show_impulse_display(); return;
     case scan_f2: size_key(); return;
     case scan_f3: settings.rate_selection = settings.rate_selection == 0 ? 1 : 0; return;
-    case scan_f4: settings.input_selection = (settings.input_selection + 1) % 3; return;
-    case scan_f7: settings.window_type = (settings.window_type + 1) % 7; return;
+    case scan_f4:
+      settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);
+      return;
+    case scan_f7:
+      settings.window_type = static_cast<std::uint16_t>((settings.window_type + 1) % 7);
+      return;
     case scan_f8: {
       CommandPath kept = command_path;
       gain_key();
@@ -134,9 +140,9 @@ void title_key(char key) {
 
 void script_interrupted() {
   if (auto_measure.impedance_script && settings.impedance_data_present)
-    display::display_kind = 5;
+    display::display_kind = display::DisplayKind::impedance;
   else if (!auto_measure.impedance_script && settings.frequency_data_present)
-    display::display_kind = 2;
+    display::display_kind = display::DisplayKind::time_and_response;
 }
 
 }  // namespace shell

@@ -5,7 +5,6 @@
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
-#include "hardcopy/hardcopy.h"
 #include "help/help.h"
 #include "shell/menus.h"
 #include "shell/shell.h"
@@ -20,12 +19,11 @@ void install_hooks() {
   console::hooks.function_key = function_key;
   console::hooks.title_key = title_key;
   console::hooks.script_interrupted = script_interrupted;
-  console::hooks.plot_clicks = display::plot_clicks;
+  console::hooks.plot_clicks = [] { return display::kind_traits().clicks; };
   console::hooks.marker_entry = display::marker_key;
   console::hooks.marker_handle_x = display::marker_handle_x;
   console::hooks.show_help_hint = display::show_help_hint;
   console::hooks.show_help = help::help_key;
-  display::command_hooks.print_menu = hardcopy::print_menu;
   console::directory_highlight = {files::move_listing_highlight, files::pick_listed_name,
                                   files::forget_listing_highlight};
 
@@ -37,8 +35,6 @@ void install_hooks() {
   acquire::name_acquired_data = display::name_acquired_data;
   acquire::stamp_acquisition = files::stamp_acquired;
 
-  display::install_plot_hooks();
-  display::install_merge_hooks();
   display::install_overlay_hooks();
   display::install_marker_hooks();
   install_overlay_commands();

@@ -56,10 +56,6 @@ struct WaterfallSetup {
 };
 extern WaterfallSetup waterfall;
 
-// The waterfall drawing (false when the user aborted it) and the merge menu
-// with its submenus: filled by their own subsystems.
-extern bool (*run_waterfall)();
-extern void (*merge_menu)();
 // The Merge menu with its submenus, prompts and notices.
 void merge_commands();
 // Points the overlay hooks of the display at the Ovrlay commands (start-up).
@@ -72,6 +68,10 @@ void start_up_files();
 // Setup, Config_file: Get a configuration (at start-up STANDARD.KCF, silent),
 // Save the settings as one, Use one with its microphone file.
 files::LoadResult load_configuration(bool at_start_up);
+// Every stored setting, from its owner into the configuration records and
+// back (a setting the program could not use keeps its value).
+files::ConfigRecords capture_configuration();
+void commit_configuration(const files::ConfigRecords& c);
 void save_configuration();
 void use_configuration();
 

@@ -65,7 +65,7 @@ void start_up() {
   display::start_display();
   install_hooks();
 
-  entry_mode = 5;
+  entry_mode = entry_number;
   reset_path();
   playback_buffer.clear();
   user_macros = UserMacros{};

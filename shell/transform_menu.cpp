@@ -25,13 +25,6 @@ bool run_waterfall_plot() {
   return display::waterfall_run(waterfall.steps, to_double(length_ms), waterfall.use_cal);
 }
 
-}  // namespace
-
-bool (*run_waterfall)() = run_waterfall_plot;
-void (*merge_menu)() = merge_commands;
-
-namespace {
-
 constexpr int kTransformTopic = 25, kWaterfallTopic = 52;
 constexpr std::uint16_t kFewestSteps = 2, kMostSteps = 179;
 constexpr double kHighRateAboveHz = 10000;
@@ -169,7 +162,7 @@ void waterfall_use_cal() {
 }
 
 void waterfall_go() {
-  const bool finished = run_waterfall();
+  const bool finished = run_waterfall_plot();
   waterfall.use_cal = false;
   if (finished) return;
   playback_buffer.clear();  // a stopped plot abandons the macro that ran it
@@ -186,7 +179,7 @@ void waterfall_menu() {
 }
 
 void merge_command() {
-  merge_menu();
+  merge_commands();
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ enum class ModuleKind { simulated, none, parport };
 // The module device answers on LPT2 (278h) for the simulator and `none` (null
 // device: the status reads FFh), on LPT1 (378h) for a real port.
 void lpt_configure(ModuleKind kind, std::unique_ptr<PortDevice> device);
+// The program ends: the module lets go of what it holds open (an audio stream).
+void lpt_shut_down();
 PortDevice* module_device();
 
 // --- printer ---------------------------------------------------------------------

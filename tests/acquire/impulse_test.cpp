@@ -50,7 +50,7 @@ TEST_F(Acquisition, TriggerStartsTheStoredRecordAtTheCrossing) {
     EXPECT_TRUE(acquire::acquisition.triggered) << c.name;
     EXPECT_EQ(counter, 2) << c.name;
     for (std::size_t i = 0; i < c.stored.size(); ++i)
-      EXPECT_EQ(sample(i + 1), counts(c.stored[i])) << c.name << i;
+      EXPECT_EQ(sample(static_cast<int>(i) + 1), counts(c.stored[i])) << c.name << i;
   }
 }
 

@@ -83,8 +83,9 @@ TEST_F(MlsTables, TransformEqualsTheDirectCircularCorrelation) {
   for (const int k : {0, 1, 2, 100, 2047, 4094}) {
     long long sum = 0;
     for (int n = 0; n < kN; ++n) sum += mls_work.raw[n] * (2 * s[((n - k) % kN + kN) % kN] - 1);
-    EXPECT_NEAR(to_double(time_block.sample[k + 1]), sum * kScale,
-                1e-5 * std::max(1.0, std::abs(sum * kScale)))
+    const double expected = static_cast<double>(sum) * kScale;
+    EXPECT_NEAR(to_double(time_block.sample[k + 1]), expected,
+                1e-5 * std::max(1.0, std::abs(expected)))
         << k;
   }
 }

@@ -228,7 +228,8 @@ TEST_F(Entry, OverflowedRecordingRestoresTheTitle) {
 TEST_F(Entry, ClicksFollowTheButtonsOfTheMode) {
   constexpr int left = 1, right = 2, middle = 4;
   struct Case {
-    int mode, x, y, buttons;
+    console::EntryMode mode;
+    int x, y, buttons;
     char key;
   } cases[] = {
       {console::entry_number, 530, 30, left, 13},    {console::entry_number, 570, 30, left, 27},

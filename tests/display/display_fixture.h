@@ -67,7 +67,7 @@ class DisplayTest : public ::testing::Test {
     settings = MeasurementSettings{};
     display::view = display::DisplaySettings{};
     display::overlay = display::OverlayState{};
-    display::display_kind = 1;
+    display::display_kind = display::DisplayKind::impulse;
     display::marker_hooks = display::MarkerHooks{};
     console::recording_slot = 0;
     screen::hercules_adapter = false;

@@ -48,7 +48,6 @@ class FreqPlots : public DisplayTest {
     display::marker_hooks.impedance_readout = [] { ++readouts; };
     display::marker_hooks.draw_impedance_markers = [] { ++impedance_markers; };
     settings.frequency_data_present = true;
-    display::install_plot_hooks();
   }
 };
 
@@ -155,7 +154,7 @@ TEST_F(FreqPlots, ResponseDisplayHasBothBandsAndItsLabels) {
   fill_block(frequency_block, 512, 61440, {1, 0});
   display::view.frequency_marker2 = 500;
   display::show_response(frequency_block);
-  EXPECT_EQ(display::display_kind, 3);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::response);
   EXPECT_EQ(display::view.frequency_marker2, 167);  // round(20000 / 120)
   EXPECT_GE(freq_markers, 1);
   // Level labels below, phase labels above, decade labels in both.
@@ -168,9 +167,9 @@ TEST_F(FreqPlots, ResponseDisplayHasBothBandsAndItsLabels) {
   EXPECT_GT(count_slot(240, kUpperTop + 70, 600, kUpperTop + 70, kTrace), 360);
   // Without frequency data nothing is drawn.
   settings.frequency_data_present = false;
-  display::display_kind = 1;
+  display::display_kind = display::DisplayKind::impulse;
   display::show_response(frequency_block);
-  EXPECT_EQ(display::display_kind, 1);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
 }
 
 TEST_F(FreqPlots, ImpedanceFullScaleReachesTheTopEdge) {
@@ -178,7 +177,7 @@ TEST_F(FreqPlots, ImpedanceFullScaleReachesTheTopEdge) {
   settings.impedance_data_present = true;
   display::view.lower_edge_hz = 300;  // bin 2 (240 Hz) lies below: magnitude from bin 3
   display::show_impedance();
-  EXPECT_EQ(display::display_kind, 5);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impedance);
   EXPECT_EQ(impedance_markers, 1);
   const auto [first, last] = row_span(40, kTrace);
   EXPECT_EQ(first, column(360));
@@ -199,7 +198,7 @@ TEST_F(FreqPlots, TransferProductShowsResponseCalAndProduct) {
   settings.cal_present = true;
   display::view.db_per_division = 10;
   display::show_transfer_product();
-  EXPECT_EQ(display::display_kind, 11);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::transfer_product);
   // Lower band: the response at 0 dB, the cal (6.02 dB) at round(35 (1 - 0.602)) = 14.
   EXPECT_GT(count_slot(200, kLowerTop + 35, 600, kLowerTop + 35, kTrace), 400);
   EXPECT_GT(count_slot(200, kLowerTop + 14, 600, kLowerTop + 14, 5), 400);
@@ -210,12 +209,12 @@ TEST_F(FreqPlots, TransferProductShowsResponseCalAndProduct) {
       << "the response's magnitudes come back";
   // Rates 1000 Hz apart are refused: nothing drawn.
   cal_block.rate = 62440;
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   display::show_transfer_product();
-  EXPECT_EQ(display::display_kind, 3);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::response);
 }
 
-TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndPutBack) {
+TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
   fill_block(frequency_block, 1024, 1920, {1, 0});
   settings.gate_length = 300;
   settings.mic_table_loaded = true;
@@ -224,7 +223,7 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndPutBack) {
   display::view.lower_edge_hz = 10;
   for (int q = 0; q <= 2048; ++q) mic_table.entry[q] = {0, 1};  // 0 dB, 90 degrees
   display::show_mic_curve();
-  EXPECT_EQ(display::display_kind, 12);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::mic_curve);
   EXPECT_TRUE(text_at(9, kLowerTop + 36, "  0dB", 10)) << "no SPL scaling on the mic curve";
   EXPECT_EQ(row_span(kLowerTop + 35, kTrace).first, column(15));                 // entry 1 at 15 Hz
   EXPECT_GT(count_slot(240, kUpperTop + 35, 600, kUpperTop + 35, kTrace), 360);  // 90 degrees
@@ -235,7 +234,6 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndPutBack) {
   EXPECT_FLOAT_EQ(to_double(frequency_block.rate), 1920.0f);
   EXPECT_EQ(settings.gate_length, 300);
   EXPECT_FALSE(display::view.mic_curve_shown);
-  EXPECT_FALSE(settings.smoothing_suspended);
   EXPECT_FLOAT_EQ(to_double(frequency_block.cached_magnitude(10)), 1.0f);
 }
 
@@ -245,9 +243,9 @@ TEST_F(FreqPlots, CalCurveUsesTheWholeCalBlockUnsmoothed) {
   settings.frequency_data_present = false;
   settings.gate_length = 64;  // would start at bin 8
   set_smoothing(3);
-  display::display_kind = 7;
+  display::display_kind = display::DisplayKind::calibration;
   display::redraw_display();
-  EXPECT_EQ(display::display_kind, 7);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::calibration);
   EXPECT_EQ(row_span(kLowerTop + 35, kTrace).first, column(120));  // bin 1
   EXPECT_FALSE(text_at(14, kLowerTop + 4, "sm/3", 10));
   EXPECT_TRUE(text_at(151, 60, "           current CAL curve", 15));
@@ -256,17 +254,21 @@ TEST_F(FreqPlots, CalCurveUsesTheWholeCalBlockUnsmoothed) {
 }
 
 TEST_F(FreqPlots, RedrawReachesEveryFrequencyKind) {
-  for (int kind : {2, 3, 5, 6, 7, 11, 12}) EXPECT_NE(display::redraw_hooks[kind], nullptr) << kind;
+  using enum display::DisplayKind;
+  for (display::DisplayKind kind :
+       {time_and_response, response, impedance, driver_data, calibration, transfer_product,
+        mic_curve})
+    EXPECT_NE(display::traits_of(kind).redraw, nullptr) << static_cast<int>(kind);
   fill_block(frequency_block, 512, 61440, {1, 0});
   fill_block(impedance_block, 512, 61440, {1, 0});
-  display::display_kind = 6;
+  display::display_kind = display::DisplayKind::driver_data;
   display::redraw_display();
-  EXPECT_EQ(display::display_kind, 6);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::driver_data);
   EXPECT_GT(count_slot(7, kUpperTop, 633, kUpperTop + 140, kTrace), 300);  // impedance
   EXPECT_GT(count_slot(7, kLowerTop, 633, kLowerTop + 140, kTrace), 300);  // magnitude
-  display::display_kind = 2;
+  display::display_kind = display::DisplayKind::time_and_response;
   display::redraw_display();
-  EXPECT_EQ(display::display_kind, 2);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::time_and_response);
 }
 
 }  // namespace

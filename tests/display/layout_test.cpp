@@ -59,32 +59,36 @@ TEST_F(StatusLine, MarkersAndLevelFollowTheDisplayKind) {
   display::view.impedance_marker1 = 12;
   display::view.impedance_marker2 = 1500;
   struct Case {
-    int kind;
+    display::DisplayKind kind;
     const char* markers;
     const char* level;
   } cases[] = {
-      {1, "  20    300  ", " 2.5000"},  {2, "   7     99  ", " -3.0dB"},
-      {3, "   7     99  ", " -3.0dB"},  {11, "   7     99  ", " -3.0dB"},
-      {5, "  12   1500  ", "       "},  {4, "             ", " -3.0dB"},
-      {8, "             ", " -3.0dB"},  {12, "             ", "       "},
-      {17, "             ", "       "},
+      {display::DisplayKind::impulse, "  20    300  ", " 2.5000"},
+      {display::DisplayKind::time_and_response, "   7     99  ", " -3.0dB"},
+      {display::DisplayKind::response, "   7     99  ", " -3.0dB"},
+      {display::DisplayKind::transfer_product, "   7     99  ", " -3.0dB"},
+      {display::DisplayKind::impedance, "  12   1500  ", "       "},
+      {display::DisplayKind::waterfall, "             ", " -3.0dB"},
+      {display::DisplayKind::merge_previews, "             ", " -3.0dB"},
+      {display::DisplayKind::mic_curve, "             ", "       "},
+      {display::DisplayKind::overlay_time, "             ", "       "},
   };
   for (const auto& c : cases) {
     display::display_kind = c.kind;
-    EXPECT_EQ(piece(kMarkers), c.markers) << "kind " << c.kind;
+    EXPECT_EQ(piece(kMarkers), c.markers) << "kind " << static_cast<int>(c.kind);
     EXPECT_EQ(status_line_text().substr(kLevel.at, std::string(c.level).size()), c.level)
-        << "kind " << c.kind;
+        << "kind " << static_cast<int>(c.kind);
   }
 }
 
 TEST_F(StatusLine, SplScalingShowsSplInFrequencyKinds) {
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   settings.use_spl = true;
   settings.frequency_input_code = input_mic_corrected;
   EXPECT_EQ(piece(kLevel), " (spl) ");
   settings.frequency_input_code = input_mic;  // not corrected: no SPL
   EXPECT_EQ(piece(kLevel), " 0.00dB");
-  display::display_kind = 1;
+  display::display_kind = display::DisplayKind::impulse;
   settings.frequency_input_code = input_mic_corrected;
   EXPECT_EQ(piece(kLevel), " 1.0000");
 }
@@ -222,11 +226,11 @@ TEST_F(Colours, TraceSlotsAndGlyphs) {
 }
 
 TEST_F(Colours, SwitchToBlackAndWhiteRedrawsInSlot15) {
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   time_block.sample[1] = 0;
   EXPECT_TRUE(display::set_colour_mode(false));
   EXPECT_FALSE(screen::colour_mode);
-  EXPECT_EQ(display::display_kind, 1);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
   EXPECT_EQ(platform::get_bk_color(), 0);
   EXPECT_TRUE(text_at(0, 1, "2:SIZE", 15));
   EXPECT_TRUE(text_at(0, 10, status_line_text(), 15));
@@ -256,26 +260,22 @@ TEST_F(Colours, BackToColourAppliesTheUsersPalette) {
 
 using Redraw = DisplayTest;
 
-int freq_marker_calls = 0, kind3_calls = 0;
+int freq_marker_calls = 0;
 
 TEST_F(Redraw, DispatchesByKind) {
-  freq_marker_calls = kind3_calls = 0;
+  freq_marker_calls = 0;
   display::marker_hooks.draw_freq_markers = [] { ++freq_marker_calls; };
-  auto saved3 = display::redraw_hooks[3];
-  display::redraw_hooks[3] = [] { ++kind3_calls; };
-  display::display_kind = 3;
-  display::redraw_display();
-  EXPECT_EQ(kind3_calls, 1);
+  display::display_kind = display::DisplayKind::response;
+  display::redraw_display();  // no frequency data: the response draws nothing
   EXPECT_EQ(freq_marker_calls, 1);
-  display::display_kind = 12;  // no frequency markers after the mic curve
+  display::display_kind = display::DisplayKind::mic_curve;  // no frequency markers after the mic curve
   display::redraw_display();
   EXPECT_EQ(freq_marker_calls, 1);
-  display::redraw_hooks[3] = saved3;
 
-  display::display_kind = 1;
+  display::display_kind = display::DisplayKind::impulse;
   display::redraw_display();
   EXPECT_EQ(pixel(7, 200), 10);  // the lower band's frame
-  EXPECT_EQ(display::display_kind, 1);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
 }
 
 }  // namespace

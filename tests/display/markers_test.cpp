@@ -98,7 +98,7 @@ TEST_F(Markers, TimeMarkerEntryByKeys) {
     press_marker_key(c.first, c.keys);
     EXPECT_EQ(settings.marker1, c.marker1);
     EXPECT_EQ(settings.marker2, c.marker2);
-    EXPECT_EQ(display::display_kind, 1);
+    EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
   }
   press_marker_key(true, "120\r");
   EXPECT_EQ(acquire::script_markers.left, 120) << "scripts measure from the left marker set here";
@@ -106,7 +106,7 @@ TEST_F(Markers, TimeMarkerEntryByKeys) {
 
 TEST_F(Markers, FrequencyMarkerTakesTypedFrequencies) {
   response_of_15_hz_bins();
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   press_marker_key(true, "1.5K\r");
   EXPECT_EQ(display::view.frequency_marker1, 100);
   press_marker_key(false, "1507\r");
@@ -122,19 +122,19 @@ TEST_F(Markers, MarkersAreClampedToThePlottedBins) {
   response_of_15_hz_bins();
   display::view.upper_edge_hz = 900;  // the last plotted bin is 60
   EXPECT_EQ(display::frequency_bin_span().last, 60);
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   press_marker_key(false, "5000\r");
   EXPECT_EQ(display::view.frequency_marker2, 60);
   press_marker_key(true, "1\r");
   EXPECT_EQ(display::view.frequency_marker1, 1) << "at least bin 1";
 
   impedance_block = frequency_block;
-  display::display_kind = 5;
+  display::display_kind = display::DisplayKind::impedance;
   press_marker_key(true, "1\r");
   EXPECT_EQ(display::view.impedance_marker1, 2) << "impedance markers start at bin 2";
   press_marker_key(false, "9K\r");
   EXPECT_EQ(display::view.impedance_marker2, 60);
-  EXPECT_EQ(display::display_kind, 5);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impedance);
 }
 
 TEST_F(Markers, FlagsAndTrianglesFollowTheMarker) {
@@ -185,7 +185,7 @@ TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
   // A frequency cursor points at its axis pixel: one column left of a marker
   // triangle at the same bin.
   response_of_15_hz_bins();
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   press_marker_key(true, kRight);  // marker 1 at bin 5, the cursor at bin 6
   EXPECT_EQ(CursorApex::red_at, display::freq_x(6 * 15.0) + 7);
   EXPECT_EQ(display::bin_cursor_strip_position(frequency_block, 6),
@@ -196,7 +196,7 @@ TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
   settings.record_size = 4096;
   settings.marker1 = 2;
   settings.marker2 = 300;
-  display::display_kind = 1;
+  display::display_kind = display::DisplayKind::impulse;
   display::draw_impulse_display();
   press_marker_key(true, std::string(1, '\0') + "\x4B");  // Left: sample 1
   EXPECT_EQ(display::time_strip_position(1), -1);

@@ -23,27 +23,27 @@ class MergeViews : public DisplayTest {
     for (int k = 0; k < 4096; ++k) frequency_block.bin[k] = {real(0.5), real(0)};
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;
-    display::install_merge_hooks();
   }
 };
 
 TEST_F(MergeViews, KindsAndTitles) {
   using display::MergeView;
+  using enum display::DisplayKind;
   const struct {
     MergeView view;
-    int kind;
-  } cases[] = {{MergeView::magnitude, 8},
-               {MergeView::angle, 8},
-               {MergeView::both, 8},
-               {MergeView::magnitude_and_response, 9},
-               {MergeView::angle_and_response, 10}};
+    display::DisplayKind kind;
+  } cases[] = {{MergeView::magnitude, merge_previews},
+               {MergeView::angle, merge_previews},
+               {MergeView::both, merge_previews},
+               {MergeView::magnitude_and_response, merge_and_magnitude},
+               {MergeView::angle_and_response, merge_and_phase}};
   for (const auto& c : cases) {
     display::show_merge_view(c.view);
     EXPECT_EQ(display::display_kind, c.kind);
     EXPECT_TRUE(text_at(7 + 260, 41 + 10, "MERGED DATA", display::kHotkeySlot));
   }
   display::show_merge_preview(true, true);
-  EXPECT_EQ(display::display_kind, 8);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::merge_previews);
   EXPECT_TRUE(text_at(7 + 260, 41 + 10, "**preview**", display::kHotkeySlot));
 }
 

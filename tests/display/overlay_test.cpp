@@ -54,7 +54,8 @@ TEST_F(Overlay, MemoryComesBackAfterTracesReadAndFailed) {
     EXPECT_EQ(settings.gate_length, 200);
     EXPECT_FALSE(display::overlay.active);
     EXPECT_TRUE(display::view.redraw_frame);
-    EXPECT_EQ(display::display_kind, magnitude ? 13 : 14);
+    EXPECT_EQ(display::display_kind, magnitude ? display::DisplayKind::overlay_magnitude
+                                               : display::DisplayKind::overlay_phase);
   }
   EXPECT_EQ(loads, 4);
   // Legends: the memory, then the file that was read; none for the one that failed.

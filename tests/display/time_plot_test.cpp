@@ -20,13 +20,13 @@ TEST_F(ImpulseDisplay, WholeRecordBelowZoomAbove) {
   settings.marker2 = 300;
   time_block.sample[150] = 0.25;
   settings.time_gain = 2;
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   calls_readout = calls_markers = 0;
   display::marker_hooks.time_readout = [] { ++calls_readout; };
   display::marker_hooks.draw_time_markers = [] { ++calls_markers; };
   display::draw_impulse_display();
 
-  EXPECT_EQ(display::display_kind, 1);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
   EXPECT_EQ(calls_readout, 1);
   EXPECT_EQ(calls_markers, 1);
   // Lower band: gain 1; the peak of 0.5 at y 35, sample 257 at column 314.
@@ -103,7 +103,7 @@ TEST_F(TimeTrace, OverlayStacksTracesAndSplitsTheGain) {
     EXPECT_EQ(pixel(7 + 100, zero_y), 5) << k;
     EXPECT_EQ(pixel(sample_x(257, 1, 512), zero_y - 14), 5) << k;  // 0.6 / 3 of 70 pixels
   }
-  EXPECT_EQ(display::display_kind, 17);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::overlay_time);
 }
 
 TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {

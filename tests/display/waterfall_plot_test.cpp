@@ -34,7 +34,7 @@ class WaterfallPlot : public DisplayTest {
 
 TEST_F(WaterfallPlot, DrawsTheFrameAndEverySlice) {
   ASSERT_TRUE(display::waterfall_run(45, 3, false));
-  EXPECT_EQ(display::display_kind, 4);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
   EXPECT_FALSE(settings.frequency_data_present);  // the block was the working buffer
   // The floor (slot 9) at its front left corner, the axis and the time zero.
   EXPECT_EQ(pixel(30, 40 + 283), 9);

@@ -18,7 +18,7 @@ class DspSmoothing : public DspTest {
     DspTest::SetUp();
     frequency_block.point_count = 512;
     frequency_block.rate = 61440;
-    for (int i = 1; i < 256; ++i) frequency_block.cached_magnitude(i) = i;
+    for (int i = 1; i < 256; ++i) frequency_block.cached_magnitude(i) = real(i);
   }
   static double mean_of(int lo, int hi) { return (lo + hi) / 2.0; }
 };
@@ -40,8 +40,7 @@ TEST_F(DspSmoothing, SpansOfTheFractions) {
 
 TEST_F(DspSmoothing, SuspendedWhileCurvesAreDrawn) {
   set_smoothing(1);
-  settings.smoothing_suspended = true;
-  EXPECT_NEAR(d(smoothed_power(frequency_block, 10)), 100.0, 1e-4);
+  EXPECT_NEAR(d(smoothed_power(frequency_block, 10, false)), 100.0, 1e-4);
 }
 
 TEST_F(DspSmoothing, ChoicesAndRatios) {

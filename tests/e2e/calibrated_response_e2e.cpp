@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_checkpoints.h"
 #include "support/run_analyzer.h"
 
 namespace {
@@ -66,16 +67,8 @@ double degrees(cd v) {
 
 // The same points that tests/simulator/calresp_truth_test.cpp holds against
 // the bench's own code, so that this copy of the model cannot drift from it.
-struct Checkpoint {
-  double f_hz, level_db, phase_deg;
-};
-constexpr Checkpoint kBenchCheckpoints[] = {
-    {15, -19.7994, 136.175}, {75, -3.0668, -35.843},   {150, -0.8715, -131.342},
-    {1005, -1.4146, 27.283}, {5010, -4.0568, 106.696}, {15000, -11.5397, 62.354},
-};
-
 TEST(CalibratedResponseTruth, ModelMatchesTheBenchCheckpoints) {
-  for (const Checkpoint& c : kBenchCheckpoints) {
+  for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints) {
     SCOPED_TRACE(c.f_hz);
     EXPECT_NEAR(db(bench_mic_over_probe1(c.f_hz)), c.level_db, 0.0005);
     EXPECT_NEAR(degrees(bench_mic_over_probe1(c.f_hz)), c.phase_deg, 0.001);
@@ -221,7 +214,7 @@ TEST_P(CalibratedResponseOnTheBench, AgreesWithTheBench) {
     const long bin = std::lround(r.f_hz / bin_hz);
     // The first marker key shows the default marker, below the band of interest.
     if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
-    const double f = bin * bin_hz;  // the bin the readout shows
+    const double f = static_cast<double>(bin) * bin_hz;  // the bin the readout shows
     const cd truth = bench_mic_over_probe1(f);
     const double want_db = db(truth) + offset_db - (c.mic_file ? mic_level_db(f) : 0);
     SCOPED_TRACE(line);
@@ -286,7 +279,8 @@ TEST_P(BenchSpl, ReadsTheTrueSoundPressureLevel) {
     if (!parse_readout(line, r)) continue;
     const long bin = std::lround(r.f_hz / bin_hz);
     if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
-    const double true_spl_db = 20 * std::log10(std::abs(bench_pascal_per_volt(bin * bin_hz)) / 20e-6);
+    const double true_spl_db =
+        20 * std::log10(std::abs(bench_pascal_per_volt(static_cast<double>(bin) * bin_hz)) / 20e-6);
     EXPECT_NEAR(r.level_db, true_spl_db, 0.2) << line;
     bins_seen.push_back(bin);
   }
@@ -307,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LowRateCorrected48", ANALYZER48_PATH, true, true, kLowRate},
                       Case{"HighRateCalOnly87", ANALYZER87_PATH, false, false, kHighRate},
                       Case{"HighRateCalOnly48", ANALYZER48_PATH, false, false, kHighRate}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     BothBuilds, BenchSpl,
@@ -315,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplCase{"HighRate48", ANALYZER48_PATH, false, {"105", "1K", "5010"}},
                       SplCase{"LowRate87", ANALYZER87_PATH, true, {"30", "90", "300"}},
                       SplCase{"LowRate48", ANALYZER48_PATH, true, {"30", "90", "300"}}),
-    [](const ::testing::TestParamInfo<SplCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace

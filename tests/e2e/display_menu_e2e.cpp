@@ -97,8 +97,9 @@ TEST_P(DisplayMenuE2e, MeasuredResponseIsPlottedInBothBands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, DisplayMenuE2e,
-                         ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH), [](const auto& info) {
-                           return info.index == 0 ? "analyzer87" : "analyzer";
+                         ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
+                         [](const auto& param_info) {
+                           return param_info.index == 0 ? "analyzer87" : "analyzer";
                          });
 
 }  // namespace

@@ -242,18 +242,24 @@ TEST_P(DriverE2e, DriverDataShowsTheResultBoxAgain) {
   EXPECT_EQ(r.starting("text 146 49 ").size(), 2u) << "after the fit and again over the driver data";
 }
 
-// The bench reads a constant 1.5 cm long (the sampled anti-alias filter is not
-// quite minimum phase); differences of distance come out within 1 cm.
+// Uncalibrated, the bench reads a constant 1.5 cm long: its converter's
+// anti-alias filter delays the record as a real module's would. The PROBE1
+// calibration divides the module's own electronics out, and the distance then
+// reads the bench's true one within 1 cm; differences of distance come out
+// within 1 cm either way.
 TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
-  auto cm_at = [&](double metres) {
-    auto r = run(GetParam(), "{sim distance_m=" + std::to_string(metres) +
-                                 "}{sim reflection_m=20}{F2}AC*TF{F5}1000{Enter}{F6}10000{Enter}*DSMD");
+  auto cm_at = [&](double metres, bool calibrated) {
+    const std::string measure = calibrated ? "{F4}AC*TFSY*{F4}{F4}AC*TFC" : "AC*TF";
+    auto r = run(GetParam(), "{sim distance_m=" + std::to_string(metres) + "}{sim reflection_m=20}{F2}" +
+                                 measure + "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
     return number_after(r, "text 147 63 ", "acoustic distance = ");
   };
-  const double one = cm_at(1), two = cm_at(2);
-  const double per_metre = 100 * 345.0 / 344;
+  const double per_metre = 100 * 345.0 / 344;  // the analyzer's 345 m/s against the bench's 344
+  const double one = cm_at(1, false), two = cm_at(2, false);
   EXPECT_NEAR(one, per_metre, 2.0);
   EXPECT_NEAR(two - one, per_metre, 1.0);
+  EXPECT_NEAR(cm_at(1, true), per_metre, 1.0);
+  EXPECT_NEAR(cm_at(2, true), 2 * per_metre, 1.0);
 }
 
 // The settings prompts show and take the other unit; the stored value is in

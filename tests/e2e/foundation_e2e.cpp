@@ -120,9 +120,12 @@ TEST_P(Foundation, HerculesScreenshotIsBlackAndWhite) {
   for (auto px : r.shot.rgb) ASSERT_TRUE(px == 0 || px == 0xFFFFFF) << std::hex << px;
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Foundation,
-                         ::testing::Values(Program{ANALYZER87_PATH, "                             Ver 2/87.05  1/98"},
-                                           Program{ANALYZER48_PATH, "                              Ver 2.05   1/98"}),
-                         [](const auto& info) { return info.index == 0 ? std::string("analyzer87") : std::string("analyzer"); });
+INSTANTIATE_TEST_SUITE_P(
+    Builds, Foundation,
+    ::testing::Values(Program{ANALYZER87_PATH, "                             Ver 2/87.05  1/98"},
+                      Program{ANALYZER48_PATH, "                              Ver 2.05   1/98"}),
+    [](const auto& param_info) {
+      return param_info.index == 0 ? std::string("analyzer87") : std::string("analyzer");
+    });
 
 }  // namespace

@@ -139,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, ImpedanceOnTheBench,
                                            Case{"LowRate48", ANALYZER48_PATH, true, kLowRateHz},
                                            Case{"HighRate87", ANALYZER87_PATH, false, kHighRateHz},
                                            Case{"HighRate48", ANALYZER48_PATH, false, kHighRateHz}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 }  // namespace

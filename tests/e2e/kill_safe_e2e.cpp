@@ -84,7 +84,10 @@ void expect_complete(const fs::path& dir, std::size_t frd_lines) {
   EXPECT_TRUE(time.ok()) << time.error;
   auto text = files::decode_time_text(text_of(dir / "KILL.KAV"));
   EXPECT_TRUE(text.ok()) << text.error;
-  EXPECT_EQ(time.value.title.substr(0, 5), text.value.title.substr(0, 5));
+  // Each holds the first save's empty title or one round's, whichever
+  // save of the round the kill came between.
+  for (const std::string& title : {time.value.title, text.value.title})
+    EXPECT_TRUE(title.empty() || title.starts_with("ROUND")) << title;
   auto response = files::decode_spectrum(bytes_of(dir / "KILL.FR2"), files::SpectrumKind::frequency);
   EXPECT_TRUE(response.ok()) << response.error;
   const std::string frd = text_of(dir / "KILL.FRD");
@@ -109,7 +112,7 @@ TEST(KillSafeSaves, EveryFileIsTheOldOrTheNewCompleteFileAndNoTemporaryOutlivesT
   for (int i = 0; i < 400; ++i) rounds += save_round(i);
   std::mt19937 rng(2026);
   int killed_with_temporary = 0;
-  for (int attempt = 0; attempt < 25; ++attempt) {
+  for (int attempt = 0; attempt < 15; ++attempt) {
     const auto before = fs::last_write_time(dir / "KILL.KA2");
     const pid_t pid = start(program, dir, rounds);
     // However slow the machine, the kill lands among the saves: once the

@@ -50,8 +50,11 @@ TEST_P(MeasurementMatrix, EveryInputModeAndRateMeasuresWithoutOverload) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, MeasurementMatrix, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
-                         [](const auto& info) { return std::string(info.index == 0 ? "analyzer87" : "analyzer"); });
+INSTANTIATE_TEST_SUITE_P(Builds, MeasurementMatrix,
+                         ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
+                         [](const auto& param_info) {
+                           return std::string(param_info.index == 0 ? "analyzer87" : "analyzer");
+                         });
 
 }  // namespace
 

@@ -182,8 +182,8 @@ TEST_P(Soak, CyclingImpedanceKeepsItsMemoryFlatAndItsResultsTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Soak, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
-                         [](const auto& info) {
-                           return std::string(info.index == 0 ? "analyzer87" : "analyzer");
+                         [](const auto& which) {
+                           return std::string(which.index == 0 ? "analyzer87" : "analyzer");
                          });
 
 }  // namespace

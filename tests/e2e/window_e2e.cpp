@@ -72,28 +72,41 @@ bool wait_for(const std::string& path, const std::string& line) {
   return false;
 }
 
-TEST(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
-  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-  // Xvfb picks a free display and writes its number to the pipe.
-  int number_pipe[2];
-  ASSERT_EQ(::pipe(number_pipe), 0);
-  Child server;
-  server.pid = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                      "1024x768x24", "-nolisten", "tcp"});
-  ::close(number_pipe[1]);
-  char number[16] = {};
-  const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
-  ::close(number_pipe[0]);
-  ASSERT_GT(got, 0) << "Xvfb did not start";
-  const std::string display = ":" + std::string(number, std::strlen(number) - (number[got - 1] == '\n'));
-  ::setenv("DISPLAY", display.c_str(), 1);
+// An Xvfb of 1024 by 768 on a display number it picks itself, named in
+// DISPLAY while the test runs.
+class WindowHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    int number_pipe[2];
+    ASSERT_EQ(::pipe(number_pipe), 0);
+    server_.pid = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
+                         "1024x768x24", "-nolisten", "tcp"});
+    ::close(number_pipe[1]);
+    char number[16] = {};
+    const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
+    ::close(number_pipe[0]);
+    ASSERT_GT(got, 0) << "Xvfb did not start";
+    const std::string display =
+        ":" + std::string(number, std::strlen(number) - (number[got - 1] == '\n'));
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("DISPLAY"); }
 
+  // The window of the program, once it is there.
+  static std::string window_of(const std::string& name) {
+    return command_output("timeout 20 xdotool search --sync --name '^" + name +
+                          "$' 2>/dev/null | head -1");
+  }
+  Child server_;
+};
+
+TEST_F(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
   const std::string dir = e2e::make_temp_dir();
   const std::string log = dir + "/events.log";
   Child analyzer;
   analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--clock", "virtual"}, dir);
-  const std::string window =
-      command_output("timeout 20 xdotool search --sync --name '^analyzer87$' 2>/dev/null | head -1");
+  const std::string window = window_of("analyzer87");
   ASSERT_FALSE(window.empty()) << "no window named analyzer87";
   EXPECT_EQ(command_output("xdotool getwindowname " + window), "analyzer87");
 
@@ -107,10 +120,18 @@ TEST(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
   ASSERT_EQ(std::system(click.c_str()), 0);
   EXPECT_TRUE(wait_for(log, "menu (display) Format Show Printplot Title Mic_correction Ovrlay"))
       << "the click on Display was lost";
-  ::unsetenv("DISPLAY");
 }
 
-TEST(WindowHost, DisplayThatCannotBeOpenedIsAOneLineErrorAndExitOne) {
+TEST_F(WindowHost, ScaleIsClampedToWhatFitsTheDisplay) {
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER48_PATH, "--scale", "16"}, e2e::make_temp_dir());
+  const std::string window = window_of("analyzer");
+  ASSERT_FALSE(window.empty()) << "no window named analyzer";
+  EXPECT_NE(command_output("xdotool getwindowgeometry " + window).find("Geometry: 640x480"),
+            std::string::npos);
+}
+
+TEST(WindowHostNoServer, DisplayThatCannotBeOpenedIsAOneLineErrorAndExitOne) {
   const std::string dir = e2e::make_temp_dir();
   const std::string command = "cd " + dir + " && DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 " +
                               ANALYZER87_PATH + " 2>err.txt </dev/null";

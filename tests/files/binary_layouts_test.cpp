@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "dsp/dsp.h"
 #include "files/files.h"
 #include "files_test_util.h"
+#include "shell/menus.h"
 
 namespace {
 
@@ -404,17 +406,72 @@ TEST(ConfigFile, ModulePortFollowsItsLptNumber) {
   EXPECT_EQ(c.module_port, 0x378);
 }
 
+// Rates and the clock divide; the input and rate selections index the
+// averaging tables and make up the module's control byte.
+TEST(ConfigFile, RatesClockAndSelectionsThatWouldBreakTheProgramKeepTheCurrentValue) {
+  struct Case {
+    const char* field;
+    std::function<void(ConfigRecords&)> spoil;
+    std::function<bool(const ConfigRecords& read, const ConfigRecords& current)> kept;
+  };
+  const Case cases[] = {
+      {"high rate 0", [](ConfigRecords& c) { c.high_rate = 0; },
+       [](const ConfigRecords& r, const ConfigRecords& k) {
+         return to_double(r.high_rate) == to_double(k.high_rate);
+       }},
+      {"low rate -1920", [](ConfigRecords& c) { c.low_rate = -1920; },
+       [](const ConfigRecords& r, const ConfigRecords& k) {
+         return to_double(r.low_rate) == to_double(k.low_rate);
+       }},
+      {"clock 0", [](ConfigRecords& c) { c.oscillator_hz = 0; },
+       [](const ConfigRecords& r, const ConfigRecords& k) {
+         return to_double(r.oscillator_hz) == to_double(k.oscillator_hz);
+       }},
+      {"input 3", [](ConfigRecords& c) { c.input_selection = 3; },
+       [](const ConfigRecords& r, const ConfigRecords& k) {
+         return r.input_selection == k.input_selection;
+       }},
+      {"rate selection 2", [](ConfigRecords& c) { c.rate_selection = 2; },
+       [](const ConfigRecords& r, const ConfigRecords& k) {
+         return r.rate_selection == k.rate_selection;
+       }},
+  };
+  ConfigRecords current;
+  current.high_rate = 40960;
+  current.low_rate = 1280;
+  current.oscillator_hz = 1638400;
+  current.input_selection = 2;
+  current.rate_selection = 1;
+  for (const Case& c : cases) {
+    ConfigRecords stored;
+    c.spoil(stored);
+    Decoded<ConfigRecords> d = files::decode_config(files::encode_config(stored).bytes, current);
+    ASSERT_TRUE(d.ok()) << c.field;
+    EXPECT_TRUE(c.kept(d.value, current)) << c.field;
+    EXPECT_EQ(to_double(d.value.time_gain), 1.0) << c.field;  // the rest as stored
+  }
+  // Good values are taken.
+  ConfigRecords stored;
+  stored.input_selection = 1;
+  stored.rate_selection = 0;
+  stored.high_rate = 61440;
+  Decoded<ConfigRecords> d = files::decode_config(files::encode_config(stored).bytes, current);
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(d.value.input_selection, 1);
+  EXPECT_EQ(d.value.rate_selection, 0);
+  EXPECT_EQ(to_double(d.value.high_rate), 61440.0);
+}
+
 TEST_F(BinaryLayouts, ConfigCaptureAndCommitCarryTheSettings) {
   settings.record_size = 4096;
   settings.mls_mode = true;
   settings.phase_delay = r(0.5);
   settings.spl_reference = 94;
-  ConfigRecords c;
-  capture_config(c);
+  ConfigRecords c = shell::capture_configuration();
   allocate_blocks();
   Decoded<ConfigRecords> d = decode_config(encode_config(c).bytes, c);
   ASSERT_TRUE(d.ok());
-  commit_config(d.value);
+  shell::commit_configuration(d.value);
   EXPECT_EQ(settings.record_size, 4096);
   EXPECT_TRUE(settings.mls_mode);
   EXPECT_EQ(to_double(settings.phase_delay), 0.5);

@@ -3,7 +3,9 @@
 // a notice naming the problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,47 @@ TEST_F(Commands, MicrophoneFileNoneBadAndGood) {
   auto notices = logged("notice");
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], "invalid mic cal file format");
+}
+
+// What a load leaves behind when it does not take its file.
+class LoadsLeaveState : public files_test::FileUi {};
+
+TEST_F(LoadsLeaveState, ABadChosenFileLeavesTheTableInUse) {
+  std::ofstream("GOOD.DAT") << "100 1\r\n1000 2 10\r\n";
+  std::ofstream("BAD.DAT") << "100 1\r\n1000 120\r\n";  // a level above 99 dB
+  type("GOOD\r");
+  ASSERT_EQ(files::load_mic_file(files::MicLoad::interactive), LoadResult::done);
+  const Complex bin_100 = mic_table.entry[100];
+  type("BAD\r ");
+  EXPECT_EQ(files::load_mic_file(files::MicLoad::interactive), LoadResult::failed);
+  EXPECT_TRUE(settings.mic_table_loaded);
+  EXPECT_EQ(files::names.mic_in_use, "GOOD");
+  EXPECT_EQ(to_double(mic_table.entry[100].re), to_double(bin_100.re));
+  EXPECT_EQ(to_double(mic_table.entry[100].im), to_double(bin_100.im));
+  auto notices = logged("notice");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "invalid mic cal file format");
+}
+
+TEST_F(LoadsLeaveState, WithoutATableTheNameInUseIsNone) {
+  // A configuration named a microphone whose file is not there.
+  files::names.mic_in_use = "GONE";
+  settings.mic_table_loaded = false;
+  EXPECT_EQ(files::load_mic_file(files::MicLoad::start_up), LoadResult::missing);
+  EXPECT_EQ(files::names.mic_in_use, "NONE");
+  EXPECT_TRUE(logged("notice").empty());  // silent at start-up
+}
+
+TEST_F(LoadsLeaveState, CalibrationRetrieveListsTheCalFiles) {
+  type("\x1b");
+  EXPECT_EQ(files::load_spectrum(files::SpectrumKind::calibration), LoadResult::cancelled);
+  auto texts = logged("text");
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "31 42      DIRECTORY OF:   *.cal     ** type name without suffix **"),
+            texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "0 20 What CALfile to use? (?.CAL assumed): (=STANDARD):"),
+            texts.end());
 }
 
 }  // namespace

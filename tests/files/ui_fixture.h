@@ -57,7 +57,7 @@ class FileUi : public ::testing::Test {
     display::view.ohms_per_division = 10;
     display::view.lower_edge_hz = 20;
     display::view.upper_edge_hz = 20000;
-    display::display_kind = 1;
+    display::display_kind = display::DisplayKind::impulse;
     driver::driver_settings = driver::DriverSettings{};
     files::names = files::FileNames{};
     shell::waterfall = shell::WaterfallSetup{};

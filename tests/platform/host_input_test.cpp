@@ -134,6 +134,23 @@ TEST(HostInput, AbortChecksSeeWindowKeysBeforeTheScript) {
   EXPECT_EQ(read_key(), 'B');
 }
 
+// A quick click in the window: press and release arrive before the analyzer
+// looks, and it still sees the press, then the release, at the click's place.
+TEST(HostInput, QuickWindowClickIsSeenAsPressThenRelease) {
+  start("", false);
+  input_mouse_event(30, 22, 1);
+  input_mouse_event(30, 22, 0);
+  input_mouse_event(200, 100, 0);  // moved on afterwards
+  MouseState m = mouse_state();
+  EXPECT_EQ(m.buttons, 1);
+  EXPECT_EQ(m.x, 30);
+  EXPECT_EQ(m.y, 22);
+  EXPECT_EQ(mouse_state().buttons, 0);
+  m = mouse_state();
+  EXPECT_EQ(m.buttons, 0);
+  EXPECT_EQ(input_pointer().x, 200);
+}
+
 TEST(HostInput, MouseRangeClampsAndPointerState) {
   start("{click 600 300}");
   mouse_reset();

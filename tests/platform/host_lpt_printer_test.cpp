@@ -92,7 +92,8 @@ TEST_F(HostPrinter, BytesGoToTheirDestinations) {
   printer_configure("lpt1.out");
   EXPECT_EQ(printer_status(0), 0x90);
   EXPECT_FALSE(std::filesystem::exists("lpt1.out"));  // nothing opened before the first byte
-  for (std::uint8_t b : {0x1B, 0x40, 0x00, 0x0D, 0x0A}) EXPECT_EQ(printer_write(0, b), 0x90);
+  for (int b : {0x1B, 0x40, 0x00, 0x0D, 0x0A})
+    EXPECT_EQ(printer_write(0, static_cast<std::uint8_t>(b)), 0x90);
   EXPECT_EQ(printer_write(1, 'B'), 0x90);
   EXPECT_EQ(printer_write(2, 'C'), 0x90);
   EXPECT_EQ(printer_write(3, 'D'), 0x09);

@@ -121,6 +121,13 @@ TEST_F(HostMain, ShotSavedWhenTheScriptRunsOut) {
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+TEST_F(HostMain, VersionNamesTheProgramAsItWasStarted) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--version"}, quitting_analyzer), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, std::string("analyzer ") + ANALYZER_VERSION + "\n");
+}
+
 TEST_F(HostMain, ShotThatCannotBeSavedFailsTheRun) {
   EXPECT_EXIT(run({"--headless", "--log", log_, "--shot", "/no/such/dir/end.png"},
                   quitting_analyzer),
@@ -135,13 +142,13 @@ TEST_F(HostMain, HeadlessWithoutAScriptSaysItHadNothingToDo) {
 
 // The log holds the analyzer's PC characters as their Unicode characters.
 void pc_text_analyzer() {
-  log_event("text", "8 20 Z=6.0\xEA f\xF8 \xE6s \xC4\xB3");
+  log_event("text", "8 20 Z=6.0\xEA f\xF8 \xE6s \xC4\xB3 \x7F=");
   exit_program(0);
 }
 
 TEST_F(HostMain, EventLogIsUtf8) {
   EXPECT_EXIT(run({"--headless", "--log", log_}, pc_text_analyzer), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(slurp(log_), "text 8 20 Z=6.0\u03A9 f\u00B0 \u00B5s \u2500\u2502\nexit 0\n");
+  EXPECT_EQ(slurp(log_), "text 8 20 Z=6.0\u03A9 f\u00B0 \u00B5s \u2500\u2502 \u0394=\nexit 0\n");
 }
 
 TEST(HostPresenter, LetterboxKeepsTheMonitorShape) {

@@ -59,7 +59,7 @@ class Menus : public ::testing::Test {
     ASSERT_TRUE(platform::log_open(kLogPath, error)) << error;
 
     settings = MeasurementSettings{};
-    display::display_kind = 1;
+    display::display_kind = display::DisplayKind::impulse;
     display::view.current_palette = display::view.reset_palette;
     screen::colour_mode = true;
     screen::hercules_adapter = false;
@@ -176,12 +176,12 @@ TEST_F(Menus, TriggerMenuSetsTheTriggerAndStays) {
 
 TEST_F(Menus, MlsOnSwitchesTheTriggerOffAndShowsTheImpulseDisplay) {
   settings.trigger_on = true;
-  display::display_kind = 3;
+  display::display_kind = display::DisplayKind::response;
   type("AM");
   turn();
   EXPECT_TRUE(settings.mls_mode);
   EXPECT_FALSE(settings.trigger_on);
-  EXPECT_EQ(display::display_kind, 1);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
   EXPECT_EQ(path(), "A");
   type("M");
   turn();

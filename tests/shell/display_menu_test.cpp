@@ -48,9 +48,7 @@ class DisplayMenu : public ::testing::Test {
     display::overlay = display::OverlayState{};
     display::marker_hooks = display::MarkerHooks{};
     display::overlay_hooks = display::OverlayHooks{};
-    display::command_hooks = display::DisplayCommandHooks{};
-    display::display_kind = 1;
-    display::install_plot_hooks();
+    display::display_kind = display::DisplayKind::impulse;
     screen::mouse.enabled = false;
     console::recording_slot = 0;
     console::auto_measure = console::AutoMeasure{};
@@ -99,7 +97,7 @@ TEST_F(DisplayMenu, DelayAsksAgainWhileTheValueChanges) {
   play("DFD1\r2\r\r");
   EXPECT_FLOAT_EQ(to_double(settings.phase_delay), 2.0f);
   EXPECT_EQ(path(), "DF") << "an unchanged value leaves the Format menu on screen";
-  EXPECT_EQ(display::display_kind, 3) << "the response is shown with the new delay";
+  EXPECT_EQ(display::display_kind, display::DisplayKind::response) << "the response is shown with the new delay";
 }
 
 TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
@@ -195,7 +193,7 @@ TEST_F(DisplayMenu, ShowRefusesWithoutItsData) {
     type_on_keyboard(" ");  // the notice waits for any key
     play(c.keys);
     EXPECT_EQ(console::help_topic, c.topic);
-    EXPECT_EQ(display::display_kind, 1);
+    EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
   }
 }
 
@@ -209,11 +207,16 @@ TEST_F(DisplayMenu, ShowDrawsEachDisplayKind) {
   settings.mic_table_loaded = true;
   struct Case {
     const char* keys;
-    int kind;
+    display::DisplayKind kind;
     const char* path_after;
   } cases[] = {
-      {"DSF", 3, "DS"},   {"DSP", 2, "DS"},    {"DSZ", 5, "DS"}, {"DSC", 7, "DS"},
-      {"DSMR", 6, "DSM"}, {"DSMM", 12, "DSM"}, {"DSI", 1, "DS"},
+      {"DSF", display::DisplayKind::response, "DS"},
+      {"DSP", display::DisplayKind::time_and_response, "DS"},
+      {"DSZ", display::DisplayKind::impedance, "DS"},
+      {"DSC", display::DisplayKind::calibration, "DS"},
+      {"DSMR", display::DisplayKind::driver_data, "DSM"},
+      {"DSMM", display::DisplayKind::mic_curve, "DSM"},
+      {"DSI", display::DisplayKind::impulse, "DS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -337,13 +340,9 @@ TEST_F(DisplayMenu, MicCorrectionOfCalibratedDataAppliesAtOnce) {
   EXPECT_NEAR(to_double(settings.spl_offset_db), 6 - 0.07, 1e-5);
 }
 
-int printed = 0;
-
 TEST_F(DisplayMenu, PrintplotCallsThePrintMenu) {
-  printed = 0;
-  display::command_hooks.print_menu = [] { ++printed; };
-  play("DP");
-  EXPECT_EQ(printed, 1);
+  play("DP\x1b");
+  EXPECT_EQ(console::menu_text, "(printplot) Configure Go");
   EXPECT_EQ(console::help_topic, 19);
   EXPECT_EQ(path(), "D");
 }

@@ -1,5 +1,4 @@
-// The stamp of acquisitions and printouts, and the title screen's fixed lines.
-#include "screen/screen.h"
+// The title screen's fixed lines.
 #include "shell/title.h"
 
 #include <gtest/gtest.h>
@@ -9,29 +8,6 @@
 #include "dsp/real.h"
 
 namespace {
-
-TEST(TwoDigits, PadsOneDigitOnly) {
-  EXPECT_EQ(screen::two_digits(0), "00");
-  EXPECT_EQ(screen::two_digits(7), "07");
-  EXPECT_EQ(screen::two_digits(10), "10");
-  EXPECT_EQ(screen::two_digits(59), "59");
-}
-
-TEST(MakeStamp, LaysOutTimeAndDate) {
-  struct Case {
-    platform::TimeOfDay time;
-    platform::Date date;
-    const char* stamp;
-  } cases[] = {
-      {{9, 5, 7, 0}, {1998, 3, 5}, "      09:05:07    3/05/1998"},
-      {{0, 0, 0, 0}, {1998, 1, 1}, "      00:00:00    1/01/1998"},        // midnight, January
-      {{23, 59, 59, 99}, {2024, 12, 31}, "      23:59:59   12/31/2024"},  // December
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.stamp);
-    EXPECT_EQ(screen::make_stamp(c.time, c.date), c.stamp);
-  }
-}
 
 TEST(TitleScreen, VersionLineNamesTheBuild) {
   EXPECT_EQ(shell::title_version_line(), kReal48Build

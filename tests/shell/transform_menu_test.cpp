@@ -155,7 +155,7 @@ TEST_F(TransformMenu, FftShowsItsResponseUnlessACyclingScriptGoesOn) {
     SCOPED_TRACE(testing::Message() << "cycling " << c.cycling << ", cal source " << c.cal_source
                                     << ", impedance script " << c.impedance_script);
     settings = MeasurementSettings{};
-    display::display_kind = 1;
+    display::display_kind = display::DisplayKind::impulse;
     console::auto_measure = {};
     console::auto_measure.cycling = c.cycling;
     console::auto_measure.cal_source = c.cal_source;
@@ -163,7 +163,7 @@ TEST_F(TransformMenu, FftShowsItsResponseUnlessACyclingScriptGoesOn) {
     console::auto_measure.script = "FC";  // the script goes on after its Fft
     shell::transform_menu();
     EXPECT_TRUE(settings.frequency_data_present);
-    EXPECT_EQ(display::display_kind == 3, c.shown);
+    EXPECT_EQ(display::display_kind == display::DisplayKind::response, c.shown);
   }
   console::auto_measure = {};
 }
@@ -209,7 +209,7 @@ TEST_F(TransformMenu, UseCalHoldsForOneGo) {
 
 TEST_F(TransformMenu, StoppedWaterfallGoesToTheTop) {
   EXPECT_EQ(run("WG"), "WG") << "a finished plot stays in the waterfall menu";
-  EXPECT_EQ(display::display_kind, 4);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
   shell::waterfall.use_cal = true;
   EXPECT_EQ(run("WG\x1b"), "");
   EXPECT_FALSE(shell::waterfall.use_cal);

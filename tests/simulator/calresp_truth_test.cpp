@@ -1,7 +1,7 @@
 // Ground truth for the calibrated microphone response of the bench: MIC over
 // PROBE1 at the bench's defaults. tests/e2e/calibrated_response_e2e.cpp
 // cannot link the bench, so it carries its own copy of the model and checks it
-// against the checkpoints below; here the same checkpoints are held against
+// against the shared checkpoints; here the same checkpoints are held against
 // the bench itself, and the records the analyzer gets are shown to carry that
 // ratio closely enough for the end-to-end tolerances.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "simulator/private/bench.h"
+#include "support/bench_checkpoints.h"
 
 namespace {
 
@@ -35,18 +36,9 @@ double degrees(cd v) {
   return std::arg(v) * 180 / kPi;
 }
 
-// Keep in step with kBenchCheckpoints of the end-to-end test.
-struct Checkpoint {
-  double f_hz, level_db, phase_deg;
-};
-constexpr Checkpoint kCheckpoints[] = {
-    {15, -19.7994, 136.175}, {75, -3.0668, -35.843},   {150, -0.8715, -131.342},
-    {1005, -1.4146, 27.283}, {5010, -4.0568, 106.696}, {15000, -11.5397, 62.354},
-};
-
 TEST(CalibratedResponseTruth, MicOverProbe1AtTheCheckpoints) {
   const BenchParameters defaults;
-  for (const Checkpoint& c : kCheckpoints) {
+  for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints) {
     SCOPED_TRACE(c.f_hz);
     const cd ratio = mic_over_probe1(defaults, c.f_hz);
     EXPECT_NEAR(db(ratio), c.level_db, 0.0005);

@@ -220,7 +220,8 @@ TEST(Bench, MlsDeconvolutionMatchesTheImpulseResponse) {
 std::complex<double> spectrum_at(const std::vector<int>& x, double f_hz, double rate_hz) {
   std::complex<double> sum = 0;
   for (std::size_t n = 0; n < x.size(); ++n)
-    sum += double(x[n]) * std::polar(1.0, -2 * std::numbers::pi * f_hz * n / rate_hz);
+    sum += double(x[n]) *
+           std::polar(1.0, -2 * std::numbers::pi * f_hz * static_cast<double>(n) / rate_hz);
   return sum;
 }
 

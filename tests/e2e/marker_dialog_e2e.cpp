@@ -30,7 +30,7 @@ int first_column_of(const e2e::Png& png, std::uint32_t rgb) {
   return -1;
 }
 
-TEST(DisplayReviewE2e, FrequencyCursorPointsAtItsAxisPixel) {
+TEST(MarkerDialogE2e, FrequencyCursorPointsAtItsAxisPixel) {
   for (const char* program : {ANALYZER87_PATH, ANALYZER48_PATH}) {
     SCOPED_TRACE(program);
     // A 512-sample impulse at 61440 Hz: 120 Hz bins. Marker 1 sits at bin 5
@@ -43,7 +43,7 @@ TEST(DisplayReviewE2e, FrequencyCursorPointsAtItsAxisPixel) {
   }
 }
 
-TEST(DisplayReviewE2e, TimeCursorOnTheFirstSampleOfALongRecordIsShown) {
+TEST(MarkerDialogE2e, TimeCursorOnTheFirstSampleOfALongRecordIsShown) {
   for (const char* program : {ANALYZER87_PATH, ANALYZER48_PATH}) {
     SCOPED_TRACE(program);
     // 4096 samples (2:SIZE three times from 512); marker 1 stays at sample 1.

@@ -33,7 +33,7 @@ std::string last_size(const e2e::Run& r) {
   return rows.empty() ? "" : rows.back().substr(10, 5);
 }
 
-TEST(ShellReviewE2e, StatusLineZonesHaveStrictEdges) {
+TEST(MenuLineE2e, StatusLineZonesHaveStrictEdges) {
   struct Case {
     const char* keys;
     const char* size;
@@ -49,7 +49,7 @@ TEST(ShellReviewE2e, StatusLineZonesHaveStrictEdges) {
   }
 }
 
-TEST(ShellReviewE2e, ClicksOnDataAndTheStatusBox) {
+TEST(MenuLineE2e, ClicksOnDataAndTheStatusBox) {
   struct Case {
     const char* keys;
     std::string menu;
@@ -68,7 +68,7 @@ TEST(ShellReviewE2e, ClicksOnDataAndTheStatusBox) {
   }
 }
 
-TEST(ShellReviewE2e, MenuWordZonesCoverTheirCharactersOnly) {
+TEST(MenuLineE2e, MenuWordZonesCoverTheirCharactersOnly) {
   // "Display" fills columns 1..7 (x 0..55), "File" columns 9..12 (x 64..95).
   struct Case {
     const char* keys;
@@ -83,7 +83,7 @@ TEST(ShellReviewE2e, MenuWordZonesCoverTheirCharactersOnly) {
   }
 }
 
-TEST(ShellReviewE2e, InjectedPathsLandWhereTheKeyWasPressed) {
+TEST(MenuLineE2e, InjectedPathsLandWhereTheKeyWasPressed) {
   // F10 shows the Show menu, which stays until Esc takes it up to Display.
   auto shown = run("A{F10}");
   EXPECT_EQ(last_menu(shown), kShow);

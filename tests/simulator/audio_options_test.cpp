@@ -1,0 +1,84 @@
+// --module audio[:KEY=VALUE,...]: what each key sets, and the one-line
+// refusals of unknown keys and bad values.
+#include <gtest/gtest.h>
+
+#include "platform/port_device.h"
+
+namespace {
+
+using platform::AudioModuleOptions;
+
+TEST(AudioModuleOptions, DefaultsAndEveryKey) {
+  AudioModuleOptions o;
+  std::string error;
+  ASSERT_TRUE(platform::parse_audio_module("audio", o, error)) << error;
+  EXPECT_EQ(o.mode, AudioModuleOptions::Mode::measure);
+  EXPECT_EQ(o.device, "");
+  EXPECT_EQ(o.rate_hz, 48000);
+  EXPECT_EQ(o.out, 1);
+  EXPECT_EQ(o.level_db, -12);
+  EXPECT_EQ(o.mic, 1);
+  EXPECT_EQ(o.probe1, 2);
+  EXPECT_EQ(o.probe2, 1);
+  EXPECT_EQ(o.loop, 0);
+  EXPECT_EQ(o.latency_frames, 0);
+
+  ASSERT_TRUE(platform::parse_audio_module(
+      "audio:device=USB Audio "
+      "(hw:1,0),rate=96000,out=2,level=-20.5,mic=3,probe1=4,probe2=5,loop=6,latency=1234",
+      o, error))
+      << error;
+  EXPECT_EQ(o.device, "USB Audio (hw:1,0)") << "a comma inside an ALSA name";
+  EXPECT_EQ(o.rate_hz, 96000);
+  EXPECT_EQ(o.out, 2);
+  EXPECT_EQ(o.level_db, -20.5);
+  EXPECT_EQ(o.mic, 3);
+  EXPECT_EQ(o.probe1, 4);
+  EXPECT_EQ(o.probe2, 5);
+  EXPECT_EQ(o.loop, 6);
+  EXPECT_EQ(o.latency_frames, 1234);
+}
+
+TEST(AudioModuleOptions, ListAndCalibrate) {
+  AudioModuleOptions o;
+  std::string error;
+  ASSERT_TRUE(platform::parse_audio_module("audio:list", o, error));
+  EXPECT_EQ(o.mode, AudioModuleOptions::Mode::list);
+  ASSERT_TRUE(platform::parse_audio_module("audio:calibrate,device=2,loop=2", o, error));
+  EXPECT_EQ(o.mode, AudioModuleOptions::Mode::calibrate);
+  EXPECT_EQ(o.device, "2");
+  EXPECT_EQ(o.loop, 2);
+}
+
+TEST(AudioModuleOptions, RefusesWithAMessageNamingTheProblem) {
+  const struct {
+    const char* what;
+    const char* says;
+  } cases[] = {
+      {"audio:", "nothing after"},
+      {"audio:rate=48000,", "empty item"},
+      {"audio:,rate=48000", "empty item"},
+      {"audio:speed=2", "unknown key 'speed'"},
+      {"audio:rate", "rate needs a value"},
+      {"audio:rate=8000", "44100..152000"},
+      {"audio:rate=192000", "44100..152000"},
+      {"audio:rate=48k", "not '48k'"},
+      {"audio:level=3", "-80..0"},
+      {"audio:level=loud", "dB"},
+      {"audio:out=0", "a channel 1..64"},
+      {"audio:mic=65", "a channel 1..64"},
+      {"audio:loop=-1", "a channel 0..64"},
+      {"audio:device=", "a device name or index"},
+      {"audio:latency=-5", "latency in card frames"},
+      {"audiox", "expected audio"},
+  };
+  for (const auto& c : cases) {
+    AudioModuleOptions o;
+    std::string error;
+    EXPECT_FALSE(platform::parse_audio_module(c.what, o, error)) << c.what;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+  }
+}
+
+}  // namespace
