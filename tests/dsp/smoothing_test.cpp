@@ -153,6 +153,12 @@ TEST_F(DspSmoothing, RunningSumsAgreeWithSpanSumsForEveryBin) {
       }
     }
   }
+  // A curve shown unsmoothed (the calibration, the microphone) whatever the choice.
+  smoothed_powers(frequency_block, 1, 40, curve, false);
+  for (int a = 1; a <= 40; ++a) {
+    const wide m = frequency_block.cached_magnitude(a);
+    EXPECT_EQ(ld(curve[a - 1]), ld(std::max(m * m, wide(1e-12)))) << a;
+  }
   // A curve that starts above bin 0 gets the same powers.
   smoothed_powers(frequency_block, 700, 900, curve);
   for (int a = 700; a <= 900; ++a)
