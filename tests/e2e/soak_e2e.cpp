@@ -6,9 +6,9 @@
 // answers it with Enter and an Esc typed ahead (which stops the cycling), then
 // saves the impedance data; the program ends waiting for a key with the script
 // used up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,41 +66,50 @@ std::vector<std::string> read_lines(const fs::path& path) {
   return lines;
 }
 
-// Runs the program itself (not through a shell), so that its own VmHWM can be
-// read while it runs; the last reading comes from the kernel when it is
-// reaped (ru_maxrss of a child is its VmHWM at exit).
+// Runs the program itself (not through a shell) and reads its VmHWM while it
+// runs. Not the kernel's ru_maxrss at the end: that also counts the image of
+// this test process the child had between fork and exec. For the same reason
+// the readings start only once the exec has closed the pipe.
 SoakRun run_records(const std::string& program, int records) {
   const std::string dir = e2e::make_temp_dir();
   const std::string keys = "{sim noise_counts=0}{sim dead_after=" + std::to_string(records) +
                            "}MSYN{Esc}{Esc}I{Enter}{ahead Esc}FSZFSOAK{Enter}{Enter}";
   std::ofstream(dir + "/keys.txt", std::ios::binary) << keys;
   const std::string log_path = dir + "/events.log";
+  SoakRun r;
+  int exec_done[2];
+  if (pipe2(exec_done, O_CLOEXEC) != 0) return r;
   const pid_t pid = fork();
   if (pid == 0) {
+    close(exec_done[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (!freopen("/dev/null", "r", stdin) || !freopen("stderr.txt", "w", stderr)) _exit(126);
     execl(program.c_str(), program.c_str(), "--headless", "--keys-file", "keys.txt", "--log",
           "events.log", static_cast<char*>(nullptr));
     _exit(127);
   }
-  SoakRun r;
-  if (pid < 0) return r;
+  close(exec_done[1]);
+  if (pid < 0) {
+    close(exec_done[0]);
+    return r;
+  }
+  char ignored;
+  while (read(exec_done[0], &ignored, 1) > 0) {
+  }
+  close(exec_done[0]);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutS);
   int status = 0;
-  rusage usage{};
   for (;;) {
     r.peak_kb = std::max(r.peak_kb, vm_hwm_kb(pid));
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
+      waitpid(pid, &status, 0);
       ADD_FAILURE() << "still running after " << kTimeoutS << " s: " << records << " records";
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  r.peak_kb = std::max(r.peak_kb, usage.ru_maxrss);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.log = read_lines(log_path);
   std::ifstream z(dir + "/SOAK.ZF2", std::ios::binary);
