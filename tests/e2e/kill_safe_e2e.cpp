@@ -24,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string text_of(const fs::path& p) {
-  const Bytes b = bytes_of(p);
+  const Bytes b = e2e::file_bytes(p);
   return {b.begin(), b.end()};
 }
 
@@ -80,7 +75,7 @@ std::vector<std::string> temporaries(const fs::path& dir) {
 // Every file of the round is whole: its reader takes it, the text files end
 // with their last line and the frequency export has all its lines.
 void expect_complete(const fs::path& dir, std::size_t frd_lines) {
-  auto time = files::decode_time_compact(bytes_of(dir / "KILL.KA2"));
+  auto time = files::decode_time_compact(e2e::file_bytes(dir / "KILL.KA2"));
   EXPECT_TRUE(time.ok()) << time.error;
   auto text = files::decode_time_text(text_of(dir / "KILL.KAV"));
   EXPECT_TRUE(text.ok()) << text.error;
@@ -88,12 +83,12 @@ void expect_complete(const fs::path& dir, std::size_t frd_lines) {
   // save of the round the kill came between.
   for (const std::string& title : {time.value.title, text.value.title})
     EXPECT_TRUE(title.empty() || title.starts_with("ROUND")) << title;
-  auto response = files::decode_spectrum(bytes_of(dir / "KILL.FR2"), files::SpectrumKind::frequency);
+  auto response = files::decode_spectrum(e2e::file_bytes(dir / "KILL.FR2"), files::SpectrumKind::frequency);
   EXPECT_TRUE(response.ok()) << response.error;
   const std::string frd = text_of(dir / "KILL.FRD");
   EXPECT_EQ(static_cast<std::size_t>(std::count(frd.begin(), frd.end(), '\n')), frd_lines);
   EXPECT_TRUE(frd.ends_with("\r\n"));
-  auto config = files::decode_config(bytes_of(dir / "KILL.KCF"), files::ConfigRecords{});
+  auto config = files::decode_config(e2e::file_bytes(dir / "KILL.KCF"), files::ConfigRecords{});
   EXPECT_TRUE(config.ok()) << config.error;
 }
 
