@@ -112,8 +112,7 @@ SoakRun run_records(const std::string& program, int records) {
   }
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.log = read_lines(log_path);
-  std::ifstream z(dir + "/SOAK.ZF2", std::ios::binary);
-  r.impedance_file.assign(std::istreambuf_iterator<char>(z), {});
+  r.impedance_file = e2e::file_bytes(fs::path(dir) / "SOAK.ZF2");
   return r;
 }
 
