@@ -130,9 +130,8 @@ int level_y(int h, wide level_with_gain) {
   return round_pixel(to_double(y));
 }
 
-wide plotted_level_db(const ComplexBlock& block, int k, bool smoothed) {
+wide plotted_level_db(wide p) {
   using std::log;
-  const wide p = smoothed_power(block, k, smoothed);
   if (p < wide(kPowerFloor)) return wide(-100);
   return wide(kDbPerNeper) * log(p);
 }
@@ -223,8 +222,10 @@ void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wi
   CurvePen pen{symbols};
   const wide spl_shift =
       wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
+  static wide power[kBins];
+  smoothed_powers(block, span.first, span.last, power, smoothed);
   for (int k = span.first; k <= span.last; ++k) {
-    wide level = plotted_level_db(block, k, smoothed);
+    wide level = plotted_level_db(power[k - span.first]);
     if (spl) level = level + spl_shift;
     pen.to(freq_x(to_double(bin_frequency(span, k))), level_y(h, level + gain));
   }

@@ -56,6 +56,7 @@ std::vector<double> periodic_response(const std::vector<double>& h) {
 constexpr double BenchParameters::*kBeyondTheResponses[] = {
     &BenchParameters::noise_counts, &BenchParameters::seed,  &BenchParameters::dead,
     &BenchParameters::impulse_v,    &BenchParameters::mls_v, &BenchParameters::busy_polls,
+    &BenchParameters::dead_after,
 };
 
 bool same_responses(const BenchParameters& before, const BenchParameters& after) {
@@ -76,6 +77,8 @@ class BenchSource final : public MeasurementSource {
   bool answers() const override { return p_.dead == 0; }
 
   bool start(const CaptureRequest& request) override {
+    if (wears_out()) return false;
+    ++records_served_;
     const UnitRecords& unit = unit_records(request);
     const std::vector<double>& clean = request.mls ? unit.mls : unit.impulse;
     const double drive = unit.driven ? (request.mls ? p_.mls_v : p_.impulse_v) : 1.0;
@@ -104,12 +107,22 @@ class BenchSource final : public MeasurementSource {
     if (!set_bench_parameter(p_, name, value, error)) return false;
     if (!same_responses(before, p_)) cache_.clear();
     if (p_.seed != before.seed) reseed();
+    if (p_.dead_after != before.dead_after) records_served_ = 0;
     return true;
   }
 
   void clock_chosen(bool real_clock) override { real_clock_ = real_clock; }
 
  private:
+  // A module that has served its dead_after records stops answering, as one
+  // with dead=1 does; reviving it ({sim dead=0}) gives it as many again.
+  bool wears_out() {
+    if (p_.dead_after == 0 || records_served_ < p_.dead_after) return false;
+    p_.dead = 1;
+    records_served_ = 0;
+    return true;
+  }
+
   // One input at one rate for a unit drive: the first 4095 samples of its
   // response to a 1 V impulse and one period of its steady state under the
   // +-1 V sequence; the mic_ir file stands as it is (not driven).
@@ -180,6 +193,7 @@ class BenchSource final : public MeasurementSource {
   long busy_reads_left_ = 0;
   bool real_clock_ = false;
   std::chrono::steady_clock::time_point ready_at_{};
+  double records_served_ = 0;  // since dead_after was set or the module last went dead
 };
 
 }  // namespace
