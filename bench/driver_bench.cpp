@@ -4,14 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <complex>
-#include <cstdlib>
-#include <unistd.h>
-#include <filesystem>
 #include <numbers>
 #include <string>
 
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "run_program.h"
 
 namespace {
 
@@ -46,13 +44,7 @@ BENCHMARK(BM_ExtractTs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The program ends waiting in the full_Auto menu with the script used up (exit 3).
 void BM_FullAutoNormalScript(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("driver_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string command = "cd '" + dir.string() + "' && '" + ANALYZER_PROGRAM +
-                              "' --headless --keys '{F3}{F2}{F2}{F2}AM*MTAN' >/dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-  std::filesystem::remove_all(dir);
+  bench_support::run_script(state, "driver_bench", "{F3}{F2}{F2}{F2}AM*MTAN");
   state.SetLabel(kReal48Build ? "analyzer, low rate, MLS" : "analyzer87, low rate, MLS");
 }
 BENCHMARK(BM_FullAutoNormalScript)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // One MLS record end to end (the exchange with the simulated module, then the
-// deconvolution) and the deconvolution alone.
+// deconvolution), with the bench's records kept or worked out afresh after a
+// change; the deconvolution alone; and the whole low-rate MLS impedance script.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <random>
 
 #include "acquire/acquire.h"
+#include "run_program.h"
 #include "simulator/simulator.h"
 
 namespace {
@@ -38,6 +40,35 @@ void BM_MlsRecordEndToEnd(benchmark::State& state) {
   settings = MeasurementSettings{};
 }
 BENCHMARK(BM_MlsRecordEndToEnd)->Unit(benchmark::kMillisecond);
+
+// PROBE2 at the low rate, as an impedance measurement takes it, with a bench
+// parameter changed before every record: the bench samples the response and
+// works out its steady state under the sequence each time.
+void BM_MlsRecordAfterABenchChange(benchmark::State& state) {
+  acquire::build_mls_tables();
+  std::string error;
+  auto device = simulator::make_module_device("sim", error);
+  use_simulated_module(*device);
+  settings.mls_mode = true;
+  settings.rate_selection = 1;
+  settings.input_selection = 2;
+  bool other = false;
+  for (auto _ : state) {
+    device->set_parameter("re_ohm", (other = !other) ? "6.1" : "6.0", error);
+    int counter = 1;
+    acquire::acquire_mls_record(time_block, counter);
+    benchmark::DoNotOptimize(time_block.sample[1]);
+  }
+  settings = MeasurementSettings{};
+}
+BENCHMARK(BM_MlsRecordAfterABenchChange)->Unit(benchmark::kMillisecond);
+
+// Low rate, 4096 points, MLS; PROBE1 as the calibration, PROBE2, then calcZ.
+void BM_MlsImpedanceScript(benchmark::State& state) {
+  bench_support::run_script(state, "mls_bench", "{F3}{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}AC*TZ");
+  state.SetLabel(kReal48Build ? "analyzer, low rate" : "analyzer87, low rate");
+}
+BENCHMARK(BM_MlsImpedanceScript)->Unit(benchmark::kMillisecond);
 
 void BM_MlsDeconvolution(benchmark::State& state) {
   acquire::build_mls_tables();

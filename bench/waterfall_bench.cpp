@@ -1,5 +1,6 @@
 // A whole waterfall (frame, one FFT and one slice per offset) of a decaying
-// record, for 45 and 179 steps at 512 and 4096 points, in the build's number type.
+// record, for 45 and 179 steps at 512 and 4096 points, unsmoothed and with the
+// widest smoothing (octave), in the build's number type.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,12 +35,16 @@ void BM_Waterfall(benchmark::State& state) {
   }
   const int steps = static_cast<int>(state.range(0));
   prepare_record(static_cast<int>(state.range(1)));
+  set_smoothing(static_cast<int>(state.range(2)));
   for (auto _ : state) {
     display::waterfall_run(steps, 3, false);
     benchmark::ClobberMemory();
   }
+  set_smoothing(0);
   state.SetLabel(kReal48Build ? "48-bit real" : "float, long double arithmetic");
 }
-BENCHMARK(BM_Waterfall)->ArgsProduct({{45, 179}, {512, 4096}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Waterfall)
+    ->ArgsProduct({{45, 179}, {512, 4096}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

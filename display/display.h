@@ -58,10 +58,24 @@ struct DisplayKindTraits {
   bool freq_markers_after_redraw;  // redraw_display ends with the frequency markers
   bool one_full_plot;              // lower marker flags may sit anywhere
   DrawHook redraw;                 // what redraw_display draws (nothing when empty)
+  DrawHook fit;                    // pulls the markers into what its plots span (see fit_markers)
 };
 const DisplayKindTraits& traits_of(DisplayKind kind);
 // The traits of the kind on the screen.
 const DisplayKindTraits& kind_traits();
+
+// Drawing and readouts only read the markers. The commands that set them,
+// choose a display or change what its plots span (the record size, the gate,
+// the blocks, the frequency edges) pull them in here, as the display will
+// draw them: marker 2 within the record and marker 1 below it; the frequency
+// and impedance markers within the bins its curves cover, a gate longer than
+// the frequency block cut to it. The overlays fit nothing.
+void fit_markers(DisplayKind kind);
+void fit_markers();  // for the kind on the screen
+// A command's choice of what the plot area shows next: the kind, its markers fitted.
+void choose_display(DisplayKind kind);
+// The time markers into the record (the impulse display's fit).
+void fit_time_markers();
 
 // Palette slots by role.
 inline constexpr int kPlotFillSlot = 7;
@@ -217,8 +231,8 @@ void draw_trigger_gauge();
 
 // --- frequency-response and impedance plots ----------------------------------------
 // Curves run over the bins from the first one the gate length supports (N div
-// gate length) to the last one below both the upper edge and rate / 2.92; each
-// plot pulls the markers of its kind into that span.
+// gate length) to the last one below both the upper edge and rate / 2.92
+// (fit_markers pulls the markers of a kind into that span).
 inline constexpr double kUsableTopDivisor = 2.92;
 // Level curve of a complex block in the band (c, h), gain in dB; under SPL
 // scaling the top grid line stands for the SPL reference.

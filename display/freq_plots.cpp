@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "display/private/annotations.h"
+#include "display/private/marker_fit.h"
 #include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
@@ -34,17 +35,21 @@ struct PlotSpan {
 };
 
 // False when the block holds no spectrum that can be drawn (never filled, no rate).
-bool plot_span(const ComplexBlock& block, int first, PlotSpan& span) {
-  if (block.point_count <= 0 || !(wide(block.rate) > wide(0))) return false;
-  span.n = block.point_count;
-  span.bin_step_hz = wide(block.rate) / wide(span.n);
+bool plot_span(int point_count, real rate, int first, PlotSpan& span) {
+  if (point_count <= 0 || !(wide(rate) > wide(0))) return false;
+  span.n = point_count;
+  span.bin_step_hz = wide(rate) / wide(span.n);
   span.first = first;
-  const wide usable_top = wide(block.rate) / wide(kUsableTopDivisor);
+  const wide usable_top = wide(rate) / wide(kUsableTopDivisor);
   const wide upper = wide(view.upper_edge_hz);
   const wide top = upper > usable_top ? usable_top : upper;
   span.last = static_cast<int>(std::lround(to_double(top / span.bin_step_hz)));
   span.last = std::min(span.last, span.n / 2 - 1);
   return true;
+}
+
+bool plot_span(const ComplexBlock& block, int first, PlotSpan& span) {
+  return plot_span(block.point_count, block.rate, first, span);
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ int highest_plotted_bin(const ComplexBlock& block) {
 namespace {
 
 // How a curve is drawn. A measured curve follows the settings' gate (one
-// longer than the block is cut to it once the first bin is known) and their
+// longer than the block is cut to it when the markers are fitted) and their
 // smoothing; the calibration and microphone curves bring a gate of their own
 // and are drawn unsmoothed.
 struct CurveOptions {
@@ -72,6 +77,13 @@ int first_gated_bin(int n, const CurveOptions& curve) {
   if (curve.gate_length <= 0) return 1;
   return std::max(n / curve.gate_length, 1);
 }
+
+// The calibration curve is the whole cal block; the microphone curve is the
+// table drawn as a high-rate response of 4096 points. Both are unsmoothed.
+CurveOptions cal_curve_options(const ComplexBlock& cal) {
+  return {std::max(cal.point_count - 1, 1), false, false};
+}
+constexpr CurveOptions kMicCurveOptions{kMaxPoints, false, false};
 
 void limit_gate_length(int n, const CurveOptions& curve) {
   if (curve.measured && settings.gate_length > n)
@@ -118,9 +130,8 @@ int level_y(int h, wide level_with_gain) {
   return round_pixel(to_double(y));
 }
 
-wide plotted_level_db(const ComplexBlock& block, int k, bool smoothed) {
+wide plotted_level_db(wide p) {
   using std::log;
-  const wide p = smoothed_power(block, k, smoothed);
   if (p < wide(kPowerFloor)) return wide(-100);
   return wide(kDbPerNeper) * log(p);
 }
@@ -211,8 +222,10 @@ void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wi
   CurvePen pen{symbols};
   const wide spl_shift =
       wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
+  static wide power[kBins];
+  smoothed_powers(block, span.first, span.last, power, smoothed);
   for (int k = span.first; k <= span.last; ++k) {
-    wide level = plotted_level_db(block, k, smoothed);
+    wide level = plotted_level_db(power[k - span.first]);
     if (spl) level = level + spl_shift;
     pen.to(freq_x(to_double(bin_frequency(span, k))), level_y(h, level + gain));
   }
@@ -233,8 +246,6 @@ bool begin_frequency_curve(const ComplexBlock& block, int c, int h, const CurveO
   screen::set_draw_colour(trace_colour(overlay.trace_number));
   view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
   view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
-  clamp_frequency_markers(span);
-  limit_gate_length(span.n, curve);
   return true;
 }
 
@@ -308,8 +319,6 @@ void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int sl
   if (plot_span(block, first_gated_bin(block.point_count, curve), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(slot);
-    clamp_frequency_markers(span);
-    limit_gate_length(span.n, curve);
     draw_level_curve(block, span, h, wide(gain_db), false, false, curve.smoothed);
   }
   screen::set_draw_colour(kTextSlot);
@@ -328,8 +337,6 @@ void plot_impedance(ComplexBlock& block, int c, int h) {
   if (plot_span(block, 2, span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(trace_colour(overlay.trace_number));
-    clamp_marker(view.impedance_marker1, 2, span.last);
-    clamp_marker(view.impedance_marker2, 2, span.last);
     const wide lower_edge = wide(view.lower_edge_hz);
     const wide full_scale = wide(4) * wide(view.ohms_per_division);
     if (!impedance_overlay || overlay.magnitude) {
@@ -373,7 +380,7 @@ void show_response(ComplexBlock& block) {
   CurveOptions curve;
   if (cal_curve) {
     view.cal_curve_shown = true;
-    curve = {std::max(block.point_count - 1, 1), false, false};
+    curve = cal_curve_options(block);
   }
   if (view.redraw_frame) clear_plot_area();
   plot_magnitude_curve(block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain), curve);
@@ -395,7 +402,6 @@ void show_cal_curve() {
 
 void show_time_and_response() {
   clear_plot_area();
-  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
   draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
                   to_double(settings.time_gain));
   plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
@@ -446,10 +452,9 @@ void show_mic_curve() {
     const WideComplex m = widen(mic_table.entry[q]);
     table.cached_magnitude(q) = real(sqrt(m.re * m.re + m.im * m.im));
   }
-  const CurveOptions curve{kMaxPoints, false, false};
   view.mic_curve_shown = true;
-  plot_magnitude_curve(table, kLowerCentre, kBandHeight, 0, curve);
-  plot_phase_curve(table, kUpperCentre, kBandHeight, 0, curve);
+  plot_magnitude_curve(table, kLowerCentre, kBandHeight, 0, kMicCurveOptions);
+  plot_phase_curve(table, kUpperCentre, kBandHeight, 0, kMicCurveOptions);
   clear_marker_strip();
   view.mic_curve_shown = false;
   plot_area_text(151, 10, "       current mic response curve");
@@ -468,6 +473,68 @@ void show_impedance() {
   call(marker_hooks.impedance_readout);
   call(marker_hooks.draw_impedance_markers);
   clear_gauge_strip();
+}
+
+// --- the markers fitted to the curves -----------------------------------------------------
+
+namespace {
+
+// The frequency markers into the bins a curve of this block covers; a measured
+// curve's gate longer than the block is cut to it.
+void fit_frequency_markers(int point_count, real rate, const CurveOptions& curve) {
+  PlotSpan span;
+  if (!plot_span(point_count, rate, first_gated_bin(point_count, curve), span)) return;
+  clamp_frequency_markers(span);
+  limit_gate_length(span.n, curve);
+}
+
+void fit_frequency_markers(const ComplexBlock& block) {
+  fit_frequency_markers(block.point_count, block.rate, CurveOptions{});
+}
+
+void fit_response_markers() {
+  fit_frequency_markers(frequency_block);
+}
+
+}  // namespace
+
+void fit_present_response_markers() {
+  if (settings.frequency_data_present) fit_response_markers();
+}
+
+void fit_impedance_markers() {
+  PlotSpan span;
+  if (!plot_span(impedance_block, 2, span)) return;
+  clamp_marker(view.impedance_marker1, 2, span.last);
+  clamp_marker(view.impedance_marker2, 2, span.last);
+}
+
+void fit_time_and_response_markers() {
+  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
+  fit_response_markers();
+}
+
+void fit_driver_data_markers() {
+  fit_impedance_markers();
+  fit_response_markers();
+}
+
+void fit_cal_curve_markers() {
+  if (!settings.cal_present) return;
+  fit_frequency_markers(cal_block.point_count, cal_block.rate, cal_curve_options(cal_block));
+}
+
+// The lower band holds the response and the cal curve, the upper band the product.
+void fit_transfer_product_markers() {
+  if (!transfer_allowed()) return;
+  fit_frequency_markers(frequency_block);
+  fit_frequency_markers(cal_block);
+  fit_frequency_markers(frequency_block);
+}
+
+void fit_mic_curve_markers() {
+  if (settings.mic_table_loaded)
+    fit_frequency_markers(kMaxPoints, settings.high_rate, kMicCurveOptions);
 }
 
 }  // namespace display

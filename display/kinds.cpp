@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "display/display.h"
+#include "display/private/marker_fit.h"
 #include "dsp/dsp.h"
 
 namespace display {
@@ -34,27 +35,38 @@ void show_merge_and_phase() {
 }
 
 // By kind, from 1: status markers, level, marker keys, clicks, frequency
-// markers after a redraw, one full plot, the redraw. The waterfall is never
-// redrawn.
+// markers after a redraw, one full plot, the redraw, the markers' fit. The
+// waterfall is never redrawn.
 constexpr DisplayKindTraits kTraits[] = {
-    {kTime, kTimeGain, kTime, kLowerBand, false, false, draw_impulse_display},
+    {kTime, kTimeGain, kTime, kLowerBand, false, false, draw_impulse_display, fit_time_markers},
     {kFrequency, kFrequencyGain, kFrequency, kLowerBandAndEdges, true, false,
-     show_time_and_response},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_frequency_response},
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, nullptr},  // waterfall
-    {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, show_impedance},
-    {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, show_driver_data},
-    {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, show_cal_curve},
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, redraw_merge_previews},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_magnitude},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_phase},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, show_transfer_product},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, show_mic_curve},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},  // overlays
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay},
+     show_time_and_response, fit_time_and_response_markers},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_frequency_response,
+     fit_present_response_markers},
+    // The waterfall.
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, nullptr, nullptr},
+    {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, show_impedance,
+     fit_impedance_markers},
+    {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, show_driver_data,
+     fit_driver_data_markers},
+    {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, show_cal_curve,
+     fit_cal_curve_markers},
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, redraw_merge_previews,
+     nullptr},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_magnitude,
+     fit_present_response_markers},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_phase,
+     fit_present_response_markers},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, show_transfer_product,
+     fit_transfer_product_markers},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, show_mic_curve,
+     fit_mic_curve_markers},
+    // The overlays show no markers; the traces are other data than the markers point into.
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
 };
 static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overlay_time));
 
@@ -63,13 +75,26 @@ static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overla
 const DisplayKindTraits& traits_of(DisplayKind kind) {
   const int index = static_cast<int>(kind) - 1;
   static constexpr DisplayKindTraits kNothing{kNoMarkers, kNoLevel, kNoMarkers, kNoClicks,
-                                              false,      false,    nullptr};
+                                              false,      false,    nullptr,    nullptr};
   if (index < 0 || index >= static_cast<int>(std::size(kTraits))) return kNothing;
   return kTraits[index];
 }
 
 const DisplayKindTraits& kind_traits() {
   return traits_of(display_kind);
+}
+
+void fit_markers(DisplayKind kind) {
+  if (const DrawHook fit = traits_of(kind).fit) fit();
+}
+
+void fit_markers() {
+  fit_markers(display_kind);
+}
+
+void choose_display(DisplayKind kind) {
+  display_kind = kind;
+  fit_markers(kind);
 }
 
 }  // namespace display

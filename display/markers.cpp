@@ -345,7 +345,6 @@ std::optional<int> typed_marker(const std::string& typed) {
 void redraw_time_view() {
   screen::forget_flags();  // both bands are drawn again under the flags
   draw_time_trace(kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
-  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
   draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
@@ -441,7 +440,6 @@ void draw_time_markers() {
     draw_impulse_display();  // draws the markers again itself
     return;
   }
-  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
   clear_marker_strip();
   const int m1 = settings.marker1, m2 = settings.marker2;
   screen::place_marker_flags(time_flag_x(m1), time_flag_y(m1), kNoPoint, time_flag_x(m2),

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "display/private/marker_fit.h"
 #include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
@@ -18,17 +19,17 @@ bool time_memory_hidden() {
   return overlay.active && overlay.trace_number == 1 && !overlay.memory_shown[kOverlayTime - 1];
 }
 
+}  // namespace
+
 // After the record size shrank: marker 2 back to the record size, and marker 1
 // kept below it so the zoom always has a stretch to show.
-void pull_markers_into_record() {
+void fit_time_markers() {
   const int size = settings.record_size;
   if (settings.marker2 > size) settings.marker2 = static_cast<std::uint16_t>(size);
   if (settings.marker1 + 1 >= settings.marker2) {
     settings.marker1 = static_cast<std::uint16_t>(settings.marker2 > 2 ? settings.marker2 - 2 : 1);
   }
 }
-
-}  // namespace
 
 void draw_time_trace(int c, int h, int first, int last, double gain) {
   show_busy("PLOTTING");
@@ -83,7 +84,6 @@ void draw_impulse_display() {
   view.impulse_redraw_pending = false;
   draw_trigger_gauge();
 
-  pull_markers_into_record();
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
   draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,

@@ -170,13 +170,16 @@ bool draw_slice(const Slice& slice) {
   const double f_min = slice.f_min_hz;
   const double db_per_division = view.db_per_division;
 
+  static wide level_db[kBins];
+  waterfall_levels_db(1, last_bin, level_db);
+
   bool placed = false;  // the first point
   bool segments = false;
   int prev_x = 0, prev_y = 0, x = 0;
   for (int i = 1; i <= last_bin; ++i) {
     if (slice_stopped()) return false;
     const double f = to_double(wide(i) * bin_hz);
-    const double level = to_double(waterfall_level_db(i));
+    const double level = to_double(level_db[i - 1]);
     const int y = std::min(round_pixel(31 - level * 23 / db_per_division) + h, b);
     x = round_pixel(std::log(f / lower_edge) / view.log_span * kSliceWidth) - s + kSliceLeft;
     if (!placed) {

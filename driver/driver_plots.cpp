@@ -109,6 +109,7 @@ std::vector<BoxText> result_box_texts() {
 }
 
 void show_fitted_curve() {
+  display::fit_markers(display::DisplayKind::impedance);
   display::show_impedance();
   const int n = impedance_block.point_count;
   if (n < 4) return;
@@ -148,6 +149,7 @@ void draw_result_box() {
 void acoustic_distance() {
   const real kept_delay = settings.phase_delay;
   settings.phase_delay = 0;
+  display::fit_markers(display::DisplayKind::response);
   display::show_response(frequency_block);
   const wide excess = excess_delay_ms();
   settings.phase_delay = kept_delay;

@@ -109,6 +109,10 @@ bool set_smoothing(int smoothing);
 // mean of the cached magnitudes over the smoothing span; never below 1e-12.
 // The calibration and microphone curves are shown unsmoothed.
 wide smoothed_power(const ComplexBlock& block, int a, bool smoothed = true);
+// The same powers for bins first .. last at once, power[k - first] for bin k,
+// in time linear in the bins (a whole curve costs what one wide span would).
+void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power,
+                     bool smoothed = true);
 
 // 10 log10 of a power, -100 dB when it is below 1e-10.
 wide level_db_of_power(wide power);
@@ -256,6 +260,7 @@ void waterfall_restore();
 // lowest usable frequency of the slice, or 0 for an empty slice (the gate has
 // reached marker 2), when the block holds no new spectrum.
 wide waterfall_slice_spectrum(int offset, bool use_cal);
-// The level offset plus the slice's level of bin i in dB (-100 dB below a
-// power of 1e-10), less the SPL reference under SPL scaling.
-wide waterfall_level_db(int i);
+// The level offset plus the slice's level in dB (-100 dB below a power of
+// 1e-10), less the SPL reference under SPL scaling, of bins first .. last:
+// level_db[i - first] for bin i.
+void waterfall_levels_db(int first, int last, wide* level_db);

@@ -1,5 +1,6 @@
 // Smoothing, delay and level scaling: how a stored spectrum is presented.
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/dsp.h"
 #include "dsp/private/wide_math.h"
@@ -37,26 +38,91 @@ bool set_smoothing(int smoothing) {
   return false;
 }
 
-wide smoothed_power(const ComplexBlock& block, int a, bool smoothed) {
-  const wide floor_power = wide(kPowerFloor);
-  if (settings.smoothing == 0 || !smoothed) {
-    wide m = block.cached_magnitude(a);
-    return std::max(m * m, floor_power);
-  }
+namespace {
+
+// Bins 1 .. top - 1 are the band a span may take.
+long band_top(const ComplexBlock& block) {
+  return std::min<long>(block.point_count / 2, kMaxPoints / 2);
+}
+
+// The smoothing span of bin a: the bins lo .. hi, cut to 1 .. top - 1 (empty
+// when lo > hi).
+struct Span {
+  long lo, hi;
+};
+Span smoothing_span(int a, long top) {
   const wide ratio = settings.smoothing_ratio;
-  const long hi = trunc_int(wide(a) * ratio);
-  const long lo = trunc_int(wide(a) / ratio);
-  const long top = std::min<long>(block.point_count / 2, kMaxPoints / 2);
-  wide sum = 0;
-  int count = 0;
-  for (long i = std::max(lo, 1L); i <= hi && i < top; ++i) {
-    sum = sum + wide(block.cached_magnitude(static_cast<int>(i)));
-    ++count;
+  return {std::max(trunc_int(wide(a) / ratio), 1L), std::min(trunc_int(wide(a) * ratio), top - 1)};
+}
+
+// Running sums of the cached magnitudes of bins 1 .. j, each kept as two long
+// doubles: the sum, and the rounding error of every addition (found exactly)
+// added up. A span's sum, the difference of two of them, so keeps its last bits
+// however much larger the magnitudes below the span are.
+struct MagnitudeSums {
+  long double sum[kMaxPoints / 2] = {};
+  long double lost[kMaxPoints / 2] = {};
+};
+MagnitudeSums sums;
+
+// Sums for j = 0 .. last.
+void sum_magnitudes(const ComplexBlock& block, long last) {
+  long double s = 0, lost = 0;
+  for (long j = 1; j <= last; ++j) {
+    const auto m = static_cast<long double>(wide(block.cached_magnitude(static_cast<int>(j))));
+    const long double t = s + m;
+    const long double m_part = t - s;
+    lost += (s - (t - m_part)) + (m - m_part);
+    s = t;
+    sums.sum[j] = s;
+    sums.lost[j] = lost;
   }
-  // A span without any bin of the band (bin 0) has no magnitude to show.
-  if (count == 0) return floor_power;
-  wide m = sum / wide(count);
-  return std::max(m * m, floor_power);
+}
+
+long double span_sum(const ComplexBlock& block, Span span) {
+  const long below = span.lo - 1;
+  if (std::isfinite(sums.sum[span.hi])) {
+    return (sums.sum[span.hi] - sums.sum[below]) + (sums.lost[span.hi] - sums.lost[below]);
+  }
+  // Past an overflowed bin (an infinite magnitude) the running sums hold no
+  // differences any more; such a span is summed afresh, so it shows what it
+  // holds and not what lies below it.
+  long double sum = 0;
+  for (long i = span.lo; i <= span.hi; ++i) {
+    sum += static_cast<long double>(wide(block.cached_magnitude(static_cast<int>(i))));
+  }
+  return sum;
+}
+
+wide power_of_magnitude(wide m) {
+  return std::max(m * m, wide(kPowerFloor));
+}
+
+}  // namespace
+
+void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power, bool smoothed) {
+  if (settings.smoothing == 0 || !smoothed) {
+    for (int a = first; a <= last; ++a) {
+      power[a - first] = power_of_magnitude(block.cached_magnitude(a));
+    }
+    return;
+  }
+  // The spans move up with the bin, so the last one reaches highest.
+  const long top = band_top(block);
+  sum_magnitudes(block, std::max(smoothing_span(last, top).hi, 0L));
+  for (int a = first; a <= last; ++a) {
+    const Span span = smoothing_span(a, top);
+    const long count = span.hi - span.lo + 1;
+    // A span without any bin of the band (bin 0) has no magnitude to show.
+    power[a - first] = count <= 0 ? wide(kPowerFloor)
+                                  : power_of_magnitude(wide(span_sum(block, span)) / wide(count));
+  }
+}
+
+wide smoothed_power(const ComplexBlock& block, int a, bool smoothed) {
+  wide power;
+  smoothed_powers(block, a, a, &power, smoothed);
+  return power;
 }
 
 wide level_db_of_power(wide power) {

@@ -67,9 +67,13 @@ wide waterfall_slice_spectrum(int offset, bool use_cal) {
   return wide(settings.sample_rate) / wide(gate) / wide(1.1);
 }
 
-wide waterfall_level_db(int i) {
+void waterfall_levels_db(int first, int last, wide* level_db) {
   const bool spl = spl_scaling_applies();
-  wide level = level_db_of_power(smoothed_power(frequency_block, i));
-  if (spl) level = level - wide(settings.spl_reference);
-  return level_offset_db(spl) + level;
+  const wide offset = level_offset_db(spl);
+  smoothed_powers(frequency_block, first, last, level_db);
+  for (int i = 0; i <= last - first; ++i) {
+    wide level = level_db_of_power(level_db[i]);
+    if (spl) level = level - wide(settings.spl_reference);
+    level_db[i] = offset + level;
+  }
 }

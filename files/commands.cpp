@@ -12,6 +12,7 @@
 #include "files/dialogs.h"
 #include "files/file_io.h"
 #include "files/mic_file.h"
+#include "files/stored_settings.h"
 #include "files/text_files.h"
 #include "files/time_file.h"
 #include "platform/platform.h"
@@ -27,47 +28,9 @@ void stamp_acquired() {
   data_stamp = {"  acquired:" + now, false};
 }
 
-namespace {
-
-bool in_range(int v, int lo, int hi) {
-  return v >= lo && v <= hi;
-}
-
-}  // namespace
-
-// --- plot settings a file brings: taken only where the program can draw them ---------
-
-void take_db_per_division(int db) {
-  if (in_range(db, 1, 40)) display::view.db_per_division = static_cast<std::int16_t>(db);
-}
-
-void take_ohms_per_division(int ohms) {
-  if (in_range(ohms, 1, 30000)) display::view.ohms_per_division = static_cast<std::uint16_t>(ohms);
-}
-
-void take_marker(std::uint16_t& marker, int bin) {
-  if (in_range(bin, 0, kMaxPoints)) marker = static_cast<std::uint16_t>(bin);
-}
-
-// A frequency axis needs 1 <= lower < upper (the plots take its logarithm).
-void take_edges(int lower_hz, int upper_hz) {
-  if (in_range(lower_hz, 1, 65535) && in_range(upper_hz, 3, 65535) && lower_hz < upper_hz) {
-    display::view.lower_edge_hz = static_cast<std::uint16_t>(lower_hz);
-    display::view.upper_edge_hz = static_cast<std::uint16_t>(upper_hz);
-  }
-}
-
 void take_title(const std::string& title) {
   display::view.title = title.substr(0, 77);
   display::show_title_line();
-}
-
-// The T/S setup of a file; an added mass below the smallest that counts keeps
-// the current one.
-void take_driver_setup(const DriverSettings& setup) {
-  const real kept_mass = driver_settings.added_mass_g;
-  driver_settings = setup;
-  if (!(setup.added_mass_g >= real(0.01))) driver_settings.added_mass_g = kept_mass;
 }
 
 namespace {
@@ -99,17 +62,17 @@ ComplexBlock& block_of(SpectrumKind kind) {
 SpectrumFile capture_spectrum_file(SpectrumKind kind) {
   const bool impedance = kind == SpectrumKind::impedance;
   SpectrumFile f = capture_spectrum(block_of(kind), impedance);
-  const display::DisplaySettings& v = display::view;
-  f.frequency.db_per_division = v.db_per_division;
-  f.frequency.marker1 = v.frequency_marker1;
-  f.frequency.marker2 = v.frequency_marker2;
-  f.impedance.ohms_per_division = v.ohms_per_division;
-  f.impedance.marker1 = v.impedance_marker1;
-  f.impedance.marker2 = v.impedance_marker2;
-  f.impedance.setup = driver_settings;
-  f.lower_edge_hz = v.lower_edge_hz;
-  f.upper_edge_hz = v.upper_edge_hz;
-  f.title = v.title;
+  f.frequency.db_per_division = stored::db_per_division.current();
+  f.frequency.marker1 = stored::frequency_marker1.current();
+  f.frequency.marker2 = stored::frequency_marker2.current();
+  f.impedance.ohms_per_division = stored::ohms_per_division.current();
+  f.impedance.marker1 = stored::impedance_marker1.current();
+  f.impedance.marker2 = stored::impedance_marker2.current();
+  f.impedance.setup = stored::driver_setup.current();
+  const FrequencyEdges edges = stored::frequency_edges.current();
+  f.lower_edge_hz = edges.lower_hz;
+  f.upper_edge_hz = edges.upper_hz;
+  f.title = display::view.title;
   f.stamp = data_stamp.text;
   return f;
 }
@@ -117,19 +80,18 @@ SpectrumFile capture_spectrum_file(SpectrumKind kind) {
 // What the blocks' owners do not take from a spectrum file: the plot scales,
 // markers, edges, the T/S setup, the title and the stamp.
 void commit_spectrum_extras(const SpectrumFile& f, SpectrumKind kind) {
-  display::DisplaySettings& v = display::view;
   if (kind == SpectrumKind::calibration) return;
   if (kind == SpectrumKind::frequency) {
-    take_db_per_division(f.frequency.db_per_division);
-    take_marker(v.frequency_marker1, f.frequency.marker1);
-    take_marker(v.frequency_marker2, f.frequency.marker2);
+    stored::db_per_division.take(f.frequency.db_per_division);
+    stored::frequency_marker1.take(f.frequency.marker1);
+    stored::frequency_marker2.take(f.frequency.marker2);
   } else {
-    take_ohms_per_division(f.impedance.ohms_per_division);
-    take_marker(v.impedance_marker1, f.impedance.marker1);
-    take_marker(v.impedance_marker2, f.impedance.marker2);
-    take_driver_setup(f.impedance.setup);
+    stored::ohms_per_division.take(f.impedance.ohms_per_division);
+    stored::impedance_marker1.take(f.impedance.marker1);
+    stored::impedance_marker2.take(f.impedance.marker2);
+    stored::driver_setup.take(f.impedance.setup);
   }
-  take_edges(f.lower_edge_hz, f.upper_edge_hz);
+  stored::frequency_edges.take({f.lower_edge_hz, f.upper_edge_hz});
   take_title(f.title);
   data_stamp = {f.stamp, false};
 }

@@ -62,14 +62,7 @@ void write_configuration(const ConfigRecords& c);
 // Start-up's silent load of STANDARD.CAL, when it exists.
 void load_start_up_calibration();
 
-// The plot settings, T/S setup and title a file brings: each taken only where
-// the program can draw it (scales in range, bins within the blocks, a lower
-// edge of at least 1 below the upper, an added mass of at least 0.01 g).
-void take_db_per_division(int db);
-void take_ohms_per_division(int ohms);
-void take_marker(std::uint16_t& marker, int bin);
-void take_edges(int lower_hz, int upper_hz);
+// The title a file brings (cut to 77 characters), shown on the title line.
 void take_title(const std::string& title);
-void take_driver_setup(const DriverSettings& setup);
 
 }  // namespace files

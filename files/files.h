@@ -14,5 +14,6 @@
 #include "files/mic_file.h"
 #include "files/record_file.h"
 #include "files/response_file.h"
+#include "files/stored_settings.h"
 #include "files/text_files.h"
 #include "files/time_file.h"

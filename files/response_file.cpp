@@ -4,6 +4,7 @@
 
 #include "dsp/dsp.h"
 #include "files/record_file.h"
+#include "files/stored_settings.h"
 
 namespace files {
 
@@ -116,15 +117,15 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
 SpectrumFile capture_spectrum(const ComplexBlock& b, bool impedance_layout) {
   SpectrumFile f;
   f.impedance_layout = impedance_layout;
-  f.frequency.frequency_gain = settings.frequency_gain;
+  f.frequency.frequency_gain = stored::frequency_gain.current();
   f.frequency.gate_length = settings.gate_length;
-  f.frequency.phase_delay = settings.phase_delay;
-  f.frequency.window_type = settings.window_type;
+  f.frequency.phase_delay = stored::phase_delay.current();
+  f.frequency.window_type = stored::window_type.current();
   f.frequency.gate_start_time = settings.gate_start_time;
   f.frequency.smoothing = settings.smoothing;
   f.spl_offset = settings.spl_offset_db;
-  f.use_spl = settings.use_spl;
-  f.impedance.reference_resistor = settings.reference_resistor;
+  f.use_spl = stored::use_spl.current();
+  f.impedance.reference_resistor = stored::reference_resistor.current();
   f.point_count = b.point_count;
   f.rate = b.rate;
   f.calibrated = b.calibrated != 0;
@@ -151,9 +152,9 @@ void store_block(const SpectrumFile& f, ComplexBlock& b, bool with_calibrated) {
 }
 
 void store_frequency_settings(const FrequencyHeader& h) {
-  settings.frequency_gain = h.frequency_gain;
+  stored::frequency_gain.take(h.frequency_gain);
   settings.gate_length = static_cast<std::uint16_t>(h.gate_length);
-  settings.phase_delay = h.phase_delay;
+  stored::phase_delay.take(h.phase_delay);
 }
 
 }  // namespace
@@ -165,18 +166,18 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
     case SpectrumKind::frequency:
       store_block(f, frequency_block, true);
       store_frequency_settings(f.frequency);
-      settings.window_type = static_cast<std::uint16_t>(f.frequency.window_type);
+      stored::window_type.take(f.frequency.window_type);
       settings.gate_start_time = f.frequency.gate_start_time;
       settings.frequency_input_code = static_cast<std::uint8_t>(f.input_code);
       set_smoothing(f.frequency.smoothing);
-      if (f.has_use_spl) settings.use_spl = f.use_spl;
+      if (f.has_use_spl) stored::use_spl.take(f.use_spl);
       settings.marker1 = 1;
       settings.frequency_data_present = true;
       update_magnitude_cache(frequency_block);
       break;
     case SpectrumKind::impedance:
       store_block(f, impedance_block, false);
-      settings.reference_resistor = f.impedance.reference_resistor;
+      stored::reference_resistor.take(f.impedance.reference_resistor);
       settings.impedance_data_present = true;
       break;
     case SpectrumKind::calibration:
@@ -190,7 +191,7 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
 void commit_spectrum_trace(const SpectrumFile& f) {
   if (f.impedance_layout) {
     store_block(f, impedance_block, false);
-    settings.reference_resistor = f.impedance.reference_resistor;
+    stored::reference_resistor.take(f.impedance.reference_resistor);
   } else {
     store_block(f, frequency_block, false);
     store_frequency_settings(f.frequency);

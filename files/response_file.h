@@ -59,7 +59,8 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
 // The block fields and the measurement settings (gain, gate, delay, window,
 // smoothing, SPL offset and switch, reference resistor, input code); the plot
 // scales, frequency/impedance markers, frequency edges, T/S setup, title and
-// stamp are filled in by their owners.
+// stamp are filled in by the File commands. The settings the configuration
+// stores too are taken through their one description (files/stored_settings.h).
 SpectrumFile capture_spectrum(const ComplexBlock& block, bool impedance_layout);
 // Loads (the File menu shows the plot and the title afterwards):
 // frequency: block and its magnitude cache, gain, gate, delay, window, gate

@@ -161,6 +161,7 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
                              (options.clock == ClockChoice::automatic && !window);
   clock_configure(virtual_clock, std::chrono::system_clock::now());
+  if (PortDevice* device = module_device()) device->clock_chosen(!virtual_clock);
   files_configure(options.drives);
   printer_configure(options.printer);
   set_detected_adapter(options.adapter);

@@ -23,6 +23,10 @@ class PortDevice {
     error = "this module has no parameters";
     return false;
   }
+  // The host's clock once it is chosen: on the real clock a stand-in takes a
+  // record's physical capture time, as the real module does; on the virtual
+  // clock (headless, tests) it answers at once.
+  virtual void clock_chosen(bool real_clock) { (void)real_clock; }
   // The program ends (Quit or the window closed, perhaps from another
   // thread): let go of what the device holds open.
   virtual void shut_down() {}

@@ -55,6 +55,17 @@ constexpr ConfigField setting() {
   return copied<Record, settings, Member>();
 }
 
+// A setting the spectrum files store too: taken as their one description says.
+template <auto Record, const auto& Stored>
+constexpr ConfigField shared() {
+  return {[](ConfigRecords& c) {
+            c.*Record = static_cast<std::remove_reference_t<decltype(c.*Record)>>(Stored.current());
+          },
+          [](const ConfigRecords& c) {
+            Stored.take(static_cast<decltype(Stored.current())>(c.*Record));
+          }};
+}
+
 void commit_palette(const ConfigRecords& c) {
   if (!c.has_palette) return;
   display::DisplaySettings& v = display::view;
@@ -76,6 +87,7 @@ void commit_mouse(const ConfigRecords& c) {
 using R = ConfigRecords;
 using M = MeasurementSettings;
 using V = display::DisplaySettings;
+namespace stored = files::stored;
 
 const ConfigField kConfigFields[] = {
     // The measurement settings.
@@ -83,16 +95,17 @@ const ConfigField kConfigFields[] = {
     setting<&R::low_rate, &M::low_rate>(),
     setting<&R::oscillator_hz, &M::oscillator_hz>(),
     setting<&R::time_gain, &M::time_gain>(),
-    setting<&R::frequency_gain, &M::frequency_gain>(),
-    setting<&R::phase_delay, &M::phase_delay>(),
-    setting<&R::reference_resistor, &M::reference_resistor>(),
+    shared<&R::frequency_gain, stored::frequency_gain>(),
+    shared<&R::phase_delay, stored::phase_delay>(),
+    shared<&R::reference_resistor, stored::reference_resistor>(),
     setting<&R::probe_resistance, &M::probe_resistance>(),
     setting<&R::mic_attenuation_db, &M::mic_attenuation_db>(),
     setting<&R::probe_attenuation_db, &M::probe_attenuation_db>(),
     setting<&R::mls_mode, &M::mls_mode>(),
     setting<&R::trigger_on, &M::trigger_on>(),
     setting<&R::trigger_rising, &M::trigger_rising>(),
-    setting<&R::use_spl, &M::use_spl>(),
+    shared<&R::use_spl, stored::use_spl>(),
+    // The code and its ratio as the file holds them (a spectrum file holds only the code).
     setting<&R::smoothing, &M::smoothing>(),
     setting<&R::smoothing_ratio, &M::smoothing_ratio>(),
     setting<&R::input_selection, &M::input_selection>(),
@@ -104,7 +117,7 @@ const ConfigField kConfigFields[] = {
      },
      [](const R& c) { settings.module_port = static_cast<std::uint16_t>(c.module_port); }},
     setting<&R::record_size, &M::record_size>(),
-    setting<&R::window_type, &M::window_type>(),
+    shared<&R::window_type, stored::window_type>(),
     {[](R& c) {
        std::copy(std::begin(settings.impulse_averages), std::end(settings.impulse_averages),
                  std::begin(c.impulse_averages));
@@ -133,8 +146,7 @@ const ConfigField kConfigFields[] = {
     copied<&R::auto_cal_source, auto_measure, &AutoMeasure::cal_source>(),
     copied<&R::print_config, hardcopy::print_settings, &hardcopy::PrintSettings::print_mode>(),
     // What a file may bring only where the program can use it.
-    {[](R& c) { c.driver = driver::driver_settings; },
-     [](const R& c) { files::take_driver_setup(c.driver); }},
+    shared<&R::driver, stored::driver_setup>(),
     copied<&R::mic_name_entered, files::names, &files::FileNames::mic_entered>(),
     copied<&R::cal_file_name, files::names, &files::FileNames::calibration>(),
     {[](R& c) { c.mic_name_in_use = files::names.mic_in_use; },
@@ -142,22 +154,19 @@ const ConfigField kConfigFields[] = {
        files::names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;
      }},
     {[](R& c) {
-       c.lower_edge_hz = display::view.lower_edge_hz;
-       c.upper_edge_hz = display::view.upper_edge_hz;
+       const files::FrequencyEdges edges = stored::frequency_edges.current();
+       c.lower_edge_hz = static_cast<std::uint16_t>(edges.lower_hz);
+       c.upper_edge_hz = static_cast<std::uint16_t>(edges.upper_hz);
      },
-     [](const R& c) { files::take_edges(c.lower_edge_hz, c.upper_edge_hz); }},
-    {[](R& c) { c.frequency_marker1 = static_cast<std::int16_t>(display::view.frequency_marker1); },
-     [](const R& c) { files::take_marker(display::view.frequency_marker1, c.frequency_marker1); }},
-    {[](R& c) { c.frequency_marker2 = static_cast<std::int16_t>(display::view.frequency_marker2); },
-     [](const R& c) { files::take_marker(display::view.frequency_marker2, c.frequency_marker2); }},
-    {[](R& c) { c.impedance_marker1 = static_cast<std::int16_t>(display::view.impedance_marker1); },
-     [](const R& c) { files::take_marker(display::view.impedance_marker1, c.impedance_marker1); }},
-    {[](R& c) { c.impedance_marker2 = static_cast<std::int16_t>(display::view.impedance_marker2); },
-     [](const R& c) { files::take_marker(display::view.impedance_marker2, c.impedance_marker2); }},
-    {[](R& c) { c.db_per_division = display::view.db_per_division; },
-     [](const R& c) { files::take_db_per_division(c.db_per_division); }},
-    {[](R& c) { c.ohms_per_division = display::view.ohms_per_division; },
-     [](const R& c) { files::take_ohms_per_division(c.ohms_per_division); }},
+     [](const R& c) {
+       stored::frequency_edges.take({c.lower_edge_hz, c.upper_edge_hz});
+     }},
+    shared<&R::frequency_marker1, stored::frequency_marker1>(),
+    shared<&R::frequency_marker2, stored::frequency_marker2>(),
+    shared<&R::impedance_marker1, stored::impedance_marker1>(),
+    shared<&R::impedance_marker2, stored::impedance_marker2>(),
+    shared<&R::db_per_division, stored::db_per_division>(),
+    shared<&R::ohms_per_division, stored::ohms_per_division>(),
     // The ports: the module's status port follows its base address.
     {[](R& c) { c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number); },
      [](const R& c) {

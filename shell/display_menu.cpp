@@ -82,6 +82,7 @@ void phase_delay_command() {
   if (display::display_kind > display::DisplayKind::mic_curve) {
     display::redraw_display();
   } else {
+    display::fit_markers(display::DisplayKind::response);
     display::show_response(frequency_block);
   }
   run_again = true;
@@ -202,6 +203,7 @@ void frequency_edge_command(std::uint16_t& edge, std::string_view question, long
     return;
   }
   edge = static_cast<std::uint16_t>(std::max(*hz, smallest));
+  display::fit_markers();
   display::redraw_display();
 }
 
@@ -242,6 +244,11 @@ void format_menu() {
 
 // --- Show ------------------------------------------------------------------------------------
 
+void show_mic_curve() {
+  display::fit_markers(display::DisplayKind::mic_curve);
+  display::show_mic_curve();
+}
+
 bool driver_data_valid() {
   const ComplexBlock& z = impedance_block;
   const ComplexBlock& f = frequency_block;
@@ -258,6 +265,7 @@ void more_menu() {
         refuse("NO VALID DRIVER DATA! ", 48);
         return;
       }
+      display::fit_markers(display::DisplayKind::driver_data);
       display::show_driver_data();
       if (driver::driver_results.normal_done || driver::driver_results.loaded_done)
         driver::draw_result_box();
@@ -271,7 +279,7 @@ void more_menu() {
       run_again = true;
       break;
     case 'M':
-      display::show_mic_curve();
+      show_mic_curve();
       break;
     default:
       break;
@@ -286,19 +294,22 @@ void show_menu() {
       break;
     case 'F':
       if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 44);
+      display::fit_markers(display::DisplayKind::response);
       display::show_response(frequency_block);
       break;
     case 'P':
       if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 46);
+      display::fit_markers(display::DisplayKind::time_and_response);
       display::show_time_and_response();
       break;
     case 'Z':
       if (!settings.impedance_data_present) return refuse("Z data not calculated! ", 45);
+      display::fit_markers(display::DisplayKind::impedance);
       display::show_impedance();
       break;
     case 'C':
       if (!settings.cal_present) return refuse("No valid cal! ", 47);
-      display::display_kind = display::DisplayKind::calibration;
+      display::choose_display(display::DisplayKind::calibration);
       display::redraw_display();
       break;
     case 'M':
@@ -390,7 +401,7 @@ void mic_correction_menu() {
       mic_freq_data_menu();
       break;
     case 'S':
-      display::show_mic_curve();
+      show_mic_curve();
       break;
     default:
       break;

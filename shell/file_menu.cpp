@@ -54,7 +54,7 @@ void retrieve_time(FileMenuResult& result) {
     cut_path(1);  // back in the Retrieve menu
     return;
   }
-  if (r == LoadResult::done) display::display_kind = display::DisplayKind::impulse;
+  if (r == LoadResult::done) display::choose_display(display::DisplayKind::impulse);
   reset_path();
 }
 
@@ -65,7 +65,7 @@ void retrieve_menu(FileMenuResult& result) {
       const LoadResult r = files::load_spectrum(SpectrumKind::calibration);
       again_when_missing(r, result);
       if (r == LoadResult::done) {
-        display::display_kind = display::DisplayKind::calibration;
+        display::choose_display(display::DisplayKind::calibration);
         display::redraw_display();
         result.redraw = false;
       }
@@ -76,6 +76,7 @@ void retrieve_menu(FileMenuResult& result) {
       again_when_missing(r, result);
       if (r == LoadResult::cancelled || r == LoadResult::missing) break;
       if (settings.impedance_data_present) display::display_kind = display::DisplayKind::impedance;
+      display::fit_markers();  // the edges came with the file
       cut_path(1);
       break;
     }
@@ -83,7 +84,7 @@ void retrieve_menu(FileMenuResult& result) {
       const LoadResult r = files::load_spectrum(SpectrumKind::frequency);
       again_when_missing(r, result);
       if (r == LoadResult::cancelled || r == LoadResult::missing) break;
-      if (r == LoadResult::done) display::display_kind = display::DisplayKind::response;
+      if (r == LoadResult::done) display::choose_display(display::DisplayKind::response);
       cut_path(1);
       break;
     }
@@ -184,7 +185,7 @@ void micdat(FileMenuResult& result) {
     result.run_again = true;
     return;
   }
-  if (r != LoadResult::cancelled) display::display_kind = display::DisplayKind::mic_curve;
+  if (r != LoadResult::cancelled) display::choose_display(display::DisplayKind::mic_curve);
 }
 
 }  // namespace

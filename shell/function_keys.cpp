@@ -15,7 +15,15 @@ using namespace console;
 bool run_again = false;
 bool replot_request = false;
 
-void show_impulse_display() { display::show_time_view(); }
+void show_impulse_display() {
+  display::fit_time_markers();
+  display::show_time_view();
+}
+
+void redraw_impulse_display() {
+  display::fit_time_markers();
+  display::draw_impulse_display();
+}
 
 namespace {
 
@@ -23,6 +31,7 @@ void size_key() {
   std::uint16_t old_size = settings.record_size;
   settings.record_size = old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2);
   if (settings.marker2 == old_size) settings.marker2 = settings.record_size;
+  display::fit_time_markers();
   display::view.impulse_redraw_pending = true;
 }
 
@@ -139,10 +148,11 @@ void title_key(char key) {
 }
 
 void script_interrupted() {
+  using enum display::DisplayKind;
   if (auto_measure.impedance_script && settings.impedance_data_present)
-    display::display_kind = display::DisplayKind::impedance;
+    display::choose_display(impedance);
   else if (!auto_measure.impedance_script && settings.frequency_data_present)
-    display::display_kind = display::DisplayKind::time_and_response;
+    display::choose_display(time_and_response);
 }
 
 }  // namespace shell

@@ -27,10 +27,11 @@ void install_hooks() {
   console::directory_highlight = {files::move_listing_highlight, files::pick_listed_name,
                                   files::forget_listing_highlight};
 
-  acquire::redraw_time_view = display::draw_impulse_display;
-  acquire::redraw_views = display::draw_impulse_display;
+  // Collect and Repeat set the record size and the markers: each time view fits them first.
+  acquire::redraw_time_view = redraw_impulse_display;
+  acquire::redraw_views = redraw_impulse_display;
   acquire::prepare_collect_screen = display::prepare_collect_screen;
-  acquire::show_time_view = display::show_time_view;
+  acquire::show_time_view = show_impulse_display;
   acquire::status_changed = display::draw_status_line;
   acquire::name_acquired_data = display::name_acquired_data;
   acquire::stamp_acquisition = files::stamp_acquired;

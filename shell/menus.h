@@ -17,8 +17,10 @@ extern bool run_again;
 // (gain, dB per division); the main loop redraws at the start of its next turn.
 extern bool replot_request;
 
-// Clears the plot area and shows the impulse display (what F1 does).
+// Clears the plot area and shows the impulse display (what F1 does), the
+// time markers fitted to the record; the redraw without clearing first.
 void show_impulse_display();
+void redraw_impulse_display();
 
 // The console's keys that belong to the shell: the function keys that change
 // settings, blocks or the screen; Tab (edit the title) and Space (show or hide

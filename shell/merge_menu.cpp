@@ -140,18 +140,23 @@ void sum_menu() {
 void view_menu() {
   using display::MergeView;
   set_merge_menu("(viewmerge) Mag Ang maG&ang magResp aNgresp");
+  using enum display::DisplayKind;
   struct Choice {
     char key;
     MergeView view;
+    display::DisplayKind kind;
   };
-  static constexpr Choice kChoices[] = {{'M', MergeView::magnitude},
-                                        {'A', MergeView::angle},
-                                        {'G', MergeView::both},
-                                        {'R', MergeView::magnitude_and_response},
-                                        {'N', MergeView::angle_and_response}};
+  static constexpr Choice kChoices[] = {
+      {'M', MergeView::magnitude, merge_previews},
+      {'A', MergeView::angle, merge_previews},
+      {'G', MergeView::both, merge_previews},
+      {'R', MergeView::magnitude_and_response, merge_and_magnitude},
+      {'N', MergeView::angle_and_response, merge_and_phase}};
   const char key = read_command_key();
   for (const Choice& c : kChoices) {
-    if (c.key == key) display::show_merge_view(c.view);
+    if (c.key != key) continue;
+    display::fit_markers(c.kind);
+    display::show_merge_view(c.view);
   }
 }
 
@@ -159,6 +164,7 @@ void to_response() {
   if (!merge_state.low_part_present && !merge_state.high_part_present) return;
   if (!ask_sure("copy merge into Response? ")) return;
   merge_to_response();
+  display::fit_markers(display::DisplayKind::response);
   display::show_response(frequency_block);
 }
 

@@ -41,6 +41,7 @@ void refuse_to_top(int topic, std::string_view text) {
 }
 
 void show_response() {
+  display::fit_markers(display::DisplayKind::response);
   display::show_response(frequency_block);
 }
 
@@ -91,12 +92,14 @@ void impedance_command() {
     case ImpedanceResult::bad_reference:
       return refuse_to_top(51, "REFERENCE RESISTOR MUST BE ABOVE 0 ");
     case ImpedanceResult::done:
+      display::fit_markers(display::DisplayKind::impedance);
       display::show_impedance();
       return;
   }
 }
 
 void transfer_command() {
+  display::fit_markers(display::DisplayKind::transfer_product);
   display::show_transfer_product();
 }
 

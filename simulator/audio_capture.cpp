@@ -31,6 +31,14 @@ int counts_of(double full_scale_value) {
   return static_cast<int>(std::clamp(std::round(full_scale_value * 2048), -2048.0, 2047.0));
 }
 
+// What a converter can have put in the buffer: nothing past full scale.
+// Software devices hand over any float (ALSA's null capture gives whatever
+// its buffer held); a NaN there is no signal, and a value far past full scale
+// would turn the decimation filter's output into NaN, read as silence.
+float card_sample(float value) {
+  return std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
+}
+
 long frames_of_ms(int rate_hz, long ms) {
   return static_cast<long>(rate_hz) * ms / 1000;
 }
@@ -99,9 +107,11 @@ std::optional<long> loop_latency(const CapturePlan& plan, bool mls,
     if (c > std::abs(a[static_cast<std::size_t>(best)].real())) best = lag;
   }
   // A wired loop gives one peak far above every other lag; noise on an
-  // open input gives none, and a record shifted by it would read false.
+  // open input gives none, and a record shifted by it would read false. An
+  // input of digital silence has no peak at all.
   const double rms = std::sqrt(power / static_cast<double>(plan.latency_search_frames + 1));
-  if (std::abs(a[static_cast<std::size_t>(best)].real()) < kClearPeak * rms) return std::nullopt;
+  const double peak = std::abs(a[static_cast<std::size_t>(best)].real());
+  if (peak == 0 || peak < kClearPeak * rms) return std::nullopt;
   return best;
 }
 
@@ -177,8 +187,9 @@ class SoundCardSource final : public MeasurementSource {
         const long n = frame_ + f;
         if (n < plan_.total_frames && in != nullptr) {
           const float* frame = in + f * format.in_channels;
-          input_[static_cast<std::size_t>(n)] = frame[channel - 1];
-          if (options_.loop > 0) loop_[static_cast<std::size_t>(n)] = frame[options_.loop - 1];
+          input_[static_cast<std::size_t>(n)] = card_sample(frame[channel - 1]);
+          if (options_.loop > 0)
+            loop_[static_cast<std::size_t>(n)] = card_sample(frame[options_.loop - 1]);
         }
         float* o = out + f * format.out_channels;
         for (int c = 0; c < format.out_channels; ++c) o[c] = 0.0f;

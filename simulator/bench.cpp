@@ -5,6 +5,7 @@
 // time domain by an inverse FFT.
 #include "simulator/private/bench.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -82,36 +83,30 @@ cd mic_pressure(const BenchParameters& p, const Driver& d, double w) {
 // The converter's anti-alias filter: 8th-order Butterworth at 0.3 x the rate,
 // some 35 dB down at half the rate. Without it the sampled responses would
 // not be causal (an ideal cut at half the rate rings on both sides).
+// Its poles lie on the unit circle in conjugate pairs, so it is the product
+// of four sections 1 / (s^2 + d s + 1) with the damping d = -2 Re(pole); the
+// dampings are worked out once, not at every frequency.
+constexpr int kFilterSections = 4;
+
+const std::array<double, kFilterSections>& section_dampings() {
+  static const std::array<double, kFilterSections> dampings = [] {
+    constexpr int kOrder = 2 * kFilterSections;
+    std::array<double, kFilterSections> d{};
+    for (int k = 1; k <= kFilterSections; ++k)
+      d[k - 1] = -2 * std::cos(std::numbers::pi * (2 * k + kOrder - 1) / (2 * kOrder));
+    return d;
+  }();
+  return dampings;
+}
+
 cd antialias_filter(double w, double rate_hz) {
-  constexpr int kOrder = 8;
-  const double wc = 2 * std::numbers::pi * 0.3 * rate_hz;
-  const cd s(0, w / wc);
-  cd h = 1;
-  for (int k = 1; k <= kOrder; ++k) {
-    const cd pole = std::polar(1.0, std::numbers::pi * (2 * k + kOrder - 1) / (2 * kOrder));
-    h *= -pole / (s - pole);
-  }
-  return h;
+  const double x = w / (2 * std::numbers::pi * 0.3 * rate_hz);  // s = jx
+  cd denominator = 1;
+  for (double d : section_dampings()) denominator *= cd(1 - x * x, d * x);
+  return std::conj(denominator) / std::norm(denominator);  // |denominator|^2 = 1 + x^16
 }
 
-}  // namespace
-
-double mic_counts_per_volt() {
-  const double db_re_20upa = -20 * std::log10(20e-6);  // the level of 1 Pa
-  return kProbeCountsPerVolt * 1000 / kMicFileReferenceMvPa *
-         std::pow(10, (db_re_20upa - kSplConstantDb) / 20);
-}
-
-double mic_counts_per_pascal(const BenchParameters& p) {
-  return mic_counts_per_volt() * p.mic_mv_pa / 1000;
-}
-
-cd driver_impedance(const BenchParameters& p, double w) {
-  return impedance_of(driver_of(p), w);
-}
-
-cd input_response(const BenchParameters& p, BenchInput input, double w) {
-  const Driver d = driver_of(p);
+cd response_of(const BenchParameters& p, const Driver& d, BenchInput input, double w) {
   switch (input) {
     case BenchInput::none:
       return 0;
@@ -125,19 +120,77 @@ cd input_response(const BenchParameters& p, BenchInput input, double w) {
   return 0;
 }
 
+// e^(+j 2 pi k / N) for k < N/2, N the longest transform this thread has
+// asked for; a shorter one takes every (N/n)th entry. Each entry comes from
+// the sine and cosine themselves rather than from a running product.
+const std::vector<cd>& twiddles(std::size_t n) {
+  thread_local std::vector<cd> table;
+  if (2 * table.size() < n) {
+    table.resize(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k)
+      table[k] = std::polar(1.0, 2 * std::numbers::pi * static_cast<double>(k) /
+                                     static_cast<double>(n));
+  }
+  return table;
+}
+
+// The real signal of n samples whose spectrum has the bins 0..n/2 given (the
+// others are their conjugates), through a complex transform of half the
+// length: the even samples come out as its real parts, the odd ones as its
+// imaginary parts.
+std::vector<double> real_inverse_fft(const std::vector<cd>& half) {
+  const std::size_t m = half.size() - 1;  // n / 2
+  const std::vector<cd>& table = twiddles(2 * m);
+  const std::size_t stride = table.size() / m;
+  std::vector<cd> z(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    const cd upper = std::conj(half[m - k]);  // bin k + n/2
+    const cd even = (half[k] + upper) / 2.0;
+    const cd odd = (half[k] - upper) / 2.0 * table[k * stride];  // e^(j 2 pi k / n)
+    z[k] = even + cd(0, 1) * odd;
+  }
+  fft(z, true);
+  std::vector<double> x(2 * m);
+  for (std::size_t i = 0; i < m; ++i) {
+    x[2 * i] = z[i].real();
+    x[2 * i + 1] = z[i].imag();
+  }
+  return x;
+}
+
+}  // namespace
+
+double mic_counts_per_volt() {
+  static const double gain = [] {
+    const double db_re_20upa = -20 * std::log10(20e-6);  // the level of 1 Pa
+    return kProbeCountsPerVolt * 1000 / kMicFileReferenceMvPa *
+           std::pow(10, (db_re_20upa - kSplConstantDb) / 20);
+  }();
+  return gain;
+}
+
+double mic_counts_per_pascal(const BenchParameters& p) {
+  return mic_counts_per_volt() * p.mic_mv_pa / 1000;
+}
+
+cd driver_impedance(const BenchParameters& p, double w) {
+  return impedance_of(driver_of(p), w);
+}
+
+cd input_response(const BenchParameters& p, BenchInput input, double w) {
+  return response_of(p, driver_of(p), input, w);
+}
+
 std::vector<double> sampled_response(const BenchParameters& p, BenchInput input, double rate_hz) {
   constexpr int n = kResponseLength;
-  std::vector<cd> spectrum(n);
+  const Driver d = driver_of(p);
+  std::vector<cd> half(n / 2 + 1);
   for (int k = 0; k <= n / 2; ++k) {
     const double w = 2 * std::numbers::pi * k * rate_hz / n;
-    spectrum[k] = input_response(p, input, w) * antialias_filter(w, rate_hz);
+    half[k] = response_of(p, d, input, w) * antialias_filter(w, rate_hz);
   }
-  spectrum[n / 2] = spectrum[n / 2].real();  // a real signal's Nyquist bin is real
-  for (int k = 1; k < n / 2; ++k) spectrum[n - k] = std::conj(spectrum[k]);
-  fft(spectrum, true);
-  std::vector<double> h(n);
-  for (int i = 0; i < n; ++i) h[i] = spectrum[i].real();
-  return h;
+  half[n / 2] = half[n / 2].real();  // a real signal's Nyquist bin is real
+  return real_inverse_fft(half);
 }
 
 void fft(std::vector<std::complex<double>>& x, bool inverse) {
@@ -148,17 +201,22 @@ void fft(std::vector<std::complex<double>>& x, bool inverse) {
     j ^= bit;
     if (i < j) std::swap(x[i], x[j]);
   }
+  const std::vector<cd>& table = twiddles(n);
+  const std::size_t table_n = 2 * table.size();
+  const double sign = inverse ? 1 : -1;  // the inverse turns the other way
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = 2 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
-    const cd step = std::polar(1.0, angle);
+    const std::size_t half = len / 2, stride = table_n / len;
     for (std::size_t i = 0; i < n; i += len) {
-      cd twiddle = 1;
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const cd a = x[i + k];
-        const cd b = x[i + k + len / 2] * twiddle;
-        x[i + k] = a + b;
-        x[i + k + len / 2] = a - b;
-        twiddle *= step;
+      for (std::size_t k = 0; k < half; ++k) {
+        // The product written out: std::complex's checks for infinities
+        // cost more than the butterfly itself.
+        const cd w = table[k * stride];
+        const double w_im = sign * w.imag();
+        const cd a = x[i + k], b = x[i + k + half];
+        const double re = b.real() * w.real() - b.imag() * w_im;
+        const double im = b.real() * w_im + b.imag() * w.real();
+        x[i + k] = cd(a.real() + re, a.imag() + im);
+        x[i + k + half] = cd(a.real() - re, a.imag() - im);
       }
     }
   }

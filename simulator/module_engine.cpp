@@ -71,6 +71,8 @@ class ModuleEngine final : public platform::PortDevice {
     return source_->set_parameter(name, value, error);
   }
 
+  void clock_chosen(bool real_clock) override { source_->clock_chosen(real_clock); }
+
   void shut_down() override { source_->shut_down(); }
 
  private:

@@ -44,6 +44,8 @@ constexpr ParameterSpec kParameters[] = {
     {"mls_v", &BenchParameters::mls_v, kTiny, 100, false, "above 0 up to 100"},
     {"mic_mv_pa", &BenchParameters::mic_mv_pa, 0, 10000, false, "0 to 10000"},
     {"busy_polls", &BenchParameters::busy_polls, 1, 1e7, true, "a whole number 1 to 10000000"},
+    {"dead_after", &BenchParameters::dead_after, 0, 4294967295.0, true,
+     "a whole number 0 to 4294967295"},
 };
 
 std::string_view trim(std::string_view s) {

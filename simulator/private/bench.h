@@ -35,8 +35,11 @@ struct BenchParameters {
   double mls_v = 5.0;            // height of one sequence chip at the source
   double mic_mv_pa = 40;         // the bench microphone's sensitivity, mV per pascal
   double busy_polls = 200;       // status reads with the busy line up after a start
+  double dead_after = 0;         // records served before the module stops answering; 0: never
   std::string mic_ir;            // file standing in for the whole MIC path; empty: none
   std::vector<double> mic_ir_counts;  // its samples
+
+  bool operator==(const BenchParameters&) const = default;
 };
 
 // Sets one parameter from its text; false with a message naming the problem.

@@ -48,6 +48,8 @@ class MeasurementSource {
     error = "this module has no parameters";
     return false;
   }
+  // The host's clock (see PortDevice): real or virtual.
+  virtual void clock_chosen(bool real_clock) { (void)real_clock; }
   // The program ends: let go of whatever the source holds open.
   virtual void shut_down() {}
 };

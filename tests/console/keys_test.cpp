@@ -9,40 +9,21 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
+#include "support/console_fixture.h"
 #include "screen/screen.h"
 
 namespace {
 
-const std::string kEnd = std::string(1, '\0') + "\x4F";
-const std::string kCtrlEnd = std::string(1, '\0') + "\x75";
-const std::string kF7 = std::string(1, '\0') + "\x41";
+using test_support::type_on_keyboard;
+const std::string& kEnd = test_support::kEndKey;
+const std::string& kCtrlEnd = test_support::kCtrlEndKey;
+const std::string& kF7 = test_support::kF7Key;
 
-void type_on_keyboard(const std::string& keys) {
-  platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                            static_cast<int>(keys.size()));
-}
-
-class MenuLine : public ::testing::Test {
+class MenuLine : public test_support::ConsoleFixture {
  protected:
-  static void SetUpTestSuite() { screen::graphics_start(); }
   void SetUp() override {
-    platform::InputHooks hooks;
-    hooks.script_used_up = [] { throw std::runtime_error("waited for a key nobody typed"); };
-    platform::input_configure({}, true, false, hooks);
-    screen::mouse.enabled = false;
-    console::recording_slot = 0;
-    console::user_macros = {};
-    console::auto_measure = {};
-    console::playback_buffer.clear();
-    console::reset_path();
-    console::command_path.saved = false;
+    ConsoleFixture::SetUp();
     console::set_menu("Display File Transform Acquire Setup auto_Measure Quit", 1);
-  }
-  void TearDown() override {
-    EXPECT_FALSE(platform::key_waiting()) << "keys left over";
-    console::recording_slot = 0;
-    console::playback_buffer.clear();
-    platform::input_configure({}, true, false, {});
   }
   static void set_path(const std::string& keys, std::size_t position) {
     console::command_path.keys = keys;

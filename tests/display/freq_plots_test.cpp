@@ -100,16 +100,17 @@ TEST_F(FreqPlots, SilentBinsLieAtMinus100dB) {
 
 TEST_F(FreqPlots, MarkersArePulledIntoThePlottedBins) {
   fill_block(frequency_block, 512, 61440, {1, 0});
+  settings.frequency_data_present = true;
   display::view.upper_edge_hz = 7000;  // last bin: round(7000 / 120) = 58
   settings.gate_length = 128;          // first bin 4
   display::view.frequency_marker1 = 1;
   display::view.frequency_marker2 = 120;
-  display::plot_magnitude(frequency_block, 253, 140, 0);
+  display::fit_markers(display::DisplayKind::response);
   EXPECT_EQ(display::view.frequency_marker1, 4);
   EXPECT_EQ(display::view.frequency_marker2, 58);
   // A gate longer than the block is cut to it, and bin 0 is never drawn.
   settings.gate_length = 2000;
-  display::plot_magnitude(frequency_block, 253, 140, 0);
+  display::fit_markers(display::DisplayKind::response);
   EXPECT_EQ(settings.gate_length, 512);
   EXPECT_EQ(display::view.frequency_marker1, 4);
 }
@@ -153,6 +154,7 @@ TEST_F(FreqPlots, AnnotationBoxesTellSmoothingGateAndOffsets) {
 TEST_F(FreqPlots, ResponseDisplayHasBothBandsAndItsLabels) {
   fill_block(frequency_block, 512, 61440, {1, 0});
   display::view.frequency_marker2 = 500;
+  display::fit_markers(display::DisplayKind::response);
   display::show_response(frequency_block);
   EXPECT_EQ(display::display_kind, display::DisplayKind::response);
   EXPECT_EQ(display::view.frequency_marker2, 167);  // round(20000 / 120)

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "display_fixture.h"
@@ -276,6 +277,79 @@ TEST_F(Redraw, DispatchesByKind) {
   display::redraw_display();
   EXPECT_EQ(pixel(7, 200), 10);  // the lower band's frame
   EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
+}
+
+// Every marker outside what the plots span, and a gate longer than the
+// response: 512 points at 61440 Hz with the upper edge at 7000 Hz end at bin
+// 58 (the microphone curve, 4096 points, at bin 467).
+void put_markers_outside_the_plots() {
+  for (ComplexBlock* b : {&frequency_block, &impedance_block, &cal_block}) {
+    b->point_count = 512;
+    b->rate = 61440;
+    for (int k = 0; k <= 256; ++k) b->bin[k] = {1, 0};
+    update_magnitude_cache(*b);
+  }
+  settings.frequency_data_present = true;
+  settings.impedance_data_present = true;
+  settings.cal_present = true;
+  settings.mic_table_loaded = true;
+  settings.gate_length = 2000;
+  settings.record_size = 256;
+  settings.marker1 = 300;
+  settings.marker2 = 400;
+  display::view.upper_edge_hz = 7000;
+  display::view.frequency_marker1 = 0;
+  display::view.frequency_marker2 = 500;
+  display::view.impedance_marker1 = 1;
+  display::view.impedance_marker2 = 500;
+}
+
+struct Fitted {
+  display::DisplayKind kind;
+  int marker1, marker2, frequency1, frequency2, impedance1, impedance2, gate;
+};
+
+// The commands fit the markers to what a kind's plots span; the plots and
+// readouts only read them, so a redraw moves nothing, cuts no gate and keeps
+// the kind, however far outside the markers lie.
+TEST_F(Redraw, OnlyReadsTheMarkersWhichTheCommandsFitToTheKind) {
+  using enum display::DisplayKind;
+  static constexpr Fitted kCases[] = {
+      {impulse, 254, 256, 0, 500, 1, 500, 2000},
+      {time_and_response, 300, 256, 1, 58, 1, 500, 512},
+      {response, 300, 400, 1, 58, 1, 500, 512},
+      {impedance, 300, 400, 0, 500, 2, 58, 2000},
+      {driver_data, 300, 400, 1, 58, 2, 58, 512},
+      {calibration, 300, 400, 1, 58, 1, 500, 2000},
+      {transfer_product, 300, 400, 1, 58, 1, 500, 512},
+      {mic_curve, 300, 400, 1, 467, 1, 500, 2000},
+  };
+  display::install_marker_hooks();
+  const display::DisplaySettings& v = display::view;
+  for (const Fitted& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    put_markers_outside_the_plots();
+    display::display_kind = c.kind;
+    MeasurementSettings before;
+    std::memcpy(&before, &settings, sizeof settings);
+    display::redraw_display();
+    EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
+    EXPECT_EQ(display::display_kind, c.kind);
+    EXPECT_EQ(v.frequency_marker1, 0);
+    EXPECT_EQ(v.frequency_marker2, 500);
+    EXPECT_EQ(v.impedance_marker1, 1);
+    EXPECT_EQ(v.impedance_marker2, 500);
+
+    display::fit_markers(c.kind);
+    EXPECT_EQ(settings.marker1, c.marker1);
+    EXPECT_EQ(settings.marker2, c.marker2);
+    EXPECT_EQ(v.frequency_marker1, c.frequency1);
+    EXPECT_EQ(v.frequency_marker2, c.frequency2);
+    EXPECT_EQ(v.impedance_marker1, c.impedance1);
+    EXPECT_EQ(v.impedance_marker2, c.impedance2);
+    EXPECT_EQ(settings.gate_length, c.gate);
+  }
+  frequency_block = impedance_block = cal_block = ComplexBlock{};
 }
 
 }  // namespace

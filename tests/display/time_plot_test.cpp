@@ -67,13 +67,13 @@ TEST_F(ImpulseDisplay, EverySampleOfALongRecordIsDrawn) {
 TEST_F(ImpulseDisplay, MarkerBeyondTheRecordIsPulledBack) {
   settings.record_size = 256;
   settings.marker2 = 512;
-  display::draw_impulse_display();
+  display::fit_time_markers();
   EXPECT_EQ(settings.marker2, 256);
   EXPECT_EQ(settings.marker1, 1);
 
   settings.marker1 = 400;  // both beyond: marker 1 kept below marker 2 - 1
   settings.marker2 = 512;
-  display::draw_impulse_display();
+  display::fit_time_markers();
   EXPECT_EQ(settings.marker2, 256);
   EXPECT_EQ(settings.marker1, 254);
 }

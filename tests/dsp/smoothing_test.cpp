@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "dsp/dsp.h"
 #include "dsp_fixture.h"
@@ -78,6 +81,112 @@ TEST_F(DspSmoothing, LevelsAndOffsets) {
   EXPECT_FALSE(spl_scaling_applies());
   settings.frequency_input_code = input_mic_corrected;
   EXPECT_TRUE(spl_scaling_applies());
+}
+
+// The smoothing as it was first written: every span summed afresh, bin by bin,
+// in the build's number type. The running sums must agree with it to within
+// the rounding such a sum of `count` terms may carry.
+struct DirectSum {
+  wide power;
+  long count;
+};
+DirectSum direct_sum(const ComplexBlock& block, int a) {
+  const wide ratio = settings.smoothing_ratio;
+  const long hi = std::lround(std::trunc(d(wide(a) * ratio)));
+  const long lo = std::lround(std::trunc(d(wide(a) / ratio)));
+  const long top = std::min<long>(block.point_count / 2, kMaxPoints / 2);
+  wide sum = 0;
+  long count = 0;
+  for (long i = std::max(lo, 1L); i <= hi && i < top; ++i) {
+    sum = sum + wide(block.cached_magnitude(static_cast<int>(i)));
+    ++count;
+  }
+  if (count == 0) return {wide(1e-12), 0};
+  const wide m = sum / wide(count);
+  return {std::max(m * m, wide(1e-12)), count};
+}
+
+long double ld(wide v) {
+  return static_cast<long double>(v);
+}
+
+// Magnitudes over 240 dB: a deep notch at the bottom (values whose last bits
+// lie far below those of the rest), then falling from 1 to 1e-7 across the band
+// (a steep filter's skirt, where a span's sum is tiny beside everything below
+// it), with ripple and a few bins of exactly nothing.
+void fill_falling(ComplexBlock& block, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> ripple(0.5, 1.5);
+  block.point_count = static_cast<std::int16_t>(n);
+  for (int i = 1; i < n / 2; ++i) {
+    const double level = i < n / 32 ? 1e-12 : std::pow(10.0, -7.0 * i / (n / 2));
+    block.cached_magnitude(i) = i % 97 == 0 ? 0.0 : level * ripple(gen);
+  }
+}
+
+TEST_F(DspSmoothing, RunningSumsAgreeWithSpanSumsForEveryBin) {
+  const long double unit_roundoff = kReal48Build ? 0x1p-40L : 0x1p-64L;
+  static wide curve[kBins];
+  for (int n : {256, 1024, 4096}) {
+    for (bool falling : {true, false}) {
+      if (falling) {
+        fill_falling(frequency_block, n, 3);
+      } else {
+        make_response(n, 61440, 4);
+      }
+      // Past the top too: those spans are cut or empty.
+      const int last = n / 2 + 8;
+      for (int smoothing : {0, 1, 2, 3, 6, 12}) {
+        set_smoothing(smoothing);
+        smoothed_powers(frequency_block, 0, last, curve);
+        for (int a = 0; a <= last; ++a) {
+          const wide one = smoothed_power(frequency_block, a);
+          // A readout and the curve it marks come out bit for bit the same.
+          ASSERT_EQ(ld(curve[a]), ld(one)) << "n " << n << " sm " << smoothing << " bin " << a;
+          const DirectSum want =
+              smoothing == 0 ? DirectSum{one, 1} : direct_sum(frequency_block, a);
+          const long double tolerance = 2 * (want.count + 4) * unit_roundoff * ld(want.power);
+          ASSERT_NEAR(ld(one), ld(want.power), tolerance)
+              << "n " << n << (falling ? " falling" : " random") << " sm " << smoothing << " bin "
+              << a;
+        }
+      }
+    }
+  }
+  // A curve shown unsmoothed (the calibration, the microphone) whatever the choice.
+  smoothed_powers(frequency_block, 1, 40, curve, false);
+  for (int a = 1; a <= 40; ++a) {
+    const wide m = frequency_block.cached_magnitude(a);
+    EXPECT_EQ(ld(curve[a - 1]), ld(std::max(m * m, wide(1e-12)))) << a;
+  }
+  // A curve that starts above bin 0 gets the same powers.
+  smoothed_powers(frequency_block, 700, 900, curve);
+  for (int a = 700; a <= 900; ++a)
+    EXPECT_EQ(ld(curve[a - 700]), ld(smoothed_power(frequency_block, a)));
+}
+
+TEST_F(DspSmoothing, AnOverflowedBinSpoilsOnlyTheSpansThatHoldIt) {
+  if (kReal48Build) GTEST_SKIP() << "a 48-bit real holds no infinity";
+  frequency_block.cached_magnitude(50) = std::numeric_limits<real>::infinity();
+  set_smoothing(1);
+  static wide curve[256];
+  smoothed_powers(frequency_block, 0, 255, curve);
+  for (int a = 1; a < 256; ++a) {
+    const DirectSum want = direct_sum(frequency_block, a);
+    if (std::isinf(ld(want.power))) {
+      EXPECT_TRUE(std::isinf(ld(curve[a]))) << a;
+    } else {
+      EXPECT_NEAR(ld(curve[a]), ld(want.power), 1e-12L * ld(want.power)) << a;
+    }
+  }
+}
+
+TEST_F(DspSmoothing, ABlockNeverFilledShowsNothing) {
+  frequency_block.point_count = -1;
+  set_smoothing(3);
+  wide curve[3];
+  smoothed_powers(frequency_block, 1, 3, curve);
+  for (const wide p : curve) EXPECT_EQ(d(p), d(wide(1e-12)));
 }
 
 TEST(DspDelay, TurnsThePhaseKeepsTheMagnitude) {

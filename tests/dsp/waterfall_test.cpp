@@ -69,14 +69,17 @@ TEST_F(DspWaterfall, RestorePutsBackBlockAndSettings) {
 TEST_F(DspWaterfall, LevelIsTheSmoothedLevelPlusTheOffset) {
   make_response(512, 61440, 4);
   settings.frequency_gain = 6;
+  wide level[2];
   const double want = d(level_db_of_power(smoothed_power(frequency_block, 7))) + 6;
-  EXPECT_NEAR(d(waterfall_level_db(7)), want, 1e-6);
+  waterfall_levels_db(6, 7, level);
+  EXPECT_NEAR(d(level[1]), want, 1e-6);
   settings.frequency_input_code = input_mic_corrected;
   settings.use_spl = true;
   settings.spl_reference = 90;
   const double spl = d(level_db_of_power(smoothed_power(frequency_block, 7))) - 90 + 92.94 +
                      d(settings.spl_offset_db);
-  EXPECT_NEAR(d(waterfall_level_db(7)), spl, 1e-4);
+  waterfall_levels_db(7, 7, level);
+  EXPECT_NEAR(d(level[0]), spl, 1e-4);
 }
 
 }  // namespace

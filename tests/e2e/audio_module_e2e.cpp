@@ -1,7 +1,10 @@
 // The sound card as the module through the real PortAudio path, against ALSA
 // devices that need no hardware: a configuration written by the test holds a
-// `file` device whose capture side reads prepared frames and a `null` device.
-// So opening, starting, timing and closing a stream run on every test run.
+// `file` device whose capture side reads prepared frames, one that reads
+// /dev/zero, and a `null` device. So opening, starting, timing and closing a
+// stream run on every test run. The `null` device only plays: what it
+// captures through PortAudio's memory-mapped access is whatever its buffer
+// held before (it never writes it), not silence.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +36,8 @@ class FakeAlsa {
     std::ofstream(dir_ + "/asound.conf")
         << "pcm.card {\n  type file\n  slave.pcm \"silent\"\n  file \"/dev/null\"\n"
         << "  infile \"" << dir_ << "/in.raw\"\n  format \"raw\"\n}\n"
+        << "pcm.quiet {\n  type file\n  slave.pcm \"silent\"\n  file \"/dev/null\"\n"
+        << "  infile \"/dev/zero\"\n  format \"raw\"\n}\n"
         << "pcm.silent {\n  type null\n}\n"
         << "pcm.!default \"silent\"\n";
     ::setenv("ALSA_CONFIG_PATH", (dir_ + "/asound.conf").c_str(), 1);
@@ -128,11 +133,14 @@ TEST_P(AudioModule, AnImpedanceThroughTheJigWithTheClockSetToTheCard) {
 
 TEST_P(AudioModule, AnMlsRecordAtTheLowRateRunsThroughACardThatHearsNothing) {
   FakeAlsa alsa({});
-  auto r = run(GetParam(), "audio:device=silent,rate=44100", "{F3}AMC");
+  auto r = run(GetParam(), "audio:device=quiet,rate=44100", "{F3}AMC");
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
   EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
   EXPECT_EQ(r.starting("busy  SAMP:MLS").size(), 1u);
   EXPECT_TRUE(r.starting("beep").empty());
+  EXPECT_TRUE(r.has("text 7 334 MKR1: 0.000msec: 0.00000    \u0394= 266.146msec (91.55m)   "
+                    "MKR2: 266.1msec: 0.00000"))
+      << "silence in, nothing out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, AudioModule, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),

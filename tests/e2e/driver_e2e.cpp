@@ -28,14 +28,7 @@ const std::string kEnd = "{End}";
 const std::string kAutoMenu = "menu (auto) Setup Usr Acous Elec Impdance imPuls Drivr justCal T/s";
 const std::string kFullAutoMenu = "menu (full_auto_t/s) Normal Loaded newDriver";
 
-e2e::Run run(const std::string& program, const std::string& keys, const std::string& dir = "") {
-  e2e::Options o;
-  o.program = program;
-  o.keys = keys;
-  o.dir = dir;
-  o.shot = false;
-  return e2e::run(o);
-}
+using e2e::run_keys;
 
 // The bench's default driver (simulator/README.md).
 constexpr double kFs = 45, kQes = 0.45, kQms = 3.0, kRe = 6.0, kMms = 0.020;
@@ -77,7 +70,7 @@ class FullAuto : public ::testing::TestWithParam<std::tuple<std::string, bool>> 
 
 TEST_P(FullAuto, NormalGivesTheBenchDriver) {
   const auto& [program, low_rate] = GetParam();
-  auto r = run(program, bench_setup(low_rate) + "MTAN");
+  auto r = run_keys(program, bench_setup(low_rate) + "MTAN");
   EXPECT_TRUE(r.starting("notice ").empty());
   EXPECT_TRUE(r.has("busy FITTING"));
   ASSERT_FALSE(r.starting("menu ").empty());
@@ -108,7 +101,7 @@ TEST_P(FullAuto, LoadedGivesVas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = run(program, c.keys);
+    auto r = run_keys(program, c.keys);
     EXPECT_TRUE(r.starting("notice ").empty());
     const TsReading t = ts_reading(r);
     EXPECT_LT(rel(t.vas, true_vas_ft3()), c.tolerance) << t.vas << " of " << true_vas_ft3();
@@ -152,7 +145,7 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = run(GetParam(), c.keys + c.save);
+    auto r = run_keys(GetParam(), c.keys + c.save);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_TRUE(r.starting("notice ").empty());
     const auto menus = r.starting("menu ");
@@ -178,7 +171,7 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
     EXPECT_EQ(r.has("text 460 1  c") || r.has("text 460 1 mc"), c.cal);
   }
   // The window of the Acous run shows while it transforms, and "#0" resets it.
-  auto r = run(GetParam(), "MSWI{Esc}A");
+  auto r = run_keys(GetParam(), "MSWI{Esc}A");
   bool bingham = false;
   for (const auto& s : r.starting("text 0 10 ")) bingham = bingham || s.find("BINGHAM") != std::string::npos;
   EXPECT_TRUE(bingham);
@@ -188,7 +181,7 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
 // The impedance the Impdance script measured, as its text file holds it:
 // frequency, ohms and degrees against the bench's driver.
 TEST_P(DriverE2e, ImpedanceScriptSavesTheBenchDriver) {
-  auto r = run(GetParam(), "MI*FSZAOUT{Enter}");
+  auto r = run_keys(GetParam(), "MI*FSZAOUT{Enter}");
   std::ifstream in(fs::path(r.dir) / "OUT.ZMA");
   int checked = 0;
   for (double f, ohms, degrees; in >> f >> ohms >> degrees;) {
@@ -208,9 +201,9 @@ TEST_P(DriverE2e, ImpedanceScriptSavesTheBenchDriver) {
 // notice has its key, the run starts again (and meets the dead module again).
 TEST_P(DriverE2e, CyclingRunStartsAgainAfterANotice) {
   const std::string dead = "notice KAV MODULE DOESN'T RESPOND! ";
-  auto once = run(GetParam(), "{sim dead=1}MPK");
+  auto once = run_keys(GetParam(), "{sim dead=1}MPK");
   EXPECT_EQ(once.starting("notice ").size(), 1u);
-  auto cycling = run(GetParam(), "{sim dead=1}MSYN{Esc}{Esc}PK");
+  auto cycling = run_keys(GetParam(), "{sim dead=1}MSYN{Esc}{Esc}PK");
   const auto notices = cycling.starting("notice ");
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], dead);
@@ -218,7 +211,7 @@ TEST_P(DriverE2e, CyclingRunStartsAgainAfterANotice) {
 }
 
 TEST_P(DriverE2e, CalSourceOneNeedsACal) {
-  auto r = run(GetParam(), "MSC1{Enter}{Enter}{Esc}I");
+  auto r = run_keys(GetParam(), "MSC1{Enter}{Enter}{Esc}I");
   ASSERT_EQ(r.starting("notice ").size(), 1u);
   EXPECT_EQ(r.starting("notice ")[0], "notice Need to establish cal! ");
   // The source fell back to none: Impdance measures its own cal first.
@@ -228,7 +221,7 @@ TEST_P(DriverE2e, CalSourceOneNeedsACal) {
 }
 
 TEST_P(DriverE2e, ExtractWithoutImpedanceData) {
-  auto r = run(GetParam(), "MTEN{Enter}{Esc}MTEL");
+  auto r = run_keys(GetParam(), "MTEN{Enter}{Esc}MTEL");
   const auto notices = r.starting("notice ");
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], "notice no valid Z data!");
@@ -237,7 +230,7 @@ TEST_P(DriverE2e, ExtractWithoutImpedanceData) {
 
 TEST_P(DriverE2e, DriverDataShowsTheResultBoxAgain) {
   // By hand: impedance, the fit, then the microphone response calibrated by PROBE1.
-  auto r = run(GetParam(), "{F3}{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}AC*TZ*MTEN*{F4}AC*TFC*DSMR");
+  auto r = run_keys(GetParam(), "{F3}{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}AC*TZ*MTEN*{F4}AC*TFC*DSMR");
   EXPECT_TRUE(r.starting("notice ").empty());
   EXPECT_EQ(r.starting("text 146 49 ").size(), 2u) << "after the fit and again over the driver data";
 }
@@ -250,7 +243,7 @@ TEST_P(DriverE2e, DriverDataShowsTheResultBoxAgain) {
 TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
   auto cm_at = [&](double metres, bool calibrated) {
     const std::string measure = calibrated ? "{F4}AC*TFSY*{F4}{F4}AC*TFC" : "AC*TF";
-    auto r = run(GetParam(), "{sim distance_m=" + std::to_string(metres) + "}{sim reflection_m=20}{F2}" +
+    auto r = run_keys(GetParam(), "{sim distance_m=" + std::to_string(metres) + "}{sim reflection_m=20}{F2}" +
                                  measure + "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
     return number_after(r, "text 147 63 ", "acoustic distance = ");
   };
@@ -265,7 +258,7 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
 // The settings prompts show and take the other unit; the stored value is in
 // grams, inches and cubic feet.
 TEST_P(DriverE2e, SettingsInBothUnitSystems) {
-  auto r = run(GetParam(),
+  auto r = run_keys(GetParam(),
                "MTMMO2{Enter}MMG{Esc}SEC25.4{Enter}EI{Esc}{Esc}MBL20{Enter}MBF{Esc}MMG0{Enter}MMG{Esc}");
   const auto prompts = r.starting("text 0 20 ");
   auto shown = [&](const std::string& prompt) {
@@ -306,7 +299,7 @@ TEST_P(DriverE2e, ResultBoxOnTheScreen) {
 // pixels turn to the curve colour that the measurement alone left alone (the
 // two curves lie nearly on each other, so only a few dozen).
 TEST_P(DriverE2e, FittedCurveIsDrawnOverTheImpedance) {
-  auto r = run(GetParam(), bench_setup(true) + "{F4}AC*TFSY*{F4}AC*TZ{shot z.png}*MTEN{shot fit.png}");
+  auto r = run_keys(GetParam(), bench_setup(true) + "{F4}AC*TFSY*{F4}AC*TZ{shot z.png}*MTEN{shot fit.png}");
   e2e::Png z, fit;
   ASSERT_TRUE(e2e::read_png(r.dir + "/z.png", z));
   ASSERT_TRUE(e2e::read_png(r.dir + "/fit.png", fit));
@@ -320,18 +313,18 @@ TEST_P(DriverE2e, FittedCurveIsDrawnOverTheImpedance) {
 // --- user macros ---------------------------------------------------------------------------
 
 TEST_P(DriverE2e, RecordedMacroReplaysWithAltF2) {
-  auto r = run(GetParam(), "MUR2DSI" + kEnd + "{Enter}{Esc}{Esc}{Esc}{A-F2}");
+  auto r = run_keys(GetParam(), "MUR2DSI" + kEnd + "{Enter}{Esc}{Esc}{Esc}{A-F2}");
   EXPECT_TRUE(r.has("text 479 16   User2:[End] TO END"));
   EXPECT_TRUE(r.starting("notice ").empty());
   // Recorded: Display, Show, Impuls_resp; replayed after Alt-F2 from the top.
   const auto menus = r.starting("menu ");
   ASSERT_GE(menus.size(), 2u);
   EXPECT_EQ(menus.back(), "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More");
-  auto list = run(GetParam(), "MUR2DSI" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL{Esc}");
+  auto list = run_keys(GetParam(), "MUR2DSI" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL{Esc}");
   EXPECT_TRUE(list.has("text 200 45  USER AUTO-MEASURE MACROS"));
   EXPECT_TRUE(list.has("text 2 75 2=Alt-F2 :"));
   // List: 2 edits that name; any other key leaves them.
-  auto renamed = run(GetParam(), "MUR2DS" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL2" +
+  auto renamed = run_keys(GetParam(), "MUR2DS" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL2" +
                                      "{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}" +
                                      "Sweep{Enter}MULQ");
   EXPECT_TRUE(renamed.has("text 2 75 2=Sweep"));
@@ -339,16 +332,16 @@ TEST_P(DriverE2e, RecordedMacroReplaysWithAltF2) {
 }
 
 TEST_P(DriverE2e, NewDriverAsksFirst) {
-  auto r = run(GetParam(), "MTEDY");
+  auto r = run_keys(GetParam(), "MTEDY");
   EXPECT_TRUE(r.has("ask clear old curvefits?  ...are you SURE?"));
   EXPECT_TRUE(r.has("answer Y"));
 }
 
 TEST_P(DriverE2e, TooLongRecordingShowsItsNotice) {
   // "K" names nothing in the top menu; 77 of them fit, the 78th overflows.
-  auto fits = run(GetParam(), "MURB" + std::string(77, 'K') + kEnd + "{Enter}");
+  auto fits = run_keys(GetParam(), "MURB" + std::string(77, 'K') + kEnd + "{Enter}");
   EXPECT_TRUE(fits.starting("notice ").empty());
-  auto r = run(GetParam(), "MURB" + std::string(78, 'K'));
+  auto r = run_keys(GetParam(), "MURB" + std::string(78, 'K'));
   const auto notices = r.starting("notice ");
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], "notice USER-DEFINED AUTO-MEASURE TOO LONG ");
@@ -356,16 +349,16 @@ TEST_P(DriverE2e, TooLongRecordingShowsItsNotice) {
 }
 
 TEST_P(DriverE2e, ANoticeWhileRecordingIsAnIllegalOperation) {
-  auto r = run(GetParam(), "MUR3TI");  // Ifft with nothing to transform
+  auto r = run_keys(GetParam(), "MUR3TI");  // Ifft with nothing to transform
   const auto notices = r.starting("notice ");
   ASSERT_GE(notices.size(), 1u);
   EXPECT_EQ(notices.back(), "notice ILLEGAL OPERATION IN USER AUTO-MEAS ");
 }
 
 TEST_P(DriverE2e, BootMacroRunsAtStartUpBeforeTheFirstScriptKey) {
-  auto saved = run(GetParam(), "MURBDS" + kEnd + "{Enter}*SCSSTANDARD{Enter}");
+  auto saved = run_keys(GetParam(), "MURBDS" + kEnd + "{Enter}*SCSSTANDARD{Enter}");
   ASSERT_TRUE(fs::exists(fs::path(saved.dir) / "STANDARD.KCF")) << saved.stderr_text;
-  auto r = run(GetParam(), "{Esc}F", saved.dir);
+  auto r = run_keys(GetParam(), "{Esc}F", saved.dir);
   const auto menus = r.starting("menu ");
   ASSERT_GE(menus.size(), 3u);
   // The macro (Display, Show) runs before the script's keys: Esc backs out of

@@ -23,47 +23,30 @@ const std::string kData = std::string(TEST_DATA_DIR) + "/files/";
 const std::string kMeasure = "AC{Esc}TF{Esc}";
 const std::string kStatusDefaults = "text 0 10   512  61.2kHz   MIC      1    512   NONE   1.0000 ";
 
-e2e::Run run(const std::string& program, const std::string& keys, const std::string& dir = "") {
-  e2e::Options o;
-  o.program = program;
-  o.keys = keys;
-  o.dir = dir;
-  o.shot = false;
-  return e2e::run(o);
-}
-
-std::vector<std::uint8_t> bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string last_status(const e2e::Run& r) {
-  auto lines = r.starting("text 0 10 ");
-  return lines.empty() ? "" : lines.back();
-}
+using e2e::run_keys;
 
 class FilesBothWays : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(FilesBothWays, FrequencyFileSavedByOneIsRetrievedByTheOther) {
   const auto& [writer, reader] = GetParam();
-  auto saved = run(writer, kMeasure + "FSFFTEST{Enter}{Enter}");
+  auto saved = run_keys(writer, kMeasure + "FSFFTEST{Enter}{Enter}");
   ASSERT_EQ(saved.exit_code, 3) << saved.stderr_text;
   EXPECT_TRUE(saved.has("busy WRITING"));
-  const auto fr2 = bytes_of(fs::path(saved.dir) / "TEST.FR2");
+  const auto fr2 = e2e::file_bytes(fs::path(saved.dir) / "TEST.FR2");
   ASSERT_EQ(fr2.size(), 3342u);  // 557 records: 14 header, 257 bins, title, code, stamp, SPL
   // Record 1: 5 dB per division as 5.1; record 12: 512 points as 512.1.
   EXPECT_EQ(fr2[0], 0x83);
   EXPECT_EQ(fr2[11 * 6], 0x8A);
   EXPECT_EQ(fr2[11 * 6 + 4], 0x06);
 
-  auto read = run(reader, "FRFTEST{Enter}", saved.dir);
+  auto read = run_keys(reader, "FRFTEST{Enter}", saved.dir);
   ASSERT_EQ(read.exit_code, 3) << read.stderr_text;
   EXPECT_TRUE(read.has("text 31 42      DIRECTORY OF:   *.FR2     ** type name without suffix **"));
   EXPECT_TRUE(read.has("text 27 62  TEST"));
   EXPECT_TRUE(read.has("busy READING"));
   EXPECT_TRUE(read.starting("notice ").empty());
   // The frequency markers of the file and the frequency gain in the status line.
-  EXPECT_EQ(last_status(read), "text 0 10   512  61.2kHz   MIC      5    120   NONE   0.00dB TEST");
+  EXPECT_EQ(e2e::last_status(read), "text 0 10   512  61.2kHz   MIC      5    120   NONE   0.00dB TEST");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FilesBothWays,
@@ -73,18 +56,18 @@ INSTANTIATE_TEST_SUITE_P(Programs, FilesBothWays,
 class Files : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Files, OverwriteQuestionAnsweredNoKeepsTheFile) {
-  auto first = run(GetParam(), kMeasure + "FSFATEST{Enter}");
+  auto first = run_keys(GetParam(), kMeasure + "FSFATEST{Enter}");
   const fs::path frd = fs::path(first.dir) / "TEST.FRD";
   ASSERT_TRUE(fs::exists(frd)) << first.stderr_text;
   const auto size = fs::file_size(frd);
   EXPECT_GT(size, 0u);
   { std::ofstream(frd, std::ios::trunc) << "keep"; }
-  auto second = run(GetParam(), kMeasure + "FSFATEST{Enter}N", first.dir);
+  auto second = run_keys(GetParam(), kMeasure + "FSFATEST{Enter}N", first.dir);
   EXPECT_TRUE(second.has("beep"));
   EXPECT_TRUE(second.has("ask TEST.FRD exists: OVERWRITE?  ...are you SURE?"));
   EXPECT_TRUE(second.has("answer N"));
-  EXPECT_EQ(bytes_of(frd).size(), 4u);
-  auto third = run(GetParam(), kMeasure + "FSFATEST{Enter}Y", first.dir);
+  EXPECT_EQ(e2e::file_bytes(frd).size(), 4u);
+  auto third = run_keys(GetParam(), kMeasure + "FSFATEST{Enter}Y", first.dir);
   EXPECT_TRUE(third.has("answer Y"));
   EXPECT_EQ(fs::file_size(frd), size);
 }
@@ -93,26 +76,26 @@ TEST_P(Files, BadOrMissingFilesChangeNothing) {
   const std::string dir = e2e::make_temp_dir();
   { std::ofstream(dir + "/JUNK.FR2", std::ios::binary) << std::string(600, '\x9a'); }
   { std::ofstream(dir + "/HALF.KA2", std::ios::binary) << std::string(40, '\x81'); }
-  auto r = run(GetParam(), "FRFJUNK{Enter} FRZGONE{Enter} {Esc}{Esc}FRTCHALF{Enter} ", dir);
+  auto r = run_keys(GetParam(), "FRFJUNK{Enter} FRZGONE{Enter} {Esc}{Esc}FRTCHALF{Enter} ", dir);
   auto notices = r.starting("notice ");
   ASSERT_EQ(notices.size(), 3u);
   EXPECT_EQ(notices[0], "notice invalid file format: point count not 4..4096");
   EXPECT_EQ(notices[1], "notice can't find GONE.ZF2");
   EXPECT_EQ(notices[2].rfind("notice invalid file format: ", 0), 0u);
   // Size, markers, window and gain as they were.
-  EXPECT_EQ(last_status(r).substr(0, kStatusDefaults.size()), kStatusDefaults);
+  EXPECT_EQ(e2e::last_status(r).substr(0, kStatusDefaults.size()), kStatusDefaults);
 }
 
 TEST_P(Files, StartUpReadsConfigurationCalibrationAndMicrophone) {
-  auto saved = run(GetParam(), kMeasure + "FSFFTEST{Enter}{Enter}");
+  auto saved = run_keys(GetParam(), kMeasure + "FSFFTEST{Enter}{Enter}");
   const fs::path dir = saved.dir;
   fs::rename(dir / "TEST.FR2", dir / "STANDARD.CAL");  // the calibration layout is the same
   fs::copy_file(kData + "boot.kcf", dir / "STANDARD.KCF");
   fs::copy_file(kData + "mic.dat", dir / "MIC.DAT");
-  auto r = run(GetParam(), "", dir.string());
+  auto r = run_keys(GetParam(), "", dir.string());
   EXPECT_TRUE(r.starting("notice ").empty());
   EXPECT_TRUE(r.has("text 460 1 mc"));
-  EXPECT_EQ(last_status(r), "text 0 10  1024  61.2kHz   MIC      5    700  HAMMING 2.0000 noname");
+  EXPECT_EQ(e2e::last_status(r), "text 0 10  1024  61.2kHz   MIC      5    700  HAMMING 2.0000 noname");
   // The boot macro's key opened the Display menu before any key was typed.
   auto menus = r.starting("menu ");
   ASSERT_FALSE(menus.empty());
@@ -123,21 +106,21 @@ TEST_P(Files, StartUpWithBadFilesIsSilentAndKeepsTheDefaults) {
   const std::string dir = e2e::make_temp_dir();
   { std::ofstream(dir + "/STANDARD.KCF", std::ios::binary) << std::string(100, '\x81'); }
   { std::ofstream(dir + "/STANDARD.CAL", std::ios::binary) << "garbage"; }
-  auto r = run(GetParam(), "", dir);
+  auto r = run_keys(GetParam(), "", dir);
   EXPECT_TRUE(r.starting("notice ").empty());
   EXPECT_TRUE(r.has("text 460 1   "));
-  EXPECT_EQ(last_status(r), kStatusDefaults + "noname");
+  EXPECT_EQ(e2e::last_status(r), kStatusDefaults + "noname");
 }
 
 TEST_P(Files, ConfigurationSavedAndUsedThroughTheSetupMenu) {
-  auto r = run(GetParam(), "SCSMINE{Enter}");
+  auto r = run_keys(GetParam(), "SCSMINE{Enter}");
   const fs::path kcf = fs::path(r.dir) / "MINE.KCF";
   ASSERT_TRUE(fs::exists(kcf)) << r.stderr_text;
   EXPECT_EQ(fs::file_size(kcf), 2052u);
   fs::copy_file(kData + "boot.kcf", fs::path(r.dir) / "OTHER.KCF");
-  auto use = run(GetParam(), "SCUOTHER{Enter}", r.dir);
+  auto use = run_keys(GetParam(), "SCUOTHER{Enter}", r.dir);
   EXPECT_TRUE(use.starting("notice ").empty());
-  EXPECT_EQ(last_status(use),
+  EXPECT_EQ(e2e::last_status(use),
             "text 0 10  1024  61.2kHz   MIC      5    700  HAMMING 2.0000 noname");
 }
 

@@ -27,16 +27,6 @@ class FirstRun : public ::testing::TestWithParam<std::string> {
   }
 };
 
-std::vector<std::uint8_t> bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string last_status(const e2e::Run& r) {
-  auto lines = r.starting("text 0 10 ");
-  return lines.empty() ? "" : lines.back();
-}
-
 // The record counter of the busy word, one per record taken.
 int records_taken(const e2e::Run& r) {
   int n = 0;
@@ -105,13 +95,13 @@ TEST_P(FirstRun, LongSaveNameAsksAboutTheFileItReplaces) {
   const std::string measure = "AC{ahead Esc}TF{Esc}";
   const e2e::Run first = run(measure + "FSFFLONGNAME12{Enter}{Enter}", dir, false);
   EXPECT_TRUE(first.starting("ask ").empty()) << first.starting("ask ")[0];
-  const auto written = bytes_of(fs::path(dir) / "LONGNAME.FR2");
+  const auto written = e2e::file_bytes(fs::path(dir) / "LONGNAME.FR2");
   ASSERT_EQ(written.size(), 3342u) << first.stderr_text;
 
   const e2e::Run second = run(measure + "FSFFLONGNAME12{Enter}N", dir, false);
   EXPECT_TRUE(second.has("ask LONGNAME.FR2 exists: OVERWRITE?  ...are you SURE?"));
   EXPECT_TRUE(second.has("answer N"));
-  EXPECT_EQ(bytes_of(fs::path(dir) / "longname12.fr2").size(), 7u);
+  EXPECT_EQ(e2e::file_bytes(fs::path(dir) / "longname12.fr2").size(), 7u);
   EXPECT_FALSE(fs::exists(fs::path(dir) / "LONGNAME12.FR2"));
 
   const e2e::Run read = run("FRFLONGNAME12{Enter}", dir, false);
@@ -123,7 +113,7 @@ TEST_P(FirstRun, LongSaveNameAsksAboutTheFileItReplaces) {
 TEST_P(FirstRun, CompactTimeFileThatDoesNotFitChangesNothing) {
   const std::string dir = e2e::make_temp_dir();
   const e2e::Run saved = run("AC{ahead Esc}FSTCGOOD{Enter}{Enter}", dir, false);
-  std::vector<std::uint8_t> good = bytes_of(fs::path(dir) / "GOOD.KA2");
+  std::vector<std::uint8_t> good = e2e::file_bytes(fs::path(dir) / "GOOD.KA2");
   ASSERT_EQ(good.size(), 6u * (4 + 512 + 27 + 3)) << saved.stderr_text;
   // 256 samples announced in a file of 512 (256.0 as a 48-bit real).
   std::vector<std::uint8_t> short_count = good;
@@ -143,14 +133,14 @@ TEST_P(FirstRun, CompactTimeFileThatDoesNotFitChangesNothing) {
   EXPECT_EQ(notices[1],
             "notice invalid file format: markers not 1 <= marker 1 < marker 2 <= sample count");
   const std::string defaults = "text 0 10   512  61.2kHz   MIC      1    512   NONE   1.0000 ";
-  EXPECT_EQ(last_status(r).substr(0, defaults.size()), defaults);
+  EXPECT_EQ(e2e::last_status(r).substr(0, defaults.size()), defaults);
 }
 
 // The time gain must be above 0.001 as both builds store it.
 TEST_P(FirstRun, GainOfExactlyAThousandthIsRefusedByBothBuilds) {
   const std::string gain_field = "   1.0000 noname";
-  EXPECT_NE(last_status(run("{F8}0.001{Enter}", "", false)).find(gain_field), std::string::npos);
-  EXPECT_NE(last_status(run("{F8}0.0011{Enter}", "", false)).find("   0.0011 noname"),
+  EXPECT_NE(e2e::last_status(run("{F8}0.001{Enter}", "", false)).find(gain_field), std::string::npos);
+  EXPECT_NE(e2e::last_status(run("{F8}0.0011{Enter}", "", false)).find("   0.0011 noname"),
             std::string::npos);
 }
 

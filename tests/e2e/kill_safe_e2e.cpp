@@ -24,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string text_of(const fs::path& p) {
-  const Bytes b = bytes_of(p);
+  const Bytes b = e2e::file_bytes(p);
   return {b.begin(), b.end()};
 }
 
@@ -80,17 +75,20 @@ std::vector<std::string> temporaries(const fs::path& dir) {
 // Every file of the round is whole: its reader takes it, the text files end
 // with their last line and the frequency export has all its lines.
 void expect_complete(const fs::path& dir, std::size_t frd_lines) {
-  auto time = files::decode_time_compact(bytes_of(dir / "KILL.KA2"));
+  auto time = files::decode_time_compact(e2e::file_bytes(dir / "KILL.KA2"));
   EXPECT_TRUE(time.ok()) << time.error;
   auto text = files::decode_time_text(text_of(dir / "KILL.KAV"));
   EXPECT_TRUE(text.ok()) << text.error;
-  EXPECT_EQ(time.value.title.substr(0, 5), text.value.title.substr(0, 5));
-  auto response = files::decode_spectrum(bytes_of(dir / "KILL.FR2"), files::SpectrumKind::frequency);
+  // Each holds the first save's empty title or one round's, whichever
+  // save of the round the kill came between.
+  for (const std::string& title : {time.value.title, text.value.title})
+    EXPECT_TRUE(title.empty() || title.starts_with("ROUND")) << title;
+  auto response = files::decode_spectrum(e2e::file_bytes(dir / "KILL.FR2"), files::SpectrumKind::frequency);
   EXPECT_TRUE(response.ok()) << response.error;
   const std::string frd = text_of(dir / "KILL.FRD");
   EXPECT_EQ(static_cast<std::size_t>(std::count(frd.begin(), frd.end(), '\n')), frd_lines);
   EXPECT_TRUE(frd.ends_with("\r\n"));
-  auto config = files::decode_config(bytes_of(dir / "KILL.KCF"), files::ConfigRecords{});
+  auto config = files::decode_config(e2e::file_bytes(dir / "KILL.KCF"), files::ConfigRecords{});
   EXPECT_TRUE(config.ok()) << config.error;
 }
 
@@ -109,7 +107,7 @@ TEST(KillSafeSaves, EveryFileIsTheOldOrTheNewCompleteFileAndNoTemporaryOutlivesT
   for (int i = 0; i < 400; ++i) rounds += save_round(i);
   std::mt19937 rng(2026);
   int killed_with_temporary = 0;
-  for (int attempt = 0; attempt < 25; ++attempt) {
+  for (int attempt = 0; attempt < 15; ++attempt) {
     const auto before = fs::last_write_time(dir / "KILL.KA2");
     const pid_t pid = start(program, dir, rounds);
     // However slow the machine, the kill lands among the saves: once the

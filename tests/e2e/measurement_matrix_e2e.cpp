@@ -2,6 +2,7 @@
 // simulated bench from one headless script per case, in both builds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "support/run_analyzer.h"
@@ -81,6 +82,26 @@ TEST(LiveLoops, EscAbortsACollectToTheTopMenu) {
   auto r = run87("ATRL50{Enter}*AC{Esc}");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.starting("menu ").back(), "menu Display File Transform Acquire Setup auto_Measure Quit");
+}
+
+// On the real clock the simulated module takes the time the real one takes
+// to capture (an MLS record at 61440 Hz: two periods of 4095 samples, 133 ms),
+// so a Repeat in a window waits instead of spinning; the record is the same
+// as on the virtual clock, which stays instant.
+TEST(LiveLoops, OnTheRealClockAnMlsRecordTakesItsCaptureTime) {
+  e2e::Options o;
+  o.program = ANALYZER87_PATH;
+  o.keys = "AMC";
+  const e2e::Run instant = e2e::run(o);
+  o.extra_args = {"--clock", "real"};
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::Run timed = e2e::run(o);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(timed.exit_code, 3) << timed.stderr_text;
+  EXPECT_FALSE(timed.starting("busy  SAMP:MLS  1").empty());
+  EXPECT_GE(seconds, 2 * 4095 / 61440.0);
+  EXPECT_EQ(timed.log, instant.log);
 }
 
 }  // namespace

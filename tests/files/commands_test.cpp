@@ -149,6 +149,52 @@ TEST_F(Commands, ConfigurationKeepsSettingsMacrosAndPalette) {
   EXPECT_EQ(files::names.configuration, "SET1");
 }
 
+// The plot settings that both the configuration and the spectrum files store
+// are taken by one rule, whichever file brings them: what the program cannot
+// draw keeps the current value.
+TEST_F(Commands, PlotSettingsAreTakenAlikeFromTheConfigurationAndASpectrumFile) {
+  struct Case {
+    int db_per_division, marker2, lower_hz, upper_hz;
+    bool taken;
+  };
+  static constexpr Case kCases[] = {
+      {12, 300, 50, 5000, true},
+      {41, 4097, 5000, 50, false},  // beyond the scale, a bin beyond the blocks, edges crossed
+      {0, 5000, 0, 100, false},     // no scale, no lower edge
+  };
+  const display::DisplaySettings defaults;
+  auto expect_taken = [&](const Case& c, const char* through) {
+    SCOPED_TRACE(through);
+    const display::DisplaySettings& v = display::view;
+    EXPECT_EQ(v.db_per_division, c.taken ? c.db_per_division : defaults.db_per_division);
+    EXPECT_EQ(v.frequency_marker2, c.taken ? c.marker2 : defaults.frequency_marker2);
+    EXPECT_EQ(v.lower_edge_hz, c.taken ? c.lower_hz : defaults.lower_edge_hz);
+    EXPECT_EQ(v.upper_edge_hz, c.taken ? c.upper_hz : defaults.upper_edge_hz);
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.db_per_division);
+    display::view = defaults;
+    files::ConfigRecords r = shell::capture_configuration();
+    r.db_per_division = static_cast<std::int16_t>(c.db_per_division);
+    r.frequency_marker2 = static_cast<std::int16_t>(c.marker2);
+    r.lower_edge_hz = static_cast<std::uint16_t>(c.lower_hz);
+    r.upper_edge_hz = static_cast<std::uint16_t>(c.upper_hz);
+    shell::commit_configuration(r);
+    expect_taken(c, "configuration");
+
+    display::view = defaults;
+    files::SpectrumFile f = files::capture_spectrum(frequency_block, false);
+    f.frequency.db_per_division = c.db_per_division;
+    f.frequency.marker2 = c.marker2;
+    f.lower_edge_hz = c.lower_hz;
+    f.upper_edge_hz = c.upper_hz;
+    write_bytes("CASE.FR2", files::encode_spectrum(f).bytes);
+    type("CASE\r");
+    ASSERT_EQ(files::load_spectrum(SpectrumKind::frequency), LoadResult::done);
+    expect_taken(c, "frequency file");
+  }
+}
+
 TEST_F(Commands, ConfigurationValuesThatWouldBreakTheProgramKeepTheCurrentOnes) {
   type("GOOD\r");
   shell::save_configuration();

@@ -2,52 +2,27 @@
 // of user macros as next_input_key and the menus drive it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <stdexcept>
 #include <string>
 
-#include "dsp/dsp.h"
-#include "platform/platform.h"
-#include "platform/private/host_runtime.h"
-#include "screen/screen.h"
 #include "console/console.h"
+#include "dsp/dsp.h"
 #include "shell/menus.h"
+#include "support/console_fixture.h"
 
 namespace {
 
-const std::string kEnd = std::string(1, '\0') + "\x4F";
-const std::string kCtrlEnd = std::string(1, '\0') + "\x75";
-const std::string kAltF2 = std::string(1, '\0') + "\x69";
-const std::string kF7 = std::string(1, '\0') + "\x41";
+using test_support::type_on_keyboard;
+const std::string& kEnd = test_support::kEndKey;
+const std::string& kCtrlEnd = test_support::kCtrlEndKey;
+const std::string& kAltF2 = test_support::kAltF2Key;
+const std::string& kF7 = test_support::kF7Key;
 const char kTooLong = static_cast<char>(128), kIllegal = static_cast<char>(129);
 
-void type_on_keyboard(const std::string& keys) {
-  platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                            static_cast<int>(keys.size()));
-}
-
-class AutoMenu : public ::testing::Test {
+class AutoMenu : public test_support::ConsoleFixture {
  protected:
-  static void SetUpTestSuite() { screen::graphics_start(); }
   void SetUp() override {
-    platform::InputHooks hooks;
-    hooks.script_used_up = [] { throw std::runtime_error("waited for a key nobody typed"); };
-    platform::input_configure({}, true, false, hooks);
+    ConsoleFixture::SetUp();
     allocate_blocks();
-    screen::mouse.enabled = false;
-    console::recording_slot = 0;
-    console::user_macros = {};
-    console::auto_measure = {};
-    console::playback_buffer.clear();
-    console::reset_path();
-    console::command_path.saved = false;
-  }
-  void TearDown() override {
-    EXPECT_FALSE(platform::key_waiting()) << "keys left over";
-    console::recording_slot = 0;
-    console::playback_buffer.clear();
-    console::auto_measure = {};
-    platform::input_configure({}, true, false, {});
   }
   // The auto_Measure menu answering one key, as replayed from the path.
   static void choose(const std::string& keys) {

@@ -189,6 +189,35 @@ TEST(SoundCardModule, CountsAreScaledToTwelveBitsAndClipped) {
     EXPECT_EQ(record[i], cases[i].counts) << cases[i].value;
 }
 
+TEST(SoundCardModule, ValuesNoConverterGivesClipOrReadAsNothingAtBothRates) {
+  // A software device can hand over any float (ALSA's null capture gives
+  // whatever its buffer held). The record stays a converter's: past full
+  // scale is an overload at the low rate too, not the filter's NaN read as
+  // silence; a NaN is nothing, on the loop channel as well.
+  const struct {
+    float stale;
+    double sample;
+  } cases[] = {{-1.7e38f, -2048 / 2000.0},
+               {3.0e38f, 2047 / 2000.0},
+               {-INFINITY, -2048 / 2000.0},
+               {INFINITY, 2047 / 2000.0},
+               {NAN, 0.0}};
+  for (const bool low_rate : {false, true}) {
+    for (const auto& c : cases) {
+      Rig r = rig(platform::AudioModuleOptions{}, [&](FakeAudioDevice& card) { card.stale = c.stale; });
+      const std::vector<double> record = analyzer_record(*r.module, low_rate, false);
+      EXPECT_FALSE(acquire::acquisition.no_response);
+      for (const std::size_t i : {std::size_t{0}, std::size_t{2000}, record.size() - 1})
+        EXPECT_NEAR(record[i], c.sample, 1e-6) << c.stale << (low_rate ? " low" : " high") << i;
+    }
+  }
+  platform::AudioModuleOptions looped;
+  looped.loop = 2;
+  Rig r = rig(looped, [](FakeAudioDevice& card) { card.stale = NAN; });
+  analyzer_record(*r.module, false, false);
+  EXPECT_TRUE(acquire::acquisition.no_response) << "a loop of NaN hears nothing";
+}
+
 TEST(SoundCardModule, TheExcitationIsHeldAtTheLowRateAndNeverFullScale) {
   platform::AudioModuleOptions options;
   simulator::CaptureRequest low;

@@ -23,6 +23,7 @@ class FakeAudioDevice final : public simulator::AudioBackend {
   int loop_channel = 0;
   long latency_frames = 937;  // at least one block
   double noise_rms = 0;
+  float stale = 0;  // on every input: a buffer the device never wrote
   Fault fault = Fault::none;
   int starts = 0;
   int stops = 0;
@@ -66,7 +67,8 @@ class FakeAudioDevice final : public simulator::AudioBackend {
         double v = noise_rms > 0 ? noise_rms * noise(rng_) : 0.0;
         for (int r : response_channels) v += r == c && n < pending_.size() ? pending_[n] : 0.0;
         if (c == loop_channel && n < pending_loop_.size()) v += pending_loop_[n];
-        in[static_cast<std::size_t>(f * format_.in_channels + c - 1)] = static_cast<float>(v);
+        in[static_cast<std::size_t>(f * format_.in_channels + c - 1)] =
+            static_cast<float>(v) + stale;
       }
     }
     const bool dropped = fault == Fault::drops && frame_ == 16 * kBlock;

@@ -77,6 +77,32 @@ TEST(SimulatedModule, DeadNeverAnswers) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(module->read_status(), 0xFF);
 }
 
+// A start of a MIC impulse record: true when the busy line came up.
+bool answers_a_start(platform::PortDevice& module) {
+  module.write_data(0x9B);
+  module.write_data(0x1B);
+  const std::uint8_t status = module.read_status();
+  return status != 0xFF && (status & 0x08) != 0;
+}
+
+TEST(SimulatedModule, WearsOutAfterItsRecords) {
+  auto module = bench({{"busy_polls", "1"}, {"dead_after", "2"}});
+  EXPECT_TRUE(answers_a_start(*module));
+  EXPECT_TRUE(answers_a_start(*module));
+  EXPECT_FALSE(answers_a_start(*module));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(module->read_status(), 0xFF);
+  // Revived, it serves as many again; setting the count starts it again too.
+  std::string error;
+  ASSERT_TRUE(module->set_parameter("dead", "0", error));
+  EXPECT_TRUE(answers_a_start(*module));
+  ASSERT_TRUE(module->set_parameter("dead_after", "1", error));
+  EXPECT_TRUE(answers_a_start(*module));
+  EXPECT_FALSE(answers_a_start(*module));
+  ASSERT_TRUE(module->set_parameter("dead", "0", error));
+  ASSERT_TRUE(module->set_parameter("dead_after", "0", error));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(answers_a_start(*module)) << i;
+}
+
 TEST(SimulatedModule, RefusesUnknownNamesAndBadValues) {
   auto module = bench();
   struct Case {
@@ -90,6 +116,7 @@ TEST(SimulatedModule, RefusesUnknownNamesAndBadValues) {
       {"re_ohm", "-1", "re_ohm"},
       {"dead", "2", "dead"},
       {"seed", "1.5", "seed"},
+      {"dead_after", "-1", "dead_after"},
       {"fs_hz", "", "fs_hz"},
       {"qms", "nan", "qms"},
       {"mic_ir", "/no/such/file", "mic_ir"},

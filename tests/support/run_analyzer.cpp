@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace e2e {
@@ -95,6 +96,25 @@ Run run(const Options& options) {
   r.stderr_text = ss.str();
   if (options.shot) read_png(r.dir + "/shot.png", r.shot);
   return r;
+}
+
+Run run_keys(const std::string& program, const std::string& keys, const std::string& dir) {
+  Options o;
+  o.program = program;
+  o.keys = keys;
+  o.dir = dir;
+  o.shot = false;
+  return run(o);
+}
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string last_status(const Run& r) {
+  const auto lines = r.starting("text 0 10 ");
+  return lines.empty() ? "" : lines.back();
 }
 
 bool read_png(const std::string& path, Png& png) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Options {
 };
 
 Run run(const Options& options);
+// A run in dir (a fresh folder when empty) without a screenshot.
+Run run_keys(const std::string& program, const std::string& keys, const std::string& dir = "");
+// The whole of a file the run left.
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
+// The status line as last drawn ("" when none was).
+std::string last_status(const Run& r);
 bool read_png(const std::string& path, Png& png);
 std::string make_temp_dir();
 

@@ -1,0 +1,94 @@
+#include "files/stored_settings.h"
+
+#include <cstdint>
+#include <type_traits>
+
+#include "display/display.h"
+#include "dsp/dsp.h"
+
+namespace files {
+
+namespace {
+
+bool in_range(int v, int lo, int hi) {
+  return v >= lo && v <= hi;
+}
+
+display::DisplaySettings& view() {
+  return display::view;
+}
+
+// A marker is a bin of a block.
+template <std::uint16_t display::DisplaySettings::*Marker>
+constexpr StoredSetting<int> marker() {
+  return {[] { return int(view().*Marker); },
+          [](int bin) {
+            if (in_range(bin, 0, kMaxPoints)) view().*Marker = static_cast<std::uint16_t>(bin);
+          }};
+}
+
+// A measurement setting stored as it is.
+template <class T, auto Member>
+constexpr StoredSetting<T> measurement() {
+  return {[] { return T(settings.*Member); },
+          [](T value) {
+            settings.*Member =
+                static_cast<std::remove_reference_t<decltype(settings.*Member)>>(value);
+          }};
+}
+
+}  // namespace
+
+namespace stored {
+
+const StoredSetting<int> db_per_division{[] { return int(view().db_per_division); },
+                                         [](int db) {
+                                           if (in_range(db, 1, 40))
+                                             view().db_per_division = static_cast<std::int16_t>(db);
+                                         }};
+
+const StoredSetting<int> ohms_per_division{[] { return int(view().ohms_per_division); },
+                                           [](int ohms) {
+                                             if (in_range(ohms, 1, 30000))
+                                               view().ohms_per_division =
+                                                   static_cast<std::uint16_t>(ohms);
+                                           }};
+
+const StoredSetting<int> frequency_marker1 = marker<&display::DisplaySettings::frequency_marker1>();
+const StoredSetting<int> frequency_marker2 = marker<&display::DisplaySettings::frequency_marker2>();
+const StoredSetting<int> impedance_marker1 = marker<&display::DisplaySettings::impedance_marker1>();
+const StoredSetting<int> impedance_marker2 = marker<&display::DisplaySettings::impedance_marker2>();
+
+// A frequency axis needs 1 <= lower < upper (the plots take its logarithm).
+const StoredSetting<FrequencyEdges> frequency_edges{
+    [] {
+      return FrequencyEdges{view().lower_edge_hz, view().upper_edge_hz};
+    },
+    [](FrequencyEdges e) {
+      if (in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
+          e.lower_hz < e.upper_hz) {
+        view().lower_edge_hz = static_cast<std::uint16_t>(e.lower_hz);
+        view().upper_edge_hz = static_cast<std::uint16_t>(e.upper_hz);
+      }
+    }};
+
+// An added mass below the smallest that counts keeps the current one.
+const StoredSetting<DriverSettings> driver_setup{[] { return driver_settings; },
+                                                 [](DriverSettings setup) {
+                                                   const real kept_mass =
+                                                       driver_settings.added_mass_g;
+                                                   driver_settings = setup;
+                                                   if (!(setup.added_mass_g >= real(0.01)))
+                                                     driver_settings.added_mass_g = kept_mass;
+                                                 }};
+
+const StoredSetting<real> frequency_gain =
+    measurement<real, &MeasurementSettings::frequency_gain>();
+const StoredSetting<real> phase_delay = measurement<real, &MeasurementSettings::phase_delay>();
+const StoredSetting<real> reference_resistor =
+    measurement<real, &MeasurementSettings::reference_resistor>();
+const StoredSetting<int> window_type = measurement<int, &MeasurementSettings::window_type>();
+const StoredSetting<bool> use_spl = measurement<bool, &MeasurementSettings::use_spl>();
+
+}  // namespace stored
+}  // namespace files

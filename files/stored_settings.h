@@ -1,0 +1,42 @@
+// The settings that both the configuration file and the spectrum files
+// (FR2, ZF2) store. Each is described once: where its owner keeps it, and how
+// a value read from a file is taken. The plot scales, markers, frequency edges
+// and T/S setup are taken only where the program can draw and use them
+// (scales in range, bins within the blocks, a lower edge of at least 1 below
+// the upper, an added mass of at least 0.01 g); the measurement settings as
+// they are stored.
+#pragma once
+
+#include "dsp/dsp.h"
+
+namespace files {
+
+template <class T>
+struct StoredSetting {
+  T (*current)();
+  void (*take)(T value);
+};
+
+struct FrequencyEdges {
+  int lower_hz = 20;
+  int upper_hz = 20000;
+};
+
+namespace stored {
+
+extern const StoredSetting<int> db_per_division;
+extern const StoredSetting<int> ohms_per_division;
+extern const StoredSetting<int> frequency_marker1;  // bins
+extern const StoredSetting<int> frequency_marker2;
+extern const StoredSetting<int> impedance_marker1;
+extern const StoredSetting<int> impedance_marker2;
+extern const StoredSetting<FrequencyEdges> frequency_edges;
+extern const StoredSetting<DriverSettings> driver_setup;
+extern const StoredSetting<real> frequency_gain;      // dB
+extern const StoredSetting<real> phase_delay;         // ms
+extern const StoredSetting<real> reference_resistor;  // ohms
+extern const StoredSetting<int> window_type;
+extern const StoredSetting<bool> use_spl;
+
+}  // namespace stored
+}  // namespace files
