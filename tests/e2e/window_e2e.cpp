@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,26 @@ long voluntary_switches(pid_t pid) {
     std::ifstream status(task.path() / "status");
     for (std::string l; std::getline(status, l);)
       if (l.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(l.substr(24));
+  }
+  return total;
+}
+
+// Clock ticks used so far by the program's threads whose name starts so.
+long thread_ticks(pid_t pid, const std::string& name_prefix) {
+  long total = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind(name_prefix, 0) != 0) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    if (f.size() > 12) total += std::stol(f[11]) + std::stol(f[12]);
   }
   return total;
 }
@@ -148,6 +170,20 @@ TEST_F(WindowHost, IdleAtTheMenuWakesNobody) {
   const long before = voluntary_switches(analyzer.pid);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_LT(voluntary_switches(analyzer.pid) - before, 20);
+}
+
+// Where GL runs on the processor (Mesa's llvmpipe, as under Xvfb) the live
+// view is presented by SDL's software renderer: the rasteriser's threads,
+// if GL started any, stay idle while Repeat redraws.
+TEST_F(WindowHost, LiveViewIsNotPresentedThroughASoftwareGlRasteriser) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string log = dir + "/events.log";
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "{S-F3}"}, dir);
+  ASSERT_FALSE(window_of("analyzer87").empty());
+  ASSERT_TRUE(wait_for(log, "busy PLOTTING"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(thread_ticks(analyzer.pid, "llvmpipe"), 0);
 }
 
 TEST_F(WindowHost, ScaleIsClampedToWhatFitsTheDisplay) {
