@@ -156,7 +156,6 @@ void handle_event(const SDL_Event& e, bool& redraw) {
     default:
       if (e.type == win.exit_event) exit_program(0);  // the code is already settled
       break;  // a change event only wakes the loop, which then looks
-
   }
 }
 
@@ -227,10 +226,9 @@ void wait_for_events(int wait_ms, bool& redraw) {
 
 // A GL renderer that Mesa runs on the processor costs far more than SDL's
 // own software renderer for one scaled picture.
-bool rendered_in_software(SDL_Renderer* renderer) {
+bool gl_on_the_processor(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
   if (std::string_view(info.name).substr(0, 6) != "opengl") return false;
   using GetString = const unsigned char* (*)(unsigned int);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -246,7 +244,7 @@ bool rendered_in_software(SDL_Renderer* renderer) {
 SDL_Renderer* create_renderer(SDL_Window* window) {
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer != nullptr) {
-    if (!rendered_in_software(renderer)) return renderer;
+    if (!gl_on_the_processor(renderer)) return renderer;
     SDL_DestroyRenderer(renderer);
   }
   // The window's own surface straight to the display, not through GL again.
