@@ -236,7 +236,8 @@ bool gl_on_the_processor(SDL_Renderer* renderer) {
   const unsigned char* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
   if (name == nullptr) return false;
   const std::string_view gl(reinterpret_cast<const char*>(name));
-  constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
+  constexpr std::string_view kSoftware[] = {"llvmpipe", "softpipe", "swrast",
+                                            "Software Rasterizer"};
   return std::any_of(std::begin(kSoftware), std::end(kSoftware),
                      [&](std::string_view s) { return gl.find(s) != std::string_view::npos; });
 }
@@ -256,10 +257,10 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
 int frame_interval_ms(SDL_Window* window) {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window);
-  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
-                         mode.refresh_rate > 0
-                     ? mode.refresh_rate
-                     : kDefaultRefreshHz;
+  const int hz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+          ? mode.refresh_rate
+          : kDefaultRefreshHz;
   return std::max(1, 1000 / hz);
 }
 
