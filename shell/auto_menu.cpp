@@ -238,10 +238,7 @@ void redraw_impedance() {
 }
 
 void ohms_per_division_entry() {
-  entry_mode = entry_small;
-  set_spin_bounds(1, 30000);
-  ask_word("What is the scale, ohms per division? ", display::view.ohms_per_division);
-  if (display::view.ohms_per_division == 0) display::view.ohms_per_division = 1;
+  ask_ohms_per_division();
   redraw_impedance();
 }
 

@@ -99,13 +99,7 @@ void db_scale_command() {
 }
 
 void ohm_scale_command() {
-  entry_mode = entry_small;
-  set_spin_bounds(1, 30000);
-  std::uint16_t ohms = display::view.ohms_per_division;
-  ask_word("What is the scale, ohms per division? ", ohms);
-  if (!accepted) return;
-  display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
-  display::redraw_display();
+  if (ask_ohms_per_division()) display::redraw_display();
 }
 
 void reference_resistor_command() {
@@ -565,6 +559,16 @@ void ovrlay_menu() {
 }
 
 }  // namespace
+
+bool ask_ohms_per_division() {
+  entry_mode = entry_small;
+  set_spin_bounds(1, 30000);
+  std::uint16_t ohms = display::view.ohms_per_division;
+  ask_word("What is the scale, ohms per division? ", ohms);
+  if (!accepted) return false;
+  display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
+  return true;
+}
 
 void display_menu() {
   set_menu("(display) Format Show Printplot Title Mic_correction Ovrlay", 14);

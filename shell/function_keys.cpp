@@ -63,13 +63,7 @@ void scale_key() {
   using enum display::DisplayKind;
   const display::DisplayKind kind = display::display_kind;
   if (kind == impedance || kind == overlay_impedance || kind == overlay_impedance_angle) {
-    entry_mode = entry_small;
-    set_spin_bounds(1, 30000);
-    std::uint16_t ohms = display::view.ohms_per_division;
-    ask_word("What is the scale, ohms per division? ", ohms);
-    if (!accepted) return;
-    display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
-    if (settings.impedance_data_present) display::redraw_display();
+    if (ask_ohms_per_division() && settings.impedance_data_present) display::redraw_display();
     return;
   }
   entry_mode = entry_small;

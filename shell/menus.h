@@ -29,6 +29,10 @@ void function_key(std::uint8_t scan);
 void title_key(char key);
 void script_interrupted();
 
+// The ohms per division of the impedance plots (0 becomes 1); true when a
+// value was accepted. The callers redraw as their menus say.
+bool ask_ohms_per_division();
+
 void display_menu();
 void transform_menu();
 void acquire_menu();
