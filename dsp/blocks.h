@@ -107,7 +107,6 @@ struct MeasurementSettings {
   real spl_offset_db = -0.07;      // mic attenuation - probe attenuation - sensitivity
 };
 
-// The merge buffer's own state; the buffer is the impedance block's storage.
 // The Thiele/Small setup of the driver analysis: how the equivalent volume is
 // measured and the driver's known constants, kept with the impedance data and
 // in the configuration file.
@@ -119,6 +118,7 @@ struct DriverSettings {
   real box_volume_ft3 = 0.5;
 };
 
+// The merge buffer's own state; the buffer is the impedance block's storage.
 struct MergeState {
   bool in_use = false;  // set by Clear, cleared by an impedance calculation
   bool low_part_present = false;
