@@ -142,17 +142,12 @@ void draw_data_flags();
 std::string status_line_text();
 void draw_status_line();
 void show_help_hint();
-// The top of the status box, above the button box (the console's).
-using console::clear_status_box_top;
 void show_title_line();
 
 // The busy word in the status box at the top right, and the spinner beside it.
 void show_busy(std::string_view word);
 void clear_busy();  // status box cleared, busy state reset
 void advance_busy_spinner();
-
-// 880 Hz for 200 ms (the console's).
-using console::beep;
 
 // --- colours --------------------------------------------------------------------------
 int trace_colour(int trace);  // slot of curve 1..5

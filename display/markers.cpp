@@ -272,7 +272,7 @@ Finish entry_click(int& cursor, std::string& typed) {
   const bool button_row = m.y >= ButtonBox::click_top && m.y <= ButtonBox::click_bottom;
   if (button_row && m.x >= 526 && m.x <= 546) return Finish::done;
   if (button_row && m.x >= 566 && m.x <= 586) {
-    beep();
+    console::beep();
     return Finish::cancelled;
   }
   if (m.y >= 16 && m.y <= 22 && m.x >= 496 && m.x <= 622) {
@@ -568,7 +568,7 @@ std::string impedance_cursor_readout(int bin) {
 
 int marker_entry(std::string_view prompt, int value) {
   screen::pointer_hide();
-  clear_status_box_top();
+  console::clear_status_box_top();
   screen::show_message_line(prompt);
   console::entry_mode = console::entry_marker;
   std::string typed, shown;
@@ -594,7 +594,7 @@ int marker_entry(std::string_view prompt, int value) {
     } else if (const std::optional<int> typed_value = typed_marker(typed)) {
       result = *typed_value;
     } else {
-      beep();
+      console::beep();
     }
   }
   screen::show_prompt_line("");

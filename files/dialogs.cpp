@@ -171,7 +171,7 @@ bool ask_save_name(std::string_view extension) {
 
   const std::vector<std::string> existing = platform::find_files(names.full_name);
   if (!existing.empty()) {
-    display::beep();
+    console::beep();
     if (!console::ask_sure(existing.front() + " exists: OVERWRITE? ")) {
       screen::show_prompt_line("");
       current = remembered;

@@ -192,7 +192,7 @@ void frequency_edge_command(std::uint16_t& edge, std::string_view question, long
   if (cancelled) return;
   const std::optional<long> hz = parse_edge_hz(text);
   if (!hz) {
-    display::beep();
+    console::beep();
     reset_path();
     return;
   }

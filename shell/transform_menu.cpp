@@ -145,7 +145,7 @@ void waterfall_steps() {
   std::uint16_t steps = waterfall.steps;
   ask_word("How many steps in plot? ", steps);
   if (!accepted) return;
-  if (steps < kFewestSteps || steps > kMostSteps) return display::beep();
+  if (steps < kFewestSteps || steps > kMostSteps) return console::beep();
   waterfall.steps = steps;
 }
 
