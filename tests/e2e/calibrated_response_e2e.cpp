@@ -179,6 +179,31 @@ bool any_contains(const e2e::Run& run, const std::string& prefix, const std::str
   return false;
 }
 
+// Every readout the run logged at one of the typed frequencies, checked by
+// `check` with the frequency of the bin it shows; each typed frequency must
+// have one. (The first marker key shows the default marker, below the band
+// of interest: readouts at other bins are left out.)
+template <class Check>
+void check_typed_readouts(const e2e::Run& run, const std::vector<std::string>& typed, bool low_rate,
+                          Check check) {
+  const double bin_hz = (low_rate ? 1920.0 : 61440.0) / 4096;
+  std::vector<long> bins_wanted, bins_seen;
+  for (const std::string& f : typed) bins_wanted.push_back(std::lround(typed_hz(f) / bin_hz));
+  for (const std::string& line : run.log) {
+    Readout r;
+    if (!parse_readout(line, r)) continue;
+    const long bin = std::lround(r.f_hz / bin_hz);
+    if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
+    SCOPED_TRACE(line);
+    check(r, static_cast<double>(bin) * bin_hz);
+    bins_seen.push_back(bin);
+  }
+  for (std::size_t i = 0; i < bins_wanted.size(); ++i) {
+    EXPECT_NE(std::find(bins_seen.begin(), bins_seen.end(), bins_wanted[i]), bins_seen.end())
+        << "no readout at " << typed[i];
+  }
+}
+
 class CalibratedResponseOnTheBench : public ::testing::TestWithParam<Case> {};
 
 // Tolerances: the records carry the bench's ratio within 0.03 dB and 0.2
@@ -204,30 +229,15 @@ TEST_P(CalibratedResponseOnTheBench, AgreesWithTheBench) {
   EXPECT_TRUE(run.has("ask make the  current response CAL? ...are you SURE?"));
   EXPECT_EQ(run.has("open MIC.DAT"), c.mic_file);
 
-  const double bin_hz = (c.low_rate ? 1920.0 : 61440.0) / 4096;
   const double offset_db = c.mic_file ? spl_level_offset_db() : 0;
-  std::vector<long> bins_wanted, bins_seen;
-  for (const std::string& f : c.typed) bins_wanted.push_back(std::lround(typed_hz(f) / bin_hz));
-  for (const std::string& line : run.log) {
-    Readout r;
-    if (!parse_readout(line, r)) continue;
-    const long bin = std::lround(r.f_hz / bin_hz);
-    // The first marker key shows the default marker, below the band of interest.
-    if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
-    const double f = static_cast<double>(bin) * bin_hz;  // the bin the readout shows
+  check_typed_readouts(run, c.typed, c.low_rate, [&](const Readout& r, double f) {
     const cd truth = bench_mic_over_probe1(f);
     const double want_db = db(truth) + offset_db - (c.mic_file ? mic_level_db(f) : 0);
-    SCOPED_TRACE(line);
     SCOPED_TRACE("bin " + std::to_string(f) + " Hz: want " + std::to_string(want_db) + " dB, " +
                  std::to_string(degrees(truth)) + " deg");
     EXPECT_NEAR(r.level_db, want_db, 0.15);
     EXPECT_NEAR(std::remainder(r.phase_deg - degrees(truth), 360.0), 0.0, 2.0);
-    bins_seen.push_back(bin);
-  }
-  for (std::size_t i = 0; i < bins_wanted.size(); ++i) {
-    EXPECT_NE(std::find(bins_seen.begin(), bins_seen.end(), bins_wanted[i]), bins_seen.end())
-        << "no readout at " << c.typed[i];
-  }
+  });
 
   // The plot says what the data are: calibrated and corrected ("m") with the
   // top grid line at the SPL reference, or calibrated only ("c") without SPL
@@ -271,21 +281,10 @@ TEST_P(BenchSpl, ReadsTheTrueSoundPressureLevel) {
   ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
   ASSERT_TRUE(run.starting("notice ").empty()) << run.starting("notice ")[0];
 
-  const double bin_hz = (c.low_rate ? 1920.0 : 61440.0) / 4096;
-  std::vector<long> bins_wanted, bins_seen;
-  for (const std::string& f : c.typed) bins_wanted.push_back(std::lround(typed_hz(f) / bin_hz));
-  for (const std::string& line : run.log) {
-    Readout r;
-    if (!parse_readout(line, r)) continue;
-    const long bin = std::lround(r.f_hz / bin_hz);
-    if (std::find(bins_wanted.begin(), bins_wanted.end(), bin) == bins_wanted.end()) continue;
-    const double true_spl_db =
-        20 * std::log10(std::abs(bench_pascal_per_volt(static_cast<double>(bin) * bin_hz)) / 20e-6);
-    EXPECT_NEAR(r.level_db, true_spl_db, 0.2) << line;
-    bins_seen.push_back(bin);
-  }
-  for (const long bin : bins_wanted)
-    EXPECT_NE(std::find(bins_seen.begin(), bins_seen.end(), bin), bins_seen.end()) << bin;
+  check_typed_readouts(run, c.typed, c.low_rate, [](const Readout& r, double f) {
+    const double true_spl_db = 20 * std::log10(std::abs(bench_pascal_per_volt(f)) / 20e-6);
+    EXPECT_NEAR(r.level_db, true_spl_db, 0.2);
+  });
 }
 
 const std::vector<std::string> kHighRate = {"75",   "105",  "300", "1K", "2010",
