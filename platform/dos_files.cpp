@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "platform/host.h"
 #include "platform/private/host_runtime.h"
@@ -212,7 +213,11 @@ bool writer_gone(std::string_view name) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// Once per folder and run: a writer that is gone leaves nothing new behind
+// it, so looking again at every save would only read the folder again.
 void remove_stale_temporaries(const std::string& dir) {
+  static std::set<std::string> swept;
+  if (!swept.insert(dir).second) return;
   for (const std::string& name : directory_entries(dir))
     if (writer_gone(name)) ::unlink(join(dir, name).c_str());
 }
@@ -278,8 +283,9 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
   if (path.empty() || is_directory(path)) return false;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
-  remove_stale_temporaries(slash == path.npos ? std::string() : dir);
-  std::string temp = temp_template(slash == path.npos ? std::string() : dir);
+  const std::string folder = slash == path.npos ? std::string() : dir;
+  remove_stale_temporaries(folder);
+  std::string temp = temp_template(folder);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = true;

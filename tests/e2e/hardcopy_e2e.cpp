@@ -29,11 +29,6 @@ bool compared(int, int y) {
   return y < 10 || y >= 40;
 }
 
-Bytes read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct Bmp {
   int width = 0, height = 0;
   std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
@@ -145,7 +140,7 @@ TEST_P(HardcopyE2e, PrintoutsAndPicturesEqualTheScreen) {
     for (int x = 0; x < kWidth; ++x) bw_dots[y][x] = bw.rgb[y * kWidth + x] == 0;
   EXPECT_EQ(differences(bw_dots, black_test(colour_shot, colour)), 0) << "black-and-white BMP";
 
-  const Bytes printed = read_bytes(o.dir + "/printer.out");
+  const Bytes printed = e2e::file_bytes(o.dir + "/printer.out");
   std::size_t pos = 0;
   const Dots epson = hardcopy_test::decode_epson(printed, {27, 'L'}, pos);
   EXPECT_EQ(differences(epson, screen), 0) << "Epson mode 10";
@@ -222,7 +217,7 @@ TEST_P(HardcopyE2e, APrintQueueCommandGetsTheBytes) {
   const e2e::Run r = e2e::run(o);
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
   std::size_t pos = 0;
-  const auto hp = hardcopy_test::decode_hp(read_bytes(o.dir + "/queued.prn"), 80, pos);
+  const auto hp = hardcopy_test::decode_hp(e2e::file_bytes(o.dir + "/queued.prn"), 80, pos);
   EXPECT_EQ(hp.resolution, "75") << "Large prints at 75 dpi";
   EXPECT_EQ(hp.rows.size(), 349u);
 }
@@ -257,7 +252,7 @@ TEST_P(HardcopyE2e, AFailedPictureNeverReplacesTheOldOne) {
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
   EXPECT_EQ(r.starting("notice ").size(), 1u);
   EXPECT_TRUE(r.has("notice write operation FAILED (it's not my fault!).."));
-  EXPECT_EQ(read_bytes(o.dir + "/OLD.BMP"),
+  EXPECT_EQ(e2e::file_bytes(o.dir + "/OLD.BMP"),
             (Bytes{'a', ' ', 'g', 'o', 'o', 'd', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
   EXPECT_EQ(std::filesystem::file_size(o.dir + "/NEW.BMP"), 27902u)
       << "a picture that fits is written";
