@@ -45,16 +45,18 @@ constexpr int kTimeoutS = 100;
 
 struct SoakRun {
   int exit_code = -1;
-  long peak_kb = 0;  // VmHWM: the peak resident size
+  long peak_kb = 0;      // VmHWM: the peak resident size
+  long final_anon_kb = 0;  // RssAnon at the last reading: the program's own heap and stacks
   std::vector<std::string> log;
   std::vector<std::uint8_t> impedance_file;
 };
 
-long vm_hwm_kb(pid_t pid) {
+// One field of /proc/PID/status in kB, 0 once the process is gone.
+long status_kb(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return 0;
 }
@@ -100,7 +102,8 @@ SoakRun run_records(const std::string& program, int records) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutS);
   int status = 0;
   for (;;) {
-    r.peak_kb = std::max(r.peak_kb, vm_hwm_kb(pid));
+    r.peak_kb = std::max(r.peak_kb, status_kb(pid, "VmHWM:"));
+    if (const long anon = status_kb(pid, "RssAnon:"); anon > 0) r.final_anon_kb = anon;
     if (waitpid(pid, &status, WNOHANG) == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
@@ -151,6 +154,11 @@ class Soak : public ::testing::TestWithParam<std::string> {};
 TEST_P(Soak, CyclingImpedanceKeepsItsMemoryFlatAndItsResultsTheSame) {
   const int short_records = kSanitized ? 200 : 1000;
   const int long_records = kSanitized ? 1000 : 10000;
+  // Most of the resident size is the program's image and libraries, and how
+  // much of them a run maps depends on what the page cache already holds: a
+  // first run on a fresh machine maps less. A short run first warms the cache
+  // so that the two measured runs meet the same one.
+  run_records(GetParam(), 20);
   const SoakRun runs[] = {run_records(GetParam(), short_records),
                           run_records(GetParam(), long_records)};
   const auto first_cycles = cycles_of(runs[0].log);
@@ -183,10 +191,14 @@ TEST_P(Soak, CyclingImpedanceKeepsItsMemoryFlatAndItsResultsTheSame) {
   if (kSanitized) return;
   std::printf("peak resident size: %ld kB after %d records, %ld kB after %d\n", runs[0].peak_kb,
               short_records, runs[1].peak_kb, long_records);
+  std::printf("anonymous resident size at the end: %ld kB after %d records, %ld kB after %d\n",
+              runs[0].final_anon_kb, short_records, runs[1].final_anon_kb, long_records);
   ASSERT_GT(runs[0].peak_kb, 0);
-  EXPECT_LE(runs[1].peak_kb, runs[0].peak_kb * 103 / 100)
-      << "peak resident size " << runs[0].peak_kb << " kB after " << short_records << " records, "
-      << runs[1].peak_kb << " kB after " << long_records;
+  ASSERT_GT(runs[0].final_anon_kb, 0);
+  // The libraries mapped still vary by a page cluster or two from run to run.
+  EXPECT_LE(runs[1].peak_kb, runs[0].peak_kb * 105 / 100);
+  // What a leak would grow, free of the page cache's say.
+  EXPECT_LE(runs[1].final_anon_kb, runs[0].final_anon_kb * 103 / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Soak, ::testing::Values(ANALYZER87_PATH, ANALYZER48_PATH),
