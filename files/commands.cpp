@@ -114,9 +114,8 @@ ExportSettings export_settings(const ComplexBlock& block) {
   // The block's own bin spacing: the shared frequency step belongs to whichever
   // block was prepared last, which need not be the one written (an impedance
   // at the low rate after a high-rate response would get the wrong frequencies).
-  s.step_hz = block.point_count > 0
-                  ? static_cast<real>(wide(block.rate) / wide(block.point_count))
-                  : settings.frequency_step;
+  s.step_hz = block.point_count > 0 ? static_cast<real>(wide(block.rate) / wide(block.point_count))
+                                    : settings.frequency_step;
   s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
                                                     : wide(settings.frequency_gain);
   s.phase_delay_ms = settings.phase_delay;
@@ -131,16 +130,16 @@ void commit_time_extras(const TimeFile& f) {
   data_stamp = {f.has_stamp ? f.stamp : std::string(), !f.has_stamp};
 }
 
+// A load whose prompt found no file to read.
+LoadResult unfound(Retrieve answer) {
+  return answer == Retrieve::cancelled ? LoadResult::cancelled : LoadResult::missing;
+}
+
 template <class Decode>
 LoadResult load_time(const char* extension, Decode decode) {
-  switch (retrieve_prompt("What timefile to get? (", extension, display::view.data_name)) {
-    case Retrieve::cancelled:
-      return LoadResult::cancelled;
-    case Retrieve::missing:
-      return LoadResult::missing;
-    case Retrieve::found:
-      break;
-  }
+  const Retrieve answer =
+      retrieve_prompt("What timefile to get? (", extension, display::view.data_name);
+  if (answer != Retrieve::found) return unfound(answer);
   const auto bytes = read_data_file(names.full_name);
   if (!show(bytes.error).empty()) return LoadResult::failed;
   const auto file = decode(bytes.value);
@@ -221,14 +220,8 @@ LoadResult load_spectrum(SpectrumKind kind) {
   const Prompt& p = kPrompts[static_cast<int>(kind)];
   std::string& base =
       kind == SpectrumKind::calibration ? names.calibration : display::view.data_name;
-  switch (retrieve_prompt(p.question, p.extension, base, p.listing)) {
-    case Retrieve::cancelled:
-      return LoadResult::cancelled;
-    case Retrieve::missing:
-      return LoadResult::missing;
-    case Retrieve::found:
-      break;
-  }
+  const Retrieve answer = retrieve_prompt(p.question, p.extension, base, p.listing);
+  if (answer != Retrieve::found) return unfound(answer);
   const std::string notice = read_spectrum_file(names.full_name, kind);
   display::clear_busy();
   return show(notice).empty() ? LoadResult::done : LoadResult::failed;
