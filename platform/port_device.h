@@ -10,11 +10,12 @@
 
 namespace platform {
 
-class PortDevice {
+// What the host asks of a module stand-in besides its registers: each has a
+// default for a stand-in that needs none. Shared with the measurement sources
+// behind the simulated module, which the stand-in passes them on to.
+class ModuleControls {
  public:
-  virtual ~PortDevice() = default;
-  virtual void write_data(std::uint8_t value) = 0;
-  virtual std::uint8_t read_status() = 0;
+  virtual ~ModuleControls() = default;
   // A bench parameter changed during a run ({sim NAME=VALUE}); false with a
   // message when the device has no such parameter or the value is bad.
   virtual bool set_parameter(std::string_view name, std::string_view value, std::string& error) {
@@ -30,6 +31,12 @@ class PortDevice {
   // The program ends (Quit or the window closed, perhaps from another
   // thread): let go of what the device holds open.
   virtual void shut_down() {}
+};
+
+class PortDevice : public ModuleControls {
+ public:
+  virtual void write_data(std::uint8_t value) = 0;
+  virtual std::uint8_t read_status() = 0;
 };
 
 // --module audio[:KEY=VALUE,...]: a sound card as the module. Channels count

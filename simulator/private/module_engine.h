@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "platform/port_device.h"
 
@@ -32,9 +30,10 @@ const std::array<double, kRecordSamples>& mls_chips();
 
 enum class CaptureState { running, done, failed };
 
-class MeasurementSource {
+// What a module measures with: the virtual bench or a sound card. The host's
+// controls (parameters, clock, shut-down) reach it through the module.
+class MeasurementSource : public platform::ModuleControls {
  public:
-  virtual ~MeasurementSource() = default;
   // False: the module is not there at all (every status read is all ones).
   virtual bool answers() const { return true; }
   // Begins a capture; false when it cannot (the module then stays silent).
@@ -42,16 +41,6 @@ class MeasurementSource {
   // Asked on every status read while the busy line is up; fills the record
   // when it reports done.
   virtual CaptureState poll(ModuleRecord& record) = 0;
-  virtual bool set_parameter(std::string_view name, std::string_view value, std::string& error) {
-    (void)name;
-    (void)value;
-    error = "this module has no parameters";
-    return false;
-  }
-  // The host's clock (see PortDevice): real or virtual.
-  virtual void clock_chosen(bool real_clock) { (void)real_clock; }
-  // The program ends: let go of whatever the source holds open.
-  virtual void shut_down() {}
 };
 
 std::unique_ptr<platform::PortDevice> make_module_engine(std::unique_ptr<MeasurementSource> source);
