@@ -9,6 +9,7 @@
 // readout line 7..639 x 331..347.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -204,6 +205,15 @@ void install_marker_hooks();
 
 // --- plot frames and axes ------------------------------------------------------------
 inline constexpr int kAxisPixels = 627;
+// Far enough outside every viewport to be clipped, small enough for any line.
+inline constexpr int kFarPixel = 30000;
+// The nearest integer (halves away from zero); values far off the screen,
+// infinities and NaN become a clipped coordinate instead of overflowing.
+inline int round_pixel(double v) {
+  if (std::isnan(v) || v > kFarPixel) return kFarPixel;
+  if (v < -kFarPixel) return -kFarPixel;
+  return static_cast<int>(std::lround(v));
+}
 int normalise_freq_range();  // returns the decade step of the lower edge
 int freq_x(double f_hz);
 void set_band_viewport(int c, int h);
@@ -252,9 +262,6 @@ void show_mic_curve();          // display kind 12, when a mic table is loaded
 void show_impedance();          // display kind 5
 
 // --- merge plots ---------------------------------------------------------------------
-// One composed merge curve (merge_compose) with its frame in the band (c, h),
-// titled "MERGED DATA" or, for a preview with the response, "**preview**".
-void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c, int h);
 // View: the merge buffer alone, full height, in two bands, or above the response.
 enum class MergeView { magnitude, angle, both, magnitude_and_response, angle_and_response };
 void show_merge_view(MergeView view);  // display kinds 8, 9, 10

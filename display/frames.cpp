@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "display/display.h"
-#include "display/private/pixels.h"
 #include "dsp/real.h"
 #include "platform/platform.h"
 #include "screen/screen.h"

@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "display/private/annotations.h"
 #include "display/private/marker_fit.h"
-#include "display/private/pixels.h"
+#include "display/private/plot_area.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -67,7 +67,6 @@ namespace {
 // and are drawn unsmoothed.
 struct CurveOptions {
   int gate_length = settings.gate_length;
-  bool smoothed = true;
   bool measured = true;
 };
 
@@ -81,9 +80,9 @@ int first_gated_bin(int n, const CurveOptions& curve) {
 // The calibration curve is the whole cal block; the microphone curve is the
 // table drawn as a high-rate response of 4096 points. Both are unsmoothed.
 CurveOptions cal_curve_options(const ComplexBlock& cal) {
-  return {std::max(cal.point_count - 1, 1), false, false};
+  return {std::max(cal.point_count - 1, 1), false};
 }
-constexpr CurveOptions kMicCurveOptions{kMaxPoints, false, false};
+constexpr CurveOptions kMicCurveOptions{kMaxPoints, false};
 
 void limit_gate_length(int n, const CurveOptions& curve) {
   if (curve.measured && settings.gate_length > n)
@@ -101,22 +100,6 @@ void clamp_frequency_markers(const PlotSpan& span) {
   clamp_marker(view.frequency_marker2, span.first, span.last);
 }
 
-// MoveTo for the first point of a curve, LineTo after; overlays put their
-// trace's symbol on the way.
-struct CurvePen {
-  bool symbols = false;
-  bool started = false;
-  void to(int x, int y) {
-    if (started) {
-      platform::line_to(x, y);
-    } else {
-      platform::move_to(x, y);
-      started = true;
-    }
-    if (symbols && overlay_hooks.draw_symbol != nullptr) overlay_hooks.draw_symbol(x);
-  }
-};
-
 bool overlay_symbols_on() {
   return overlay.active && overlay.symbols;
 }
@@ -125,19 +108,10 @@ wide bin_frequency(const PlotSpan& span, int k) {
   return wide(k) * span.bin_step_hz;
 }
 
-int level_y(int h, wide level_with_gain) {
-  const wide y = wide(h) / wide(4) * (wide(1) - level_with_gain / wide(view.db_per_division));
-  return round_pixel(to_double(y));
-}
-
 wide plotted_level_db(wide p) {
   using std::log;
   if (p < wide(kPowerFloor)) return wide(-100);
   return wide(kDbPerNeper) * log(p);
-}
-
-int phase_y(int h, wide phase_deg) {
-  return round_pixel(to_double(wide(h / 2) * (wide(1) - phase_deg / wide(180))));
 }
 
 // Text in the grid colour inside a small box filled with the plot background.
@@ -164,11 +138,11 @@ void draw_offset_box(int t) {
 // describe processing those curves did not get.
 void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curve) {
   const int s = settings.smoothing;
-  if (s != 0 && curve.smoothed) {
+  if (s != 0 && curve.measured) {
     annotation_box(12, t + 2, 54, t + 11);
     platform::out_text_xy(2, 2, s < 10 ? "sm/" + screen::format_int(s, 1) : std::string("sm/12"));
   }
-  if (curve.smoothed && !overlay.active && wide(block.rate) > wide(0)) {
+  if (curve.measured && !overlay.active && wide(block.rate) > wide(0)) {
     annotation_box(12, t + 12, 78, t + 21);
     const wide gate_ms = wide(curve.gate_length) / wide(block.rate) * wide(1000);
     platform::out_text_xy(2, 2, "T=" + screen::format_real(to_double(gate_ms), 4) + "ms");
@@ -192,17 +166,6 @@ void draw_frame_logo(int c, int h, const ComplexBlock& block) {
 
 void call(DrawHook hook) {
   if (hook != nullptr) hook();
-}
-
-void plot_area_viewport() {
-  platform::set_viewport(0, 40, 639, 347);
-}
-
-// Flags come off first, so what they covered outside the bands comes back.
-void clear_plot_area() {
-  screen::remove_marker_flags();
-  plot_area_viewport();
-  platform::clear_viewport();
 }
 
 void clear_gauge_strip() {
@@ -233,6 +196,25 @@ void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wi
 
 }  // namespace
 
+void plot_area_viewport() {
+  platform::set_viewport(0, 40, 639, 347);
+}
+
+void clear_plot_area() {
+  screen::remove_marker_flags();
+  plot_area_viewport();
+  platform::clear_viewport();
+}
+
+int level_y(int h, wide level_with_gain) {
+  const wide y = wide(h) / wide(4) * (wide(1) - level_with_gain / wide(view.db_per_division));
+  return round_pixel(to_double(y));
+}
+
+int phase_y(int h, wide phase_deg) {
+  return round_pixel(to_double(wide(h / 2) * (wide(1) - phase_deg / wide(180))));
+}
+
 // --- the curves ---------------------------------------------------------------------------
 
 namespace {
@@ -261,7 +243,7 @@ void plot_magnitude_curve(ComplexBlock& block, int c, int h, double gain_db,
   }
   PlotSpan span;
   if (begin_frequency_curve(block, c, h, curve, span)) {
-    draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on(), curve.smoothed);
+    draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on(), curve.measured);
   }
   screen::set_draw_colour(kTextSlot);
   if (!overlay.active) {
@@ -319,7 +301,7 @@ void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int sl
   if (plot_span(block, first_gated_bin(block.point_count, curve), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(slot);
-    draw_level_curve(block, span, h, wide(gain_db), false, false, curve.smoothed);
+    draw_level_curve(block, span, h, wide(gain_db), false, false, curve.measured);
   }
   screen::set_draw_colour(kTextSlot);
   call(marker_hooks.freq_readout);
@@ -367,8 +349,8 @@ void plot_impedance(ComplexBlock& block, int c, int h) {
   platform::set_line_style(platform::solid_line);
   screen::set_draw_colour(kTextSlot);
   if (overlay.active)
-    display_kind = overlay.magnitude ? DisplayKind::overlay_impedance
-                                     : DisplayKind::overlay_impedance_angle;
+    display_kind =
+        overlay.magnitude ? DisplayKind::overlay_impedance : DisplayKind::overlay_impedance_angle;
 }
 
 // --- the displays -------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "display/private/marker_entry.h"
-#include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -189,7 +188,6 @@ wide sample_at(int sample) {
 
 // --- the marker dialog ---------------------------------------------------------------------
 
-
 int cursor_step(std::uint8_t scan) {
   switch (scan) {
     case console::scan_left:
@@ -217,7 +215,8 @@ void show_cursor(int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above, false);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above,
+                              false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
     return;
@@ -261,7 +260,6 @@ std::optional<int> cursor_under(int x, int y) {
 }
 
 enum class Finish { going, done, cancelled };
-
 
 Finish entry_click(int& cursor, std::string& typed) {
   const screen::MouseFlags& m = screen::mouse;
@@ -485,12 +483,15 @@ std::string freq_readout_text() {
   const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
   const ComplexBlock& f = frequency_block;
   const std::string gap(11, ' ');
-  const wide ratio =
-      smoothed_power(f, m2, readout_smoothed()) / smoothed_power(f, m1, readout_smoothed());
-  return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(response_level(m1), 5) + "dB " + " " +
-         fr(response_phase(m1), 5) + degree() + gap + kDelta + "=" +
-         fr(wide(kDbPerNeper) * log(ratio), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +
-         "Hz: " + fr(response_level(m2), 5) + "dB" + " " + fr(response_phase(m2), 5) + degree();
+  // Each marker's power once: its level and the ratio between them.
+  const wide p1 = smoothed_power(f, m1, readout_smoothed());
+  const wide p2 = smoothed_power(f, m2, readout_smoothed());
+  const wide offset = level_offset_db(spl_scaling_active());
+  return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(level_db_of_power(p1) + offset, 5) + "dB " +
+         " " + fr(response_phase(m1), 5) + degree() + gap + kDelta + "=" +
+         fr(wide(kDbPerNeper) * log(p2 / p1), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +
+         "Hz: " + fr(level_db_of_power(p2) + offset, 5) + "dB" + " " + fr(response_phase(m2), 5) +
+         degree();
 }
 
 std::string impedance_readout_text() {
@@ -607,10 +608,17 @@ void marker_key(bool first_marker) {
   flag_above = first_marker;
   screen::pointer_shape(first_marker ? 1 : 2);
   switch (marker_keys()) {
-    case MarkerSet::time: time_marker_key(first_marker); break;
-    case MarkerSet::frequency: frequency_marker_key(first_marker); break;
-    case MarkerSet::impedance: impedance_marker_key(first_marker); break;
-    case MarkerSet::none: break;
+    case MarkerSet::time:
+      time_marker_key(first_marker);
+      break;
+    case MarkerSet::frequency:
+      frequency_marker_key(first_marker);
+      break;
+    case MarkerSet::impedance:
+      impedance_marker_key(first_marker);
+      break;
+    case MarkerSet::none:
+      break;
   }
   screen::pointer_shape(0);
 }
@@ -629,7 +637,8 @@ int marker_handle_x(bool first_marker) {
       position = bin_strip_position(impedance_block,
                                     first_marker ? view.impedance_marker1 : view.impedance_marker2);
       break;
-    case MarkerSet::none: break;
+    case MarkerSet::none:
+      break;
   }
   return position >= kNoStripPosition ? -1 : position;
 }

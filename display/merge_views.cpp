@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "display/display.h"
-#include "display/private/pixels.h"
+#include "display/private/plot_area.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -25,42 +25,25 @@ int magnitude_y(int h, WideComplex v) {
   wide level = -100;
   if (!(fabs(v.re) + fabs(v.im) < wide(0.0001)))
     level = wide(10) * log10(v.re * v.re + v.im * v.im);
-  return round_pixel(to_double(wide(h) / wide(4) * (wide(1) - level / wide(view.db_per_division))));
-}
-
-int phase_y(int h, WideComplex v, wide f_hz) {
-  const wide phi = phase_degrees(v, f_hz, 0);
-  return round_pixel(to_double(wide(h) / wide(2) * (wide(1) - phi / wide(180))));
+  return level_y(h, level);
 }
 
 void draw_merge_curve(int h, bool magnitude) {
   screen::set_draw_colour(trace_colour(1));
-  bool started = false;
+  CurvePen pen;
   for (int i = 0; i < merge_curve.count; ++i) {
     const MergePoint& p = merge_curve.point[i];
     const wide f = p.f_hz;
     if (f > wide(kTopShownHz)) continue;
     const WideComplex v = widen(p.value);
-    const int x = freq_x(to_double(f));
-    const int y = magnitude ? magnitude_y(h, v) : phase_y(h, v, f);
-    if (started) {
-      platform::line_to(x, y);
-    } else {
-      platform::move_to(x, y);
-      started = true;
-    }
+    pen.to(freq_x(to_double(f)),
+           magnitude ? magnitude_y(h, v) : phase_y(h, phase_degrees(v, f, 0)));
   }
   screen::set_draw_colour(kTextSlot);
 }
 
-void clear_plot_area() {
-  screen::remove_marker_flags();
-  platform::set_viewport(0, 40, 639, 347);
-  platform::clear_viewport();
-}
-
-}  // namespace
-
+// One composed merge curve (merge_compose) with its frame in the band (c, h),
+// titled "MERGED DATA" or, for a preview with the response, "**preview**".
 void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c, int h) {
   show_busy("PLOTTING");
   if (magnitude) {
@@ -72,9 +55,10 @@ void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c,
   screen::set_draw_colour(kHotkeySlot);
   platform::out_text_xy(260, 10, !with_response || fix ? "MERGED DATA" : "**preview**");
   merge_compose(with_response, paste, fix);
-  set_band_viewport(c, h);
   draw_merge_curve(h, magnitude);
 }
+
+}  // namespace
 
 void show_merge_view(MergeView v) {
   clear_plot_area();

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "display/display.h"
-#include "display/private/marker_fit.h"
-#include "display/private/pixels.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"

@@ -7,7 +7,7 @@
 
 #include "display/display.h"
 #include "display/private/annotations.h"
-#include "display/private/pixels.h"
+#include "display/private/plot_area.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -21,10 +21,6 @@ constexpr int kCurveSlot = 3;
 constexpr int kFloorTop = 146, kFloorFront = 286;
 constexpr int kSliceLeft = 64, kSliceRight = 617, kSliceWidth = 553;
 constexpr std::uint8_t kEsc = 27;
-
-void plot_area_viewport() {
-  platform::set_viewport(0, 40, 639, 347);
-}
 
 // Esc and "*" stop a slice at once; a backslash and a click stop the run
 // between slices, so a backslash read during a slice is kept for the next

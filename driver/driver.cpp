@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "display/display.h"
 #include "dsp/dsp.h"
 
 namespace driver {
@@ -63,7 +62,7 @@ struct Search {
     }
     ++fit.evaluations;
     if (fit.evaluations > kEvaluationCap) keep_going = false;
-    if (fit.evaluations % 11 == 0) display::advance_busy_spinner();
+    if (fit.evaluations % 11 == 0) progress.advance_spinner();
     return error;
   }
 

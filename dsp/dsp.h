@@ -69,6 +69,11 @@ bool rates_compatible(wide a_hz, wide b_hz);
 // the gate length and resets a window type above 6.
 void gate_into_frequency_block(int marker1, int marker2);
 
+// The response of samples first .. last of the record: the frequency block
+// takes the record's size, rate and calibration, is gated, transformed and
+// its magnitudes cached, and takes the record's input code.
+void gated_fft(int first, int last);
+
 // In place over bins 0 .. N - 1, N = the block's point count (a power of two,
 // 4 .. 4096). The forward transform is unscaled; the inverse divides only the
 // real parts by N. Both advance the busy spinner once per stage.
@@ -240,10 +245,10 @@ bool merge_to_response();
 // marker 2.
 
 struct WaterfallGeometry {
-  int pixel_step = 1;    // p: how much lower each slice is drawn
-  int sample_step = 1;   // k: samples between the starts of two slices
-  wide shown_ms = 0;     // L': the span the slices actually cover
-  int slice_count = 0;   // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
+  int pixel_step = 1;   // p: how much lower each slice is drawn
+  int sample_step = 1;  // k: samples between the starts of two slices
+  wide shown_ms = 0;    // L': the span the slices actually cover
+  int slice_count = 0;  // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
 };
 // steps 2 .. 179 (anything below 1 pixel step counts as 1), length in ms.
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz);

@@ -187,16 +187,20 @@ void prepare_for_ifft(ComplexBlock& block) {
   settings.phase_delay = 0;
 }
 
-void run_fft() {
-  progress.show_busy("FFT-ING");
+void gated_fft(int first, int last) {
   ComplexBlock& f = frequency_block;
   f.point_count = static_cast<std::int16_t>(settings.record_size);
-  gate_into_frequency_block(settings.marker1, settings.marker2);
   f.calibrated = settings.time_calibrated;
   f.rate = settings.sample_rate;
+  gate_into_frequency_block(first, last);
   fft(f);
   update_magnitude_cache(f);
   settings.frequency_input_code = settings.time_input_code;
+}
+
+void run_fft() {
+  progress.show_busy("FFT-ING");
+  gated_fft(settings.marker1, settings.marker2);
   settings.gate_start_time = (wide(settings.marker1) - wide(1)) / wide(settings.sample_rate);
   settings.frequency_data_present = true;
 }

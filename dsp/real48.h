@@ -36,7 +36,8 @@ class Real48 {
     // Fraction bits 8..46, sign bit 47; the double's exponent is e - 129 + 1023.
     const std::uint64_t fraction = (bits >> 8) & kFractionMask;
     const std::uint64_t sign = (bits >> 47) & 1;
-    return std::bit_cast<double>((sign << 63) | ((e + std::uint64_t{kExponentShift}) << 52) | (fraction << 13));
+    return std::bit_cast<double>((sign << 63) | ((e + std::uint64_t{kExponentShift}) << 52) |
+                                 (fraction << 13));
   }
   explicit operator double() const { return to_double(); }
   explicit operator float() const { return static_cast<float>(to_double()); }
@@ -44,17 +45,28 @@ class Real48 {
 
   // Rounds to nearest (ties away from zero) at bit 40 of the mantissa.
   static Real48 from_double(double v) {
-    // Adding half of the 40-bit unit to the magnitude bits rounds ties away
-    // from zero, and a carry out of the mantissa raises the exponent by itself.
-    const std::uint64_t rounded = (std::bit_cast<std::uint64_t>(v) + kHalfUnit) & ~kDroppedBits;
+    const std::uint64_t rounded = rounded_bits(v);
     const std::uint64_t sign = rounded >> 63;
-    const std::int64_t e = static_cast<std::int64_t>((rounded >> 52) & 0x7FF) - kExponentShift;
-    if (e >= 1 && e <= 255) [[likely]] {
+    const std::int64_t e = real_exponent(rounded);
+    if (holds_real_exponent(rounded)) [[likely]] {
       Real48 r;
-      r.store(static_cast<std::uint64_t>(e) | (((rounded >> 13) & kFractionMask) << 8) | (sign << 47));
+      r.store(static_cast<std::uint64_t>(e) | (((rounded >> 13) & kFractionMask) << 8) |
+              (sign << 47));
       return r;
     }
     return out_of_range(v);
+  }
+  // The bits of v rounded as from_double rounds, still a double's: adding
+  // half of the 40-bit unit to the magnitude bits rounds ties away from zero,
+  // and a carry out of the mantissa raises the exponent by itself.
+  static std::uint64_t rounded_bits(double v) {
+    return (std::bit_cast<std::uint64_t>(v) + kHalfUnit) & ~kDroppedBits;
+  }
+  // Whether rounded bits are a real's value as they stand: neither zero nor
+  // too small, too large, infinite or NaN.
+  static bool holds_real_exponent(std::uint64_t rounded) {
+    const std::int64_t e = real_exponent(rounded);
+    return e >= 1 && e <= 255;
   }
   static Real48 from_bytes(const std::array<std::uint8_t, 6>& b);
   std::array<std::uint8_t, 6> bytes() const { return b_; }
@@ -84,6 +96,9 @@ class Real48 {
  private:
   static constexpr std::int64_t kExponentShift = 1023 - 129;
   static constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
+  static std::int64_t real_exponent(std::uint64_t double_bits) {
+    return static_cast<std::int64_t>((double_bits >> 52) & 0x7FF) - kExponentShift;
+  }
   static inline bool overflow_seen = false;
 
   // The six bytes as the low 48 bits of an integer, byte 0 lowest (the

@@ -52,16 +52,10 @@ void waterfall_restore() {
 }
 
 wide waterfall_slice_spectrum(int offset, bool use_cal) {
-  ComplexBlock& f = frequency_block;
-  f.point_count = static_cast<std::int16_t>(settings.record_size);
-  f.calibrated = settings.time_calibrated;
-  f.rate = settings.sample_rate;
   const int first = settings.marker1 + offset;
   if (!(first < settings.marker2)) return 0;
-  gate_into_frequency_block(first, settings.marker2);
-  fft(f);
-  update_magnitude_cache(f);
-  settings.frequency_input_code = settings.time_input_code;
+  gated_fft(first, settings.marker2);
+  ComplexBlock& f = frequency_block;
   if (use_cal && f.calibrated == 0) apply_cal(f, cal_block);
   const int gate = settings.gate_length > 0 ? settings.gate_length : 1;
   return wide(settings.sample_rate) / wide(gate) / wide(1.1);
