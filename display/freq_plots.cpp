@@ -349,8 +349,8 @@ void plot_impedance(ComplexBlock& block, int c, int h) {
   platform::set_line_style(platform::solid_line);
   screen::set_draw_colour(kTextSlot);
   if (overlay.active)
-    display_kind =
-        overlay.magnitude ? DisplayKind::overlay_impedance : DisplayKind::overlay_impedance_angle;
+    display_kind = overlay.magnitude ? DisplayKind::overlay_impedance
+                                     : DisplayKind::overlay_impedance_angle;
 }
 
 // --- the displays -------------------------------------------------------------------------

@@ -188,6 +188,7 @@ wide sample_at(int sample) {
 
 // --- the marker dialog ---------------------------------------------------------------------
 
+
 int cursor_step(std::uint8_t scan) {
   switch (scan) {
     case console::scan_left:
@@ -215,8 +216,7 @@ void show_cursor(int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above,
-                              false);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above, false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
     return;
@@ -260,6 +260,7 @@ std::optional<int> cursor_under(int x, int y) {
 }
 
 enum class Finish { going, done, cancelled };
+
 
 Finish entry_click(int& cursor, std::string& typed) {
   const screen::MouseFlags& m = screen::mouse;
@@ -608,17 +609,10 @@ void marker_key(bool first_marker) {
   flag_above = first_marker;
   screen::pointer_shape(first_marker ? 1 : 2);
   switch (marker_keys()) {
-    case MarkerSet::time:
-      time_marker_key(first_marker);
-      break;
-    case MarkerSet::frequency:
-      frequency_marker_key(first_marker);
-      break;
-    case MarkerSet::impedance:
-      impedance_marker_key(first_marker);
-      break;
-    case MarkerSet::none:
-      break;
+    case MarkerSet::time: time_marker_key(first_marker); break;
+    case MarkerSet::frequency: frequency_marker_key(first_marker); break;
+    case MarkerSet::impedance: impedance_marker_key(first_marker); break;
+    case MarkerSet::none: break;
   }
   screen::pointer_shape(0);
 }
@@ -637,8 +631,7 @@ int marker_handle_x(bool first_marker) {
       position = bin_strip_position(impedance_block,
                                     first_marker ? view.impedance_marker1 : view.impedance_marker2);
       break;
-    case MarkerSet::none:
-      break;
+    case MarkerSet::none: break;
   }
   return position >= kNoStripPosition ? -1 : position;
 }

@@ -245,10 +245,10 @@ bool merge_to_response();
 // marker 2.
 
 struct WaterfallGeometry {
-  int pixel_step = 1;   // p: how much lower each slice is drawn
-  int sample_step = 1;  // k: samples between the starts of two slices
-  wide shown_ms = 0;    // L': the span the slices actually cover
-  int slice_count = 0;  // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
+  int pixel_step = 1;    // p: how much lower each slice is drawn
+  int sample_step = 1;   // k: samples between the starts of two slices
+  wide shown_ms = 0;     // L': the span the slices actually cover
+  int slice_count = 0;   // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
 };
 // steps 2 .. 179 (anything below 1 pixel step counts as 1), length in ms.
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz);

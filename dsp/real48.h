@@ -36,8 +36,7 @@ class Real48 {
     // Fraction bits 8..46, sign bit 47; the double's exponent is e - 129 + 1023.
     const std::uint64_t fraction = (bits >> 8) & kFractionMask;
     const std::uint64_t sign = (bits >> 47) & 1;
-    return std::bit_cast<double>((sign << 63) | ((e + std::uint64_t{kExponentShift}) << 52) |
-                                 (fraction << 13));
+    return std::bit_cast<double>((sign << 63) | ((e + std::uint64_t{kExponentShift}) << 52) | (fraction << 13));
   }
   explicit operator double() const { return to_double(); }
   explicit operator float() const { return static_cast<float>(to_double()); }
@@ -50,8 +49,7 @@ class Real48 {
     const std::int64_t e = real_exponent(rounded);
     if (holds_real_exponent(rounded)) [[likely]] {
       Real48 r;
-      r.store(static_cast<std::uint64_t>(e) | (((rounded >> 13) & kFractionMask) << 8) |
-              (sign << 47));
+      r.store(static_cast<std::uint64_t>(e) | (((rounded >> 13) & kFractionMask) << 8) | (sign << 47));
       return r;
     }
     return out_of_range(v);
