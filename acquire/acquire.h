@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "dsp/blocks.h"
-#include "dsp/dsp.h"
 #include "dsp/real.h"
 
 namespace acquire {

@@ -6,6 +6,7 @@
 #include "acquire/acquire.h"
 #include "acquire/private/record.h"
 #include "console/console.h"
+#include "dsp/dsp.h"
 #include "screen/screen.h"
 
 namespace acquire {

@@ -311,9 +311,9 @@ std::string auto_script(char key, int cal_source, int window) {
   return with_window(row->by_cal_source[clamp_cal_source(cal_source)], window);
 }
 
+// The impedance script of the cal source, then the run and its result box.
 std::string full_auto_script(bool normal, int cal_source) {
-  const std::string measure = cal_source == 1 ? "*T@2*AC*TZ*M" : "*T#0@1*AC*TFS@2*AC*TZ*M";
-  return measure + (normal ? "*MTEN" : "*MTEL") + "*MTA";
+  return auto_script('I', cal_source, 0) + (normal ? "*MTEN" : "*MTEL") + "*MTA";
 }
 
 void auto_measure_menu() {

@@ -9,14 +9,12 @@
 #include "acquire/acquire.h"
 #include "console/console.h"
 #include "display/display.h"
-#include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
 #include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
-#include "shell/title.h"
 
 namespace shell {
 

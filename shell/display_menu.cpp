@@ -82,20 +82,13 @@ void phase_delay_command() {
   if (display::display_kind > display::DisplayKind::mic_curve) {
     display::redraw_display();
   } else {
-    display::fit_markers(display::DisplayKind::response);
-    display::show_response(frequency_block);
+    show_response_display();
   }
   run_again = true;
 }
 
 void db_scale_command() {
-  entry_mode = entry_small;
-  set_spin_bounds(1, 40);
-  std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
-  ask_word("SCALE, dB/DIV? ", db);
-  if (!accepted || db == 0 || db > 40 || db == display::view.db_per_division) return;
-  display::view.db_per_division = static_cast<std::int16_t>(db);
-  display::redraw_display();
+  if (ask_db_per_division()) display::redraw_display();
 }
 
 void ohm_scale_command() {
@@ -268,8 +261,7 @@ void more_menu() {
       if (settings.frequency_data_present) driver::acoustic_distance();
       break;
     case 'O':
-      command_path.keys = "DO";
-      command_path.position = command_path.keys.size() + 1;
+      inject_path("DO", false);
       run_again = true;
       break;
     case 'M':
@@ -288,8 +280,7 @@ void show_menu() {
       break;
     case 'F':
       if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 44);
-      display::fit_markers(display::DisplayKind::response);
-      display::show_response(frequency_block);
+      show_response_display();
       break;
     case 'P':
       if (!settings.frequency_data_present) return refuse("Need to FFT first! ", 46);
@@ -559,6 +550,16 @@ void ovrlay_menu() {
 }
 
 }  // namespace
+
+bool ask_db_per_division() {
+  entry_mode = entry_small;
+  set_spin_bounds(1, 40);
+  std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
+  ask_word("SCALE, dB/DIV? ", db);
+  if (!accepted || db == 0 || db > 40 || db == display::view.db_per_division) return false;
+  display::view.db_per_division = static_cast<std::int16_t>(db);
+  return true;
+}
 
 bool ask_ohms_per_division() {
   entry_mode = entry_small;

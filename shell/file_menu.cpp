@@ -3,14 +3,12 @@
 // Each File command starts with "run again" false and "redraw" true; the main
 // loop redraws after the menu unless it asked to run the same command again
 // (a file that was not found is asked for again at once).
-#include "acquire/acquire.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
-#include "shell/ports.h"
 
 namespace shell {
 

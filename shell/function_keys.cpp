@@ -20,6 +20,11 @@ void show_impulse_display() {
   display::show_time_view();
 }
 
+void show_response_display() {
+  display::fit_markers(display::DisplayKind::response);
+  display::show_response(frequency_block);
+}
+
 void redraw_impulse_display() {
   display::fit_time_markers();
   display::draw_impulse_display();
@@ -66,14 +71,7 @@ void scale_key() {
     if (ask_ohms_per_division() && settings.impedance_data_present) display::redraw_display();
     return;
   }
-  entry_mode = entry_small;
-  set_spin_bounds(1, 40);
-  std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
-  ask_word("SCALE, dB/DIV? ", db);
-  if (accepted && db >= 1 && db <= 40 && db != display::view.db_per_division) {
-    display::view.db_per_division = db;
-    replot_request = true;
-  }
+  if (ask_db_per_division()) replot_request = true;
 }
 
 void invert_polarity_key() {

@@ -21,6 +21,8 @@ extern bool replot_request;
 // time markers fitted to the record; the redraw without clearing first.
 void show_impulse_display();
 void redraw_impulse_display();
+// Shows the frequency response with the markers fitted to its bins.
+void show_response_display();
 
 // The console's keys that belong to the shell: the function keys that change
 // settings, blocks or the screen; Tab (edit the title) and Space (show or hide
@@ -29,6 +31,8 @@ void function_key(std::uint8_t scan);
 void title_key(char key);
 void script_interrupted();
 
+// The dB per division of the level plots (1..40); true when it changed.
+bool ask_db_per_division();
 // The ohms per division of the impedance plots (0 becomes 1); true when a
 // value was accepted. The callers redraw as their menus say.
 bool ask_ohms_per_division();

@@ -164,8 +164,7 @@ void to_response() {
   if (!merge_state.low_part_present && !merge_state.high_part_present) return;
   if (!ask_sure("copy merge into Response? ")) return;
   merge_to_response();
-  display::fit_markers(display::DisplayKind::response);
-  display::show_response(frequency_block);
+  show_response_display();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "dsp/real.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 
 namespace shell {

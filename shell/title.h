@@ -1,12 +1,9 @@
-// The text-mode title screen of start-up, and the time and date stamp carried
-// by every acquisition and printout.
+// The text-mode title screen of start-up.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace shell {
 

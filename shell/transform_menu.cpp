@@ -17,17 +17,20 @@ WaterfallSetup waterfall;
 
 namespace {
 
-constexpr double kWaterfallHighRateAboveHz = 10000;
-
-bool run_waterfall_plot() {
-  const bool high_rate = wide(settings.sample_rate) > wide(kWaterfallHighRateAboveHz);
-  const real length_ms = high_rate ? waterfall.high_rate_ms : waterfall.low_rate_ms;
-  return display::waterfall_run(waterfall.steps, to_double(length_ms), waterfall.use_cal);
-}
-
 constexpr int kTransformTopic = 25, kWaterfallTopic = 52;
 constexpr std::uint16_t kFewestSteps = 2, kMostSteps = 179;
 constexpr double kHighRateAboveHz = 10000;
+
+// The waterfall's time length for the record's rate: one for each rate.
+real& waterfall_length_ms() {
+  return wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms
+                                                            : waterfall.low_rate_ms;
+}
+
+bool run_waterfall_plot() {
+  return display::waterfall_run(waterfall.steps, to_double(waterfall_length_ms()),
+                                waterfall.use_cal);
+}
 
 void refuse(int topic, std::string_view text) {
   set_help_topic(topic);
@@ -38,11 +41,6 @@ void refuse(int topic, std::string_view text) {
 void refuse_to_top(int topic, std::string_view text) {
   refuse(topic, text);
   reset_path();
-}
-
-void show_response() {
-  display::fit_markers(display::DisplayKind::response);
-  display::show_response(frequency_block);
 }
 
 // --- the commands ----------------------------------------------------------------------
@@ -62,7 +60,7 @@ void cal_menu_command() {
     case CalResult::incompatible:
       return refuse_to_top(55, "cal incompatible, gone, or not needed. ");
     case CalResult::done:
-      show_response();
+      show_response_display();
       return;
   }
 }
@@ -77,7 +75,7 @@ bool fft_response_shown() {
 
 void fft_command() {
   run_fft();
-  if (fft_response_shown()) show_response();
+  if (fft_response_shown()) show_response_display();
 }
 
 void ifft_command() {
@@ -105,7 +103,7 @@ void transfer_command() {
 
 void minimum_phase_command() {
   if (!run_minimum_phase()) return refuse(88, "Frequency Response Block is empty!");
-  show_response();
+  show_response_display();
 }
 
 // "#" and "@" are script codes: the next script character is their value.
@@ -131,8 +129,7 @@ void script_input_code() {
 // --- the waterfall submenu ----------------------------------------------------------------
 
 void waterfall_length() {
-  real& length = wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms
-                                                                     : waterfall.low_rate_ms;
+  real& length = waterfall_length_ms();
   real value = length;
   ask_real("Time length to display in milliseconds? ", value);
   // Compared as stored, so that 0.1 typed is 0.1 refused in either build.
@@ -181,10 +178,6 @@ void waterfall_menu() {
   run_menu_item(kItems, read_command_key());
 }
 
-void merge_command() {
-  merge_commands();
-}
-
 }  // namespace
 
 void transform_menu() {
@@ -192,7 +185,7 @@ void transform_menu() {
   static constexpr MenuItem kItems[] = {
       {'S', set_cal_command},    {'C', cal_menu_command},  {'F', fft_command},
       {'I', ifft_command},       {'W', waterfall_menu},    {'Z', impedance_command},
-      {'M', merge_command},      {'X', transfer_command},  {'H', minimum_phase_command},
+      {'M', merge_commands},      {'X', transfer_command},  {'H', minimum_phase_command},
       {'#', script_window_code}, {'@', script_input_code},
   };
   run_menu_item(kItems, read_command_key());
