@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/blocks.h"
+
 namespace files {
 
 // The notices of the file routines, in the program's own words.
@@ -24,6 +26,11 @@ inline constexpr const char* kMarkersOutOfOrder =
     "invalid file format: markers not 1 <= marker 1 < marker 2 <= sample count";
 inline constexpr const char* kValueTooLarge = "value too large for the file: save abandoned";
 inline constexpr const char* kBadMicFile = "invalid mic cal file format";
+
+// The record sizes the program measures and transforms (the FFT needs a power of two).
+inline bool valid_record_size(int n) {
+  return n >= 256 && n <= kMaxPoints && (n & (n - 1)) == 0;
+}
 
 template <class T>
 struct Decoded {

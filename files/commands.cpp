@@ -28,12 +28,13 @@ void stamp_acquired() {
   data_stamp = {"  acquired:" + now, false};
 }
 
+namespace {
+
+// The title a file brings (cut to 77 characters), shown on the title line.
 void take_title(const std::string& title) {
   display::view.title = title.substr(0, 77);
   display::show_title_line();
 }
-
-namespace {
 
 std::string show(const std::string& notice) {
   if (!notice.empty()) console::show_notice(notice);
@@ -228,10 +229,14 @@ LoadResult load_spectrum(SpectrumKind kind) {
   return show(notice).empty() ? LoadResult::done : LoadResult::failed;
 }
 
+const char* trace_extension(int type) {
+  static constexpr const char* kExtensions[] = {"KA2", "FR2", "ZF2"};
+  return kExtensions[(type >= 1 && type <= 3 ? type : display::kOverlayFrequency) - 1];
+}
+
 bool load_trace_file(std::string_view base, int type, std::string& legend) {
-  static constexpr const char* kExtensions[] = {".KA2", ".FR2", ".ZF2"};
   if (base.empty() || type < 1 || type > 3) return false;
-  const std::string name = full_name(base) + kExtensions[type - 1];
+  const std::string name = full_name(base) + "." + trace_extension(type);
   display::show_busy("READING");
   if (!platform::file_exists(name)) return false;
   const auto bytes = read_data_file(name);

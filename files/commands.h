@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "dsp/blocks.h"
 #include "dsp/real.h"
 #include "files/config_file.h"
 #include "files/response_file.h"
@@ -42,6 +41,9 @@ LoadResult load_spectrum(SpectrumKind kind);
 // An overlay trace (type 1 KA2, 2 FR2, 3 ZF2) into the working blocks, its
 // title into `legend`; false, with nothing shown, when not read.
 bool load_trace_file(std::string_view base, int type, std::string& legend);
+// The extension of a trace file of that type, without the dot; FR2 for a
+// type that names none.
+const char* trace_extension(int type);
 
 // interactive: the Micdat prompt; configured: the microphone the configuration
 // names (after Setup, Config_file, Use); start_up: the same, silent.
@@ -61,8 +63,5 @@ ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current);
 void write_configuration(const ConfigRecords& c);
 // Start-up's silent load of STANDARD.CAL, when it exists.
 void load_start_up_calibration();
-
-// The title a file brings (cut to 77 characters), shown on the title line.
-void take_title(const std::string& title);
 
 }  // namespace files

@@ -97,7 +97,6 @@ void visit_palette(Io& io, ConfigRecords& c) {
   io.guarded(c.background);
 }
 
-bool valid_record_size(int n) { return n >= 256 && n <= kMaxPoints && (n & (n - 1)) == 0; }
 bool valid_lpt(int n) { return n >= 1 && n <= 3; }
 
 // The corrections a load makes before anything is taken over.

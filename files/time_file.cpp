@@ -33,11 +33,9 @@ std::string check_time_file(const TimeFile& f) {
 
 namespace {
 
-// The record sizes the program measures and transforms (the FFT needs a power of two).
-bool is_record_size(int n) { return n >= 256 && n <= kMaxPoints && (n & (n - 1)) == 0; }
-
 // Records of a compact time file of N samples, without and with its three-record tail.
-constexpr int kHeadRecords = 4, kAfterSamples = 13 + 1 + 13, kTailRecords = 3;
+constexpr int kHeadRecords = 4, kTailRecords = 3;
+constexpr int kAfterSamples = kTextGroupRecords + 1 + kTextGroupRecords;
 std::size_t compact_bytes(int n, bool tail) {
   return kRecordBytes *
          static_cast<std::size_t>(kHeadRecords + n + kAfterSamples + (tail ? kTailRecords : 0));
@@ -47,7 +45,7 @@ std::size_t compact_bytes(int n, bool tail) {
 // record size and exactly its samples; a count that does not match the length
 // would read samples as the title and the markers.
 std::string check_compact_layout(const TimeFile& f, std::size_t size) {
-  if (!is_record_size(f.point_count)) return kNotARecordSize;
+  if (!valid_record_size(f.point_count)) return kNotARecordSize;
   if (size == compact_bytes(f.point_count, false) || size == compact_bytes(f.point_count, true))
     return {};
   return size < compact_bytes(f.point_count, true) ? kEndsEarly : kLengthMismatch;

@@ -23,10 +23,6 @@ void put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-int channel(int ega_colour, int low_bit, int high_bit) {
-  return ((ega_colour >> low_bit) & 1) * 170 + ((ega_colour >> high_bit) & 1) * 85;
-}
-
 // The colours the screen shows: slot 0 is the background colour.
 std::array<std::uint8_t, 16> shown_palette() {
   const platform::Palette palette = platform::get_palette();
@@ -55,11 +51,10 @@ void put_bw_row(std::vector<std::uint8_t>& out, int y) {
 
 }  // namespace
 
+// A BMP palette entry is blue, green, red, 0 from its low byte up: the
+// screen's own 0x00RRGGBB.
 std::uint32_t bmp_palette_entry(int ega_colour) {
-  const auto blue = static_cast<std::uint32_t>(channel(ega_colour, 0, 3));
-  const auto green = static_cast<std::uint32_t>(channel(ega_colour, 1, 4));
-  const auto red = static_cast<std::uint32_t>(channel(ega_colour, 2, 5));
-  return blue | green << 8 | red << 16;
+  return platform::ega_rgb(ega_colour);
 }
 
 std::vector<std::uint8_t> bmp_image(bool colour) {

@@ -213,11 +213,10 @@ struct Pages {
   bool has_next() const { return current + 1 < starts.size(); }
 };
 
-Page draw_topic(Pages& pages) {
-  Page page = topic_page(help_files.text, pages.starts[pages.current]);
+void draw_topic(Pages& pages) {
+  const Page page = topic_page(help_files.text, pages.starts[pages.current]);
   pages.learn(page.next_start);
   draw_lines(page, kTopicTextX);
-  return page;
 }
 
 // The topic view; true when the user asked for the index.

@@ -260,8 +260,11 @@ bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& e
             std::string(item.substr(eq + 1)) + "'";
     return false;
   }
-  error = "audio: unknown key '" + std::string(name) +
-          "' (keys: device, rate, out, level, mic, probe1, probe2, loop, latency, list, calibrate)";
+  std::string keys;
+  for (const AudioKey& key : kAudioKeys) keys += std::string(key.name) + ", ";
+  for (const AudioMode& m : kAudioModes) keys += std::string(m.word) + ", ";
+  keys.resize(keys.size() - 2);
+  error = "audio: unknown key '" + std::string(name) + "' (keys: " + keys + ")";
   return false;
 }
 

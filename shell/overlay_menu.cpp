@@ -17,17 +17,12 @@ namespace {
 
 constexpr std::size_t kTraceNameLength = 24;
 
-const char* trace_extension(int type) {
-  static constexpr const char* kExtensions[] = {"KA2", "FR2", "ZF2"};
-  return kExtensions[(type >= 1 && type <= 3 ? type : display::kOverlayFrequency) - 1];
-}
-
 // A trace that cannot be read is skipped with the reason; the overlay goes on.
 bool load_trace(int n, std::string& legend) {
   const std::string& base = display::overlay.file_name[n - 2];
   const int type = display::overlay.type;
   if (files::load_trace_file(base, type, legend)) return true;
-  const std::string name = files::full_name(base) + "." + trace_extension(type);
+  const std::string name = files::full_name(base) + "." + files::trace_extension(type);
   display::clear_busy();
   show_notice(platform::file_exists(name) ? "can't open file" : "can't find " + name);
   return false;
@@ -39,7 +34,7 @@ void draw_overlay_command(int type, bool magnitude) {
 
 void select_trace_file(int n, int type) {
   if (n < 2 || n > 5) return;
-  const std::string extension = trace_extension(type);
+  const std::string extension = files::trace_extension(type);
   files::list_directory(extension, false);
   entry_mode = entry_directory;
   std::string name = display::view.data_name;

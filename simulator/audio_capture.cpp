@@ -264,21 +264,12 @@ class SoundCardSource final : public MeasurementSource {
 
 }  // namespace
 
-bool calibrate_latency(const platform::AudioModuleOptions& options, AudioBackend& backend, int runs,
-                       std::vector<long>& latencies, std::string& error) {
+bool calibrate_latency(const platform::AudioModuleOptions& options,
+                       std::unique_ptr<AudioBackend> backend, int runs, std::vector<long>& latencies,
+                       std::string& error) {
   platform::AudioModuleOptions o = options;
   o.loop = options.loop > 0 ? options.loop : options.probe1;
-  // The source owns its backend; lend it this one for the runs.
-  struct Lent final : AudioBackend {
-    AudioBackend& to;
-    explicit Lent(AudioBackend& b) : to(b) {}
-    bool start(const DuplexFormat& f, DuplexCallback c, std::string& e) override {
-      return to.start(f, std::move(c), e);
-    }
-    CaptureState state() override { return to.state(); }
-    void stop() override { to.stop(); }
-  };
-  SoundCardSource source(o, std::make_unique<Lent>(backend));
+  SoundCardSource source(o, std::move(backend));
   CaptureRequest request;
   ModuleRecord record;
   for (int run = 0; run < runs; ++run) {

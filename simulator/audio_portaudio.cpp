@@ -261,11 +261,11 @@ void print_device_list() {
 }
 
 void print_calibration(const platform::AudioModuleOptions& options) {
-  PortAudioBackend backend(options);
   std::vector<long> latencies;
   std::string error;
   const int channel = options.loop > 0 ? options.loop : options.probe1;
-  if (!calibrate_latency(options, backend, 3, latencies, error)) {
+  if (!calibrate_latency(options, std::make_unique<PortAudioBackend>(options), 3, latencies,
+                         error)) {
     std::printf("calibration failed: %s\n", error.c_str());
     return;
   }

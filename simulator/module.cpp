@@ -166,7 +166,7 @@ class BenchSource final : public MeasurementSource {
     const int key = static_cast<int>(request.input) * 2 + (request.low_rate ? 1 : 0);
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
-    const auto input = static_cast<BenchInput>(request.input);
+    const BenchInput input = request.input;
     UnitRecords unit;
     std::vector<double> h;
     if (input == BenchInput::mic && !p_.mic_ir_counts.empty()) {

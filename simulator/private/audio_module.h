@@ -75,8 +75,9 @@ int input_channel(const platform::AudioModuleOptions& options, ModuleInput input
 
 // Impulse captures at the high rate, the lag read on the loop channel (or on
 // PROBE1's when no loop is named): what latency= should be without a loop.
-bool calibrate_latency(const platform::AudioModuleOptions& options, AudioBackend& backend, int runs,
-                       std::vector<long>& latencies, std::string& error);
+bool calibrate_latency(const platform::AudioModuleOptions& options,
+                       std::unique_ptr<AudioBackend> backend, int runs, std::vector<long>& latencies,
+                       std::string& error);
 
 std::unique_ptr<MeasurementSource> make_sound_card_source(
     const platform::AudioModuleOptions& options, std::unique_ptr<AudioBackend> backend);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "simulator/private/module_engine.h"
+
 namespace simulator {
 
 // Every bench parameter, in the units of its name. Defaults are the bench as
@@ -65,7 +67,8 @@ double mic_counts_per_volt();
 // The microphone and the MIC input together: converter counts per pascal.
 double mic_counts_per_pascal(const BenchParameters& p);
 
-enum class BenchInput { none = 0, mic = 1, probe1 = 2, probe2 = 3 };
+// The bench's inputs are the module's.
+using BenchInput = ModuleInput;
 
 // Transfer functions from the source voltage at angular frequency w: counts per
 // volt at the converter of each input.
