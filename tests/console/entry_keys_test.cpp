@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ class Entry : public ::testing::Test {
     console::ask_word("SCALE, dB/DIV? ", value);
     return value;
   }
+
+ private:
+  test_support::VirtualClock clock_;
 };
 
 TEST_F(Entry, ScaleStepsWrapAtTheSpinBounds) {

@@ -141,11 +141,7 @@ TEST_F(DspMerge, FixedLowPasteAboveTheCrossoverRaisesIt) {
   paste_fix(200, false);
   ASSERT_EQ(d(merge_state.crossover_hz), 700.0);
   // A low paste above an edge beyond the crossover moves the crossover there.
-  merge_enter();
-  merge_state.paste_edge_hz = 800;
-  merge_state.paste_above = true;
-  merge_compose(true, true, true);
-  merge_adjust_crossover();
+  paste_fix(800, true);
   EXPECT_EQ(d(merge_state.crossover_hz), 800.0);
 }
 

@@ -143,9 +143,11 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
       {"Drivr", "MD", 3, true, true, impedance, "OUT.ZMA"},
       {"justCal", "MC", 1, false, true, "", ""},
   };
+  e2e::Run acous;  // the first case's run, for its window below
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run_keys(GetParam(), c.keys + c.save);
+    if (&c == &cases[0]) acous = r;
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_TRUE(r.starting("notice ").empty());
     const auto menus = r.starting("menu ");
@@ -171,11 +173,10 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
     EXPECT_EQ(r.has("text 460 1  c") || r.has("text 460 1 mc"), c.cal);
   }
   // The window of the Acous run shows while it transforms, and "#0" resets it.
-  auto r = run_keys(GetParam(), "MSWI{Esc}A");
   bool bingham = false;
-  for (const auto& s : r.starting("text 0 10 ")) bingham = bingham || s.find("BINGHAM") != std::string::npos;
+  for (const auto& s : acous.starting("text 0 10 ")) bingham = bingham || s.find("BINGHAM") != std::string::npos;
   EXPECT_TRUE(bingham);
-  EXPECT_NE(r.starting("text 0 10 ").back().find("  NONE  "), std::string::npos);
+  EXPECT_NE(acous.starting("text 0 10 ").back().find("  NONE  "), std::string::npos);
 }
 
 // The impedance the Impdance script measured, as its text file holds it:

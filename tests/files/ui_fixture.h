@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_path.h"
+#include "support/virtual_clock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -110,6 +111,9 @@ class FileUi : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::filesystem::path saved_dir_;
+
+ private:
+  test_support::VirtualClock clock_;
 };
 
 }  // namespace files_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_path.h"
+#include "support/virtual_clock.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -128,6 +129,7 @@ class Menus : public ::testing::Test {
   acquire::PortReadFn saved_read_;
   acquire::SecondsFn saved_seconds_;
   void (*saved_show_help_)() = nullptr;
+  test_support::VirtualClock clock_;
 };
 
 using Notices = std::vector<std::string>;

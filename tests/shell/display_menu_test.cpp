@@ -12,6 +12,7 @@
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ class DisplayMenu : public ::testing::Test {
     settings.gate_length = static_cast<std::uint16_t>(n);
     settings.frequency_data_present = true;
   }
+
+ private:
+  test_support::VirtualClock clock_;
 };
 
 TEST_F(DisplayMenu, DelayAsksAgainWhileTheValueChanges) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_path.h"
+#include "support/virtual_clock.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -72,6 +73,9 @@ class TransformMenu : public ::testing::Test {
     frequency_block.point_count = 512;
     frequency_block.calibrated = 0;
   }
+
+ private:
+  test_support::VirtualClock clock_;
 };
 
 TEST_F(TransformMenu, RefusalsShowTheirTopicAndLand) {

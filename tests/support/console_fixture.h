@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
+#include "support/virtual_clock.h"
 
 namespace test_support {
 
@@ -48,6 +49,9 @@ class ConsoleFixture : public ::testing::Test {
     console::auto_measure = {};
     platform::input_configure({}, true, false, {});
   }
+
+ private:
+  test_support::VirtualClock clock_;
 };
 
 }  // namespace test_support
