@@ -2,12 +2,12 @@
 // offset, and a stop by Esc that leaves the data as they were.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "display/display.h"
 #include "display_fixture.h"
 #include "dsp/dsp.h"
 #include "platform/private/host_runtime.h"
+#include "support/keyboard.h"
 
 namespace display_test {
 namespace {
@@ -27,8 +27,7 @@ class WaterfallPlot : public DisplayTest {
     platform::input_configure({}, true, false, {});
   }
   static void type(const char* keys) {
-    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys),
-                              static_cast<int>(std::strlen(keys)));
+    test_support::type_on_keyboard(keys);
   }
 };
 

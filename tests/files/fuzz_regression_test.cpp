@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "fuzz/readers.h"
+#include "support/run_analyzer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(FuzzRegression, EveryKeptInputEndsInAValueOrANotice) {
   const fs::path root = fs::path(TEST_DATA_DIR) / "fuzz";
@@ -24,7 +20,7 @@ TEST(FuzzRegression, EveryKeptInputEndsInAValueOrANotice) {
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir)) {
       SCOPED_TRACE(entry.path().string());
-      reader.read(contents(entry.path()));  // a broken limit traps
+      reader.read(e2e::file_bytes(entry.path()));  // a broken limit traps
     }
   }
 }

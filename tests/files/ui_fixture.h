@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/keyboard.h"
 #include "support/temp_path.h"
 #include "support/virtual_clock.h"
 
@@ -82,8 +83,7 @@ class FileUi : public ::testing::Test {
   }
 
   static void type(const std::string& keys) {
-    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                              static_cast<int>(keys.size()));
+    test_support::type_on_keyboard(keys);
   }
 
   std::vector<std::string> logged(const std::string& kind) const {

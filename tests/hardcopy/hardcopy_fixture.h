@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
+#include "support/run_analyzer.h"
 #include "support/temp_path.h"
 
 namespace hardcopy_test {
@@ -86,8 +87,7 @@ class HardcopyTest : public ::testing::Test {
 
   std::vector<std::uint8_t> printed() {
     platform::printer_close_all();
-    std::ifstream in(printer_file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return e2e::file_bytes(printer_file);
   }
 
   std::string printer_file;

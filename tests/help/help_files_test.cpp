@@ -15,6 +15,7 @@
 #include "hardcopy/hardcopy.h"
 #include "help/help.h"
 #include "platform/private/host_runtime.h"
+#include "support/run_analyzer.h"
 #include "support/temp_path.h"
 
 namespace {
@@ -37,11 +38,6 @@ std::vector<std::string> numbered(int from, int to) {
   std::vector<std::string> v;
   for (int i = from; i <= to; ++i) v.push_back("line " + std::to_string(i));
   return v;
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(HelpPages, ThirtyLineTopicPagesWithTheLastLineRepeated) {
@@ -158,7 +154,7 @@ class HelpPrintTest : public ::testing::Test {
     help::help_files = {true, text, {0}, bytes("x^000")};
     help::print_topic(0);
     platform::printer_close_all();
-    return read_file(path);
+    return e2e::file_bytes(path);
   }
   std::string path;
 };
@@ -187,7 +183,7 @@ TEST_F(HelpPrintTest, TopicsWithoutLineEndsOrText) {
   help::print_topic(0);
   help::print_topic(5);
   platform::printer_close_all();
-  EXPECT_TRUE(read_file(path).empty()) << "a topic without text prints nothing";
+  EXPECT_TRUE(e2e::file_bytes(path).empty()) << "a topic without text prints nothing";
 
   platform::printer_configure("/nonexistent-folder/printer");
   help::help_files = {true, numbered_topic(3), {0}, {}};
@@ -210,7 +206,7 @@ std::set<int> topics_in_sources() {
              std::string(ANALYZER_SOURCE_DIR) + "/" + folder)) {
       const std::string p = entry.path().string();
       if (entry.path().extension() != ".cpp") continue;
-      const Bytes b = read_file(p);
+      const Bytes b = e2e::file_bytes(p);
       const std::string text(b.begin(), b.end());
       for (const std::regex& r : patterns)
         for (std::sregex_iterator m(text.begin(), text.end(), r), end; m != end; ++m)
@@ -221,9 +217,9 @@ std::set<int> topics_in_sources() {
 
 TEST(DeliveredHelp, EveryTopicTheProgramSetsHasTextAndAnIndexLine) {
   const std::string dir = HELP_FILES_DIR;
-  help::HelpFiles files{true, read_file(dir + "/HELP.TXT"),
-                        help::read_topic_table(read_file(dir + "/HELP.IDX")),
-                        read_file(dir + "/INDEX.TXT")};
+  help::HelpFiles files{true, e2e::file_bytes(dir + "/HELP.TXT"),
+                        help::read_topic_table(e2e::file_bytes(dir + "/HELP.IDX")),
+                        e2e::file_bytes(dir + "/INDEX.TXT")};
   ASSERT_FALSE(files.text.empty());
   std::set<int> indexed;
   for (long s = 0; s >= 0;) {

@@ -3,6 +3,7 @@
 // checked along with what the command changed and which notice it showed.
 #include <gtest/gtest.h>
 
+#include "support/keyboard.h"
 #include "support/temp_path.h"
 #include "support/virtual_clock.h"
 
@@ -93,8 +94,7 @@ class Menus : public ::testing::Test {
   }
 
   static void type(const std::string& keys) {
-    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                              static_cast<int>(keys.size()));
+    test_support::type_on_keyboard(keys);
   }
 
   // One turn of the main loop on the top-menu keys A and S.

@@ -12,6 +12,7 @@
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
+#include "support/keyboard.h"
 #include "support/virtual_clock.h"
 
 namespace {
@@ -27,11 +28,8 @@ void keys_used_up() {
   throw KeysUsedUp{};
 }
 
-// A key on the keyboard, read once the playback buffer is empty (notices empty it).
-void type_on_keyboard(const std::string& keys) {
-  platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                            static_cast<int>(keys.size()));
-}
+// A key on the keyboard is read once the playback buffer is empty (notices empty it).
+using test_support::type_on_keyboard;
 
 class DisplayMenu : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 // the waterfall submenu's prompts.
 #include <gtest/gtest.h>
 
+#include "support/keyboard.h"
 #include "support/temp_path.h"
 #include "support/virtual_clock.h"
 
@@ -62,8 +63,7 @@ class TransformMenu : public ::testing::Test {
   // the path left behind ("" when the command sent the user to the top).
   static std::string run(const std::string& keys) {
     console::reset_path();
-    platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                              static_cast<int>(keys.size()));
+    test_support::type_on_keyboard(keys);
     shell::transform_menu();
     return console::command_path.keys;
   }

@@ -13,19 +13,10 @@
 #include "platform/platform.h"
 #include "platform/private/host_runtime.h"
 #include "screen/screen.h"
+#include "support/keyboard.h"
 #include "support/virtual_clock.h"
 
 namespace test_support {
-
-inline const std::string kEndKey = std::string(1, '\0') + "\x4F";
-inline const std::string kCtrlEndKey = std::string(1, '\0') + "\x75";
-inline const std::string kAltF2Key = std::string(1, '\0') + "\x69";
-inline const std::string kF7Key = std::string(1, '\0') + "\x41";
-
-inline void type_on_keyboard(const std::string& keys) {
-  platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
-                            static_cast<int>(keys.size()));
-}
 
 class ConsoleFixture : public ::testing::Test {
  protected:
