@@ -2,6 +2,7 @@
 // offset, and a stop by Esc that leaves the data as they were.
 #include <gtest/gtest.h>
 
+#include <cstring>
 
 #include "display/display.h"
 #include "display_fixture.h"
