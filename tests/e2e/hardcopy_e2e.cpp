@@ -18,7 +18,10 @@
 namespace {
 
 using hardcopy_test::Bytes;
+using hardcopy_test::Bmp;
 using hardcopy_test::Dots;
+using hardcopy_test::kPrintsBlack;
+using hardcopy_test::read_bmp;
 
 constexpr int kWidth = 640, kHeight = 348;
 // Rows 10..39 (status line and box, message, menu and prompt lines) change
@@ -29,46 +32,13 @@ bool compared(int, int y) {
   return y < 10 || y >= 40;
 }
 
-struct Bmp {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
-  std::array<std::uint32_t, 16> palette{};
-};
-
-Bmp load_bmp(const std::string& path) {
-  Bmp b;
-  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
-  if (loaded == nullptr) {
-    ADD_FAILURE() << path << ": " << SDL_GetError();
-    return b;
-  }
-  if (loaded->format->palette != nullptr)
-    for (int i = 0; i < loaded->format->palette->ncolors && i < 16; ++i) {
-      const SDL_Color c = loaded->format->palette->colors[i];
-      b.palette[i] = static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b;
-    }
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_FreeSurface(loaded);
-  b.width = s->w;
-  b.height = s->h;
-  for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(
-        static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) b.rgb.push_back(row[x] & 0xFFFFFF);
-  }
-  SDL_FreeSurface(s);
-  return b;
-}
-
 // The black test of a screenshot: the palette of the colour BMP of the same
 // screen says which colour each slot shows.
 Dots black_test(const e2e::Png& shot, const Bmp& colour_bmp) {
-  constexpr std::array<bool, 16> black = {false, false, false, true,  true, true,  true, false,
-                                          true,  false, true,  false, true, false, true, true};
   std::map<std::uint32_t, bool> by_colour;
   for (int slot = 0; slot < 16; ++slot) {
-    auto [it, added] = by_colour.emplace(colour_bmp.palette[slot], black[slot]);
-    EXPECT_TRUE(added || it->second == black[slot])
+    auto [it, added] = by_colour.emplace(colour_bmp.palette[slot], kPrintsBlack[slot]);
+    EXPECT_TRUE(added || it->second == kPrintsBlack[slot])
         << "slot " << slot << " shares a colour of the other kind";
   }
   Dots dots(kHeight, std::vector<bool>(kWidth));
@@ -115,8 +85,8 @@ TEST_P(HardcopyE2e, PrintoutsAndPicturesEqualTheScreen) {
   // The legend: the acquisition stamp on the message line before each printout.
   EXPECT_EQ(r.starting("text 0 20   acquired:").size(), 3u);
 
-  const Bmp colour = load_bmp(o.dir + "/COLOUR.BMP");
-  const Bmp bw = load_bmp(o.dir + "/BW.BMP");
+  const Bmp colour = read_bmp(e2e::file_bytes(o.dir + "/COLOUR.BMP"));
+  const Bmp bw = read_bmp(e2e::file_bytes(o.dir + "/BW.BMP"));
   EXPECT_EQ(std::filesystem::file_size(o.dir + "/COLOUR.BMP"), 111478u);
   EXPECT_EQ(std::filesystem::file_size(o.dir + "/BW.BMP"), 27902u);
   ASSERT_EQ(colour.width, kWidth);

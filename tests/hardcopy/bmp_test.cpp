@@ -1,7 +1,5 @@
 // BMP pictures read back with SDL's own BMP reader and compared with what the
 // screen shows, plus the header and palette values the format fixes.
-#include <SDL.h>
-
 #include "hardcopy_fixture.h"
 
 namespace hardcopy_test {
@@ -11,32 +9,6 @@ std::uint32_t field(const std::vector<std::uint8_t>& b, std::size_t at, int size
   std::uint32_t v = 0;
   for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
   return v;
-}
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
-};
-
-Picture read_with_sdl(const std::vector<std::uint8_t>& file) {
-  Picture p;
-  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-  if (loaded == nullptr) {
-    ADD_FAILURE() << "SDL_LoadBMP: " << SDL_GetError();
-    return p;
-  }
-  SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_FreeSurface(loaded);
-  p.width = surface->w;
-  p.height = surface->h;
-  for (int y = 0; y < p.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(
-        static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
-    for (int x = 0; x < p.width; ++x) p.rgb.push_back(row[x] & 0xFFFFFF);
-  }
-  SDL_FreeSurface(surface);
-  return p;
 }
 
 TEST_F(HardcopyTest, ColourBmpShowsWhatTheScreenShows) {
@@ -57,7 +29,7 @@ TEST_F(HardcopyTest, ColourBmpShowsWhatTheScreenShows) {
   EXPECT_EQ(file[118 + 347 * 320] >> 4, 15)
       << "the last row is screen line 0, its first pixel slot 15";
 
-  const Picture p = read_with_sdl(file);
+  const Bmp p = read_bmp(file);
   ASSERT_EQ(p.width, kWidth);
   ASSERT_EQ(p.height, kHeight);
   const platform::Framebuffer fb = platform::visual_framebuffer();
@@ -102,7 +74,7 @@ TEST_F(HardcopyTest, BlackAndWhiteBmpIsTheBlackTest) {
     EXPECT_EQ(field(file, 46, 4), 2u);
     EXPECT_EQ(field(file, 54, 4), 0xFFFFFFu);
     EXPECT_EQ(field(file, 58, 4), 0u);
-    const Picture p = read_with_sdl(file);
+    const Bmp p = read_bmp(file);
     ASSERT_EQ(p.rgb.size(), static_cast<std::size_t>(kWidth * kHeight));
     const Dots black = screen_black(colour);
     int wrong = 0;

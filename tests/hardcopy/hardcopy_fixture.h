@@ -19,6 +19,7 @@
 #include "screen/screen.h"
 #include "support/run_analyzer.h"
 #include "support/temp_path.h"
+#include "printer_decode.h"
 
 namespace hardcopy_test {
 
@@ -26,11 +27,8 @@ inline constexpr int kWidth = 640, kHeight = 348;
 
 // Slots that print black in colour mode.
 inline bool expected_black(int slot, bool colour) {
-  constexpr std::array<int, 9> black = {3, 4, 5, 6, 8, 10, 12, 14, 15};
   if (!colour) return slot != 0;
-  for (int b : black)
-    if (b == slot) return true;
-  return false;
+  return kPrintsBlack[static_cast<std::size_t>(slot & 15)];
 }
 
 using Dots = std::vector<std::vector<bool>>;  // [y][x]

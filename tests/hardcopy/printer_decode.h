@@ -1,9 +1,12 @@
 // Printer streams decoded back into dots: an Epson/IBM bit-image dump and an
-// HP PCL raster dump, as the printers would read them.
+// HP PCL raster dump, as the printers would read them; and BMP pictures read
+// with SDL's own BMP reader.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +18,44 @@ inline constexpr int kPrintWidth = 640;
 using Dots = std::vector<std::vector<bool>>;  // [y][x]
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The slots that print black in colour mode (every slot but 0 does in black
+// and white).
+inline constexpr std::array<bool, 16> kPrintsBlack = {
+    false, false, false, true, true, true, true, false,
+    true,  false, true,  false, true, false, true, true};
+
+struct Bmp {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
+  std::array<std::uint32_t, 16> palette{};
+};
+
+inline Bmp read_bmp(const Bytes& file) {
+  Bmp b;
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
+  if (loaded == nullptr) {
+    ADD_FAILURE() << "SDL_LoadBMP: " << SDL_GetError();
+    return b;
+  }
+  if (loaded->format->palette != nullptr)
+    for (int i = 0; i < loaded->format->palette->ncolors && i < 16; ++i) {
+      const SDL_Color c = loaded->format->palette->colors[i];
+      b.palette[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b;
+    }
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+  SDL_FreeSurface(loaded);
+  b.width = s->w;
+  b.height = s->h;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) b.rgb.push_back(row[x] & 0xFFFFFF);
+  }
+  SDL_FreeSurface(s);
+  return b;
+}
 
 inline Bytes bytes_of(std::string_view s) {
   return Bytes(s.begin(), s.end());
