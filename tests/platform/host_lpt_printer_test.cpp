@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/private/host_runtime.h"
@@ -103,11 +109,19 @@ TEST_F(HostPrinter, BytesGoToTheirDestinations) {
   EXPECT_EQ(slurp("LPT3.PRN"), "C");
 }
 
+// The command is not waited for at exit: the file it makes is looked for.
+bool appears(const std::string& path) {
+  for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(path);
+}
+
 TEST_F(HostPrinter, CommandAndFailures) {
-  printer_configure("|cat > piped.out");
+  printer_configure("|cat > piped.tmp && mv piped.tmp piped.out");
   EXPECT_EQ(printer_write(0, 'x'), 0x90);
   EXPECT_EQ(printer_write(0, 'y'), 0x90);
-  printer_close_all();  // waits for the command
+  printer_close_all();
+  ASSERT_TRUE(appears("piped.out"));
   EXPECT_EQ(slurp("piped.out"), "xy");
 
   printer_configure("/no/such/dir/printer");
@@ -118,6 +132,46 @@ TEST_F(HostPrinter, CommandAndFailures) {
   std::uint8_t status = 0x90;
   for (int i = 0; i < 200000 && status == 0x90; ++i) status = printer_write(0, 'z');
   EXPECT_EQ(status, 0x09);
+}
+
+constexpr std::chrono::milliseconds kPatience{50};
+
+// Writes until the printer stops taking bytes; returns how many it took.
+int fill(int port) {
+  int taken = 0;
+  while (taken < (1 << 22) && printer_write(port, 'z') == 0x90) ++taken;
+  return taken;
+}
+
+TEST_F(HostPrinter, ACommandThatNeverReadsDoesNotAnswer) {
+  printer_configure("|echo $$ > reader.pid; exec sleep 600 >/dev/null 2>&1", kPatience);
+  const int taken = fill(0);
+  EXPECT_GE(taken, 4096) << "the pipe's buffer takes bytes";
+  EXPECT_LT(taken, 1 << 22);
+  EXPECT_EQ(printer_status(0), 0x09);
+  // Once it has not answered, its bytes are refused without another wait.
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(printer_write(0, 'z'), 0x09);
+  printer_close_all();  // the command is not waited for
+  ASSERT_TRUE(appears("reader.pid"));
+  ::kill(std::stoi(slurp("reader.pid")), SIGTERM);
+}
+
+TEST_F(HostPrinter, ADeviceThatStallsAnswersAgainWhenItTakesBytes) {
+  ASSERT_EQ(::mkfifo("device", 0600), 0);
+  printer_configure("device");
+  EXPECT_EQ(printer_write(0, 'x'), 0x09)
+      << "a named pipe nobody reads is refused, never waited for";
+  printer_configure("device", kPatience);
+  const int reader = ::open("device", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_GE(fill(0), 4096);
+  EXPECT_EQ(printer_write(0, 'z'), 0x09);
+  char drained[8192];
+  EXPECT_GT(::read(reader, drained, sizeof drained), 0);
+  EXPECT_EQ(printer_write(0, 'z'), 0x90) << "it takes bytes again";
+  EXPECT_EQ(printer_status(0), 0x90);
+  printer_close_all();
+  ::close(reader);
 }
 
 TEST(HostMemory, FreeMemoryIsARealFigure) {
