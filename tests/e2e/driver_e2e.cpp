@@ -417,6 +417,10 @@ TEST_P(DriverE2e, AMacroThatReplaysItselfIsStoppedByAKey) {
       {{{2, "*" + alt_f2}},
        "{A-F2}X",
        "menu Display File Transform Acquire Setup auto_Measure Quit"},
+      // A macro that starts another is no loop: it plays to its end.
+      {{{2, "*" + alt_f3}, {3, "*DS"}},
+       "{A-F2}",
+       "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More"},
       // A key typed ahead stops a macro that does not loop, before its first key.
       {{{2, "*DS"}},
        "{A-F2}{ahead Esc}",
