@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -174,8 +175,19 @@ TEST_F(HostPrinter, ADeviceThatStallsAnswersAgainWhenItTakesBytes) {
   ::close(reader);
 }
 
-TEST(HostMemory, FreeMemoryIsARealFigure) {
-  EXPECT_GT(free_memory_bytes(), 1L << 20);
+// The free heap grows by what the program gives back to it.
+TEST(HostMemory, FreeMemoryFollowsTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside and reports no free heap";
+#endif
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 256; ++i) blocks.push_back(std::make_unique<char[]>(1024));
+  // A block above them keeps the freed ones in the heap rather than handed back.
+  const auto fence = std::make_unique<char[]>(1024);
+  const long in_use = free_memory_bytes();
+  blocks.clear();
+  EXPECT_GE(free_memory_bytes() - in_use, 200L * 1024);
+  EXPECT_GT(in_use, 0);
 }
 
 }  // namespace
