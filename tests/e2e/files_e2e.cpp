@@ -155,6 +155,37 @@ TEST_P(Files, StartUpOutOfRangeSelectionsInTheConfigurationKeepTheDefaults) {
   EXPECT_EQ(status.back().substr(0, 50), "text 0 10  1024  61.2kHz   MIC      5    700  HAMM");
 }
 
+// The calibration name a configuration stores: records 43 to 55.
+std::string stored_calibration_name(const fs::path& kcf) {
+  const auto bytes = e2e::file_bytes(kcf);
+  if (bytes.size() < 55 * 6) return "(short file)";
+  std::string name(bytes.begin() + 42 * 6, bytes.begin() + 55 * 6);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+TEST_P(Files, OnlyALoadedCalibrationRenamesTheCalibration) {
+  auto saved = run_keys(GetParam(), kMeasure + "FSFFTEST{Enter}{Enter}");
+  const fs::path dir = saved.dir;
+  fs::rename(dir / "TEST.FR2", dir / "GOOD.CAL");  // the calibration layout is the same
+  { std::ofstream(dir / "BAD.CAL", std::ios::binary) << std::string(600, '\x9a'); }
+  struct Case {
+    std::string name, notice, stored;
+  } cases[] = {
+      {"BAD", "notice invalid file format: point count not 4..4096", "STANDARD"},
+      {"GONE", "notice can't find GONE.CAL", "STANDARD"},
+      {"GOOD", "", "GOOD"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "OUT.KCF");
+    auto r = run_keys(GetParam(), "FRC" + c.name + "{Enter} {Esc}*SCSOUT{Enter}", dir.string());
+    const auto notices = r.starting("notice ");
+    EXPECT_EQ(notices,
+              c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice})
+        << c.name;
+    EXPECT_EQ(stored_calibration_name(dir / "OUT.KCF"), c.stored) << c.name;
+  }
+}
+
 TEST_P(Files, AReadOnlyFileIsNeverReplaced) {
   struct Case {
     std::string keys, file;
