@@ -270,7 +270,7 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
 TEST_P(DriverE2e, SettingsInBothUnitSystems) {
   auto r = run_keys(
       GetParam(),
-      "MTMMO2{Enter}MMG{Esc}SEC25.4{Enter}EI{Esc}{Esc}MBL20{Enter}MBF{Esc}MMG0{Enter}MMG{Esc}");
+      "MTMMO2{Enter}MMG{Esc}SEC25.4{Enter}EI{Esc}{Esc}MBL20{Enter}MBF{Esc}MMG0.001{Enter}MMG{Esc}");
   const auto prompts = r.starting("text 0 20 ");
   auto shown = [&](const std::string& prompt) {
     for (const auto& p : prompts)
@@ -284,8 +284,32 @@ TEST_P(DriverE2e, SettingsInBothUnitSystems) {
   EXPECT_TRUE(shown("What is the closed box volume in litres? (=  14.16431):"));
   EXPECT_TRUE(shown("What is the closed box volume in ft^3? (=   0.70600):"));
   EXPECT_TRUE(shown("How many grams of added mass for this data?(=   0.01000):"))
-      << "0 g became 0.01 g";
+      << "0.001 g became 0.01 g";
   EXPECT_TRUE(r.has("menu (t/s vas_method=box) closed_Box added_Mass"));
+}
+
+// A box or a mass of nothing or less is refused in either unit; the setting
+// stays and the prompt offers it again.
+TEST_P(DriverE2e, ImpossibleBoxVolumesAndMassesAreRefused) {
+  struct Case {
+    std::string entry, notice, prompt_again, shown;
+  } cases[] = {
+      {"MBF0", "BOX VOLUME OUT OF RANGE", "MBF",
+       "What is the closed box volume in ft^3? (=   0.50000):"},
+      {"MBL-20", "BOX VOLUME OUT OF RANGE", "MBF",
+       "What is the closed box volume in ft^3? (=   0.50000):"},
+      {"MMG0", "ADDED MASS OUT OF RANGE", "MMG",
+       "How many grams of added mass for this data?(=  28.59000):"},
+      {"MMO-1", "ADDED MASS OUT OF RANGE", "MMG",
+       "How many grams of added mass for this data?(=  28.59000):"},
+  };
+  for (const Case& c : cases) {
+    auto r = run_keys(GetParam(), "MT" + c.entry + "{Enter} " + c.prompt_again + "{Esc}");
+    EXPECT_EQ(r.starting("notice "), std::vector<std::string>{"notice " + c.notice}) << c.entry;
+    const auto asked = r.starting("text 0 20 " + c.shown.substr(0, c.shown.find("(=")));
+    ASSERT_FALSE(asked.empty()) << c.entry;
+    EXPECT_EQ(asked.back(), "text 0 20 " + c.shown) << c.entry;
+  }
 }
 
 // The result box frame at screen (68, 43) .. (570, 113) in the frame colour,
