@@ -115,6 +115,9 @@ TEST_P(HelpE2e, MouseClicksPageChooseAndLeave) {
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
   EXPECT_EQ(first_lines(r), (std::vector<std::string>{"top line 1", "top line 23", "topic zero"}));
   EXPECT_EQ(shot(r, "after.png").rgb, shot(r, "before.png").rgb);
+  // The page buttons' arrows are PC characters like any other in the log.
+  EXPECT_TRUE(r.has("text 605 125 ↑"));
+  EXPECT_TRUE(r.has("text 605 227 ↓"));
 }
 
 TEST_P(HelpE2e, ShiftF2PrintsTheTopic) {
