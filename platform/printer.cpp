@@ -54,8 +54,6 @@ void reap_commands() {
 }
 
 int start_command(const std::string& command) {
-  // A command that ends early must show as a printer error, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -84,6 +82,9 @@ int open_destination(const std::string& path) {
 bool ensure_open(PrinterPort& port) {
   if (port.fd >= 0) return true;
   if (port.failed) return false;
+  // A command that ends early, or a pipe whose reader goes, must show as a
+  // printer error, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
   port.fd = port.destination.starts_with("|") ? start_command(port.destination.substr(1))
                                               : open_destination(port.destination);
   port.failed = port.fd < 0;

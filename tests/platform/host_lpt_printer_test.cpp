@@ -171,8 +171,10 @@ TEST_F(HostPrinter, ADeviceThatStallsAnswersAgainWhenItTakesBytes) {
   EXPECT_GT(::read(reader, drained, sizeof drained), 0);
   EXPECT_EQ(printer_write(0, 'z'), 0x90) << "it takes bytes again";
   EXPECT_EQ(printer_status(0), 0x90);
+  ::close(reader);  // the reader goes: a printer error, not the end of the program
+  EXPECT_EQ(printer_write(0, 'z'), 0x09);
+  EXPECT_EQ(printer_status(0), 0x09);
   printer_close_all();
-  ::close(reader);
 }
 
 // The free heap grows by what the program gives back to it.
