@@ -3,11 +3,13 @@
 // window or headless. The way out (exit_program) lives here too.
 #include "platform/host_main.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "platform/graphics.h"
@@ -74,17 +76,12 @@ ModuleMade make_module(const std::string& what, const ModuleFactory& simulated,
 
 }  // namespace
 
+// The heap's free memory: what the allocator holds that no block uses. Like
+// the free heap of the PC the analyzer was written for, it is what is left
+// after start-up allocated the data blocks, not the whole machine's memory.
 long free_memory_bytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  long kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit) {
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  }
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && page_size > 0 ? pages * page_size : 0;
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<long>(std::min<std::size_t>(heap.fordblks, LONG_MAX));
 }
 
 void exit_program(int code) {

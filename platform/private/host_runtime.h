@@ -66,8 +66,11 @@ void lpt_shut_down();
 PortDevice* module_device();
 
 // --- printer ---------------------------------------------------------------------
-void printer_configure(const std::string& lpt1_destination);
-void printer_close_all();  // flushes and closes files, waits for piped commands
+// A printer that takes no byte for this long does not answer (tests shorten it).
+constexpr std::chrono::milliseconds kPrinterPatience{2000};
+void printer_configure(const std::string& lpt1_destination,
+                       std::chrono::milliseconds patience = kPrinterPatience);
+void printer_close_all();  // closes every destination; a piped command is not waited for
 
 // --- speaker ---------------------------------------------------------------------
 void speaker_open();  // needs SDL initialised; no audio device is not an error
