@@ -238,8 +238,16 @@ ClickKey translate_click(const screen::MouseFlags& m) {
 // --- ordinary keys -------------------------------------------------------------------
 
 // The script takes precedence over everything; Esc typed meanwhile ends it.
+// A key typed while a script runs is dropped whole (an extended key with its
+// scan code); only Esc counts.
+char drop_typed_key() {
+  const char key = platform::read_key();
+  if (key == 0) platform::read_key();
+  return key;
+}
+
 char next_script_key() {
-  if (platform::abort_key_waiting() && platform::read_key() == kKeyEscape) {
+  if (platform::abort_key_waiting() && drop_typed_key() == kKeyEscape) {
     auto_measure.script = "*";
     if (auto_measure.cycling && !auto_measure.script_source.empty()) hooks.script_interrupted();
     auto_measure.script_source.clear();
@@ -415,9 +423,7 @@ char recorded_key() {
 bool playback_stopped() {
   if (chain.loops) platform::poll_for_input();
   if (!platform::abort_key_waiting() && !(chain.loops && platform::key_waiting())) return false;
-  const std::uint8_t typed = platform::read_key();
-  if (typed == 0) platform::read_key();
-  if (typed != kKeyEscape) return false;
+  if (drop_typed_key() != kKeyEscape) return false;
   playback_buffer.clear();
   reset_path();
   chain = {};
