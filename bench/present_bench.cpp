@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/graphics.h"
-#include "platform/private/host_presenter.h"
+#include "host/window.h"
 #include "platform/render.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/private/gfx_font.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 

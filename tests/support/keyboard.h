@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace test_support {
 

@@ -1,7 +1,7 @@
 // The host end to end with a throwaway analyzer: each run ends the process,
 // so every case runs in a child (a death test) and checks the exit code and
 // the event log it left.
-#include "platform/host_main.h"
+#include "host/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/host.h"
-#include "platform/private/host_presenter.h"
+#include "host/window.h"
 
 namespace platform {
 namespace {
