@@ -1,11 +1,10 @@
 // The program's start on the host: the command line, the log, the module
 // port, the clock, the files and the key script, then the analyzer in a
 // window (the window module, loaded only for it) or headless.
-#include "host/host.h"
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/host.h"
 #include "host/window.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
@@ -71,8 +70,8 @@ bool display_named() {
 // The window module with a window open on the named display; null with the
 // reason when the module is missing or no window can be shown.
 const WindowModule* open_window(const HostOptions& options, std::string& error) {
-  const auto entry =
-      reinterpret_cast<WindowModuleEntry>(load_host_module(kWindowModuleFile, kWindowModuleEntry, error));
+  const auto entry = reinterpret_cast<WindowModuleEntry>(
+      load_host_module(kWindowModuleFile, kWindowModuleEntry, error));
   if (entry == nullptr) return nullptr;
   const WindowModule* window = entry();
   return window->open(options, error) ? window : nullptr;

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
+#include "host/window.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "host/window.h"
 
 namespace platform {
 

@@ -37,7 +37,8 @@ void* load_host_module(std::string_view file, const char* entry, std::string& er
     places.push_back(folder / file);
     places.push_back(folder / ANALYZER_RELATIVE_MODULE_DIR / file);
   }
-  if (*ANALYZER_MODULE_DIR != 0) places.push_back(std::filesystem::path(ANALYZER_MODULE_DIR) / file);
+  if (*ANALYZER_MODULE_DIR != 0)
+    places.push_back(std::filesystem::path(ANALYZER_MODULE_DIR) / file);
   for (const std::filesystem::path& place : places) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(place, ignored)) continue;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <numbers>
-#include <cstdio>
 #include <random>
 
 #include "platform/host_module.h"

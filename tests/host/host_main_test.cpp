@@ -1,8 +1,6 @@
 // The host end to end with a throwaway analyzer: each run ends the process,
 // so every case runs in a child (a death test) and checks the exit code and
 // the event log it left.
-#include "host/host.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "host/window.h"
+#include "platform/host.h"
 
 namespace platform {
 namespace {
@@ -129,9 +128,9 @@ TEST_F(HostMain, VersionNamesTheProgramAsItWasStarted) {
 }
 
 TEST_F(HostMain, ShotThatCannotBeSavedFailsTheRun) {
-  EXPECT_EXIT(run({"--headless", "--log", log_, "--shot", "/no/such/dir/end.png"},
-                  quitting_analyzer),
-              testing::ExitedWithCode(4), "cannot save /no/such/dir/end.png");
+  EXPECT_EXIT(
+      run({"--headless", "--log", log_, "--shot", "/no/such/dir/end.png"}, quitting_analyzer),
+      testing::ExitedWithCode(4), "cannot save /no/such/dir/end.png");
   EXPECT_EQ(slurp(log_), "notice bye\nexit 4\n");
 }
 
