@@ -86,11 +86,13 @@ function(analyzer_host_module name)
 endfunction()
 
 # A program: the host's main, the exports its modules take, and the modules
-# built with it.
+# built with it. The libraries whose names it exports go in whole, so that a
+# name only a module uses is there too.
 function(analyzer_program target)
   set(exports ${PROJECT_SOURCE_DIR}/host/module_exports.list)
   target_link_libraries(${target} PRIVATE host)
-  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${exports}")
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${exports}"
+    "LINKER:--whole-archive,$<TARGET_FILE:platform>,$<TARGET_FILE:simulator>,--no-whole-archive")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
   get_property(modules GLOBAL PROPERTY ANALYZER_HOST_MODULES)
   add_dependencies(${target} ${modules})
