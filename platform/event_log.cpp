@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_setup.h"
 #include "platform/private/gfx_font.h"
-#include "platform/private/host_runtime.h"
 
 namespace platform {
 

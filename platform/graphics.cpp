@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/gfx_state.h"
-#include "platform/private/host_options.h"
 
 namespace platform {
 namespace gfx {
@@ -115,6 +115,12 @@ void fill_span(int x1, int x2, int ay, const Box& b) {
   // Byte stores may alias the screen record, so the row is fetched once here
   // rather than through it at every pixel.
   std::uint8_t* const pixels = active_pixels() + ay * graphics.width;
+  if (x1 > x2) return;
+  // Solid rows (every bar, every cleared band) are stored whole.
+  if (row == 0xFF || row == 0) {
+    std::fill(pixels + x1, pixels + x2 + 1, row != 0 ? on : std::uint8_t{0});
+    return;
+  }
   for (int ax = x1; ax <= x2; ++ax) pixels[ax] = (row & (0x80 >> (ax & 7))) ? on : 0;
 }
 

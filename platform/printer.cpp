@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 extern char** environ;
 

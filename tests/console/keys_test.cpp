@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "support/console_fixture.h"
 

@@ -1,8 +1,7 @@
 // Printplot end to end, in both builds: a measured screen printed on the Epson
 // and HP printers and saved as BMP pictures; the printer streams decoded back
-// into dots and the pictures read with SDL's BMP reader, both compared with
+// into dots and the pictures read with stb_image's BMP reader, both compared with
 // the screenshot of the same screen.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 namespace {

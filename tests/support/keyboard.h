@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace test_support {
 
