@@ -109,8 +109,9 @@ files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
     CurvePoint p;
     if (fields.empty() || !parse_number(fields[0], p.hz)) continue;  // a comment or a header
     if (fields.size() < 2)
-      return {{}, at_line(line_number, kind == CurveKind::frequency ? "a frequency without a level"
-                                                                    : "a frequency without ohms")};
+      return {{},
+              at_line(line_number, kind == CurveKind::frequency ? "a frequency without a level"
+                                                                : "a frequency without ohms")};
     for (std::size_t i = 1; i < std::min<std::size_t>(fields.size(), 3); ++i) {
       double& v = i == 1 ? p.value : p.phase_deg;
       if (!parse_number(fields[i], v))
@@ -118,22 +119,27 @@ files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
     }
     if (p.hz < 0) return {{}, at_line(line_number, "a negative frequency")};
     if (kind == CurveKind::impedance && !(p.value > 0))
-      return {{}, at_line(line_number, "an impedance of " + shown(p.value) + " ohm (must be above 0)")};
+      return {{},
+              at_line(line_number, "an impedance of " + shown(p.value) + " ohm (must be above 0)")};
     if (p.hz == 0) continue;  // a DC line: the bins start above it
     if (!d.value.points.empty() && !(p.hz > d.value.points.back().hz))
-      return {{}, at_line(line_number, "frequency " + shown(p.hz) + " Hz after " +
-                                           shown(d.value.points.back().hz) +
-                                           " Hz (frequencies must increase)")};
+      return {{},
+              at_line(line_number, "frequency " + shown(p.hz) + " Hz after " +
+                                       shown(d.value.points.back().hz) +
+                                       " Hz (frequencies must increase)")};
     d.value.points.push_back(p);
   }
   if (d.value.points.size() < 2)
-    return {{}, "fewer than two data lines (frequency, " +
-                    std::string(kind == CurveKind::frequency ? "dB" : "ohm") + ", phase)"};
+    return {{},
+            "fewer than two data lines (frequency, " +
+                std::string(kind == CurveKind::frequency ? "dB" : "ohm") + ", phase)"};
   unwrap_phases(d.value.points);
   return d;
 }
 
-bool valid_rate(long rate_hz) { return rate_hz >= kMinRateHz && rate_hz <= kMaxRateHz; }
+bool valid_rate(long rate_hz) {
+  return rate_hz >= kMinRateHz && rate_hz <= kMaxRateHz;
+}
 
 files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const Grid& grid,
                                                       std::string_view title) {
@@ -142,9 +148,10 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
   const double low = curve.points.front().hz, high = curve.points.back().hz;
   const bool bin_inside = std::ceil(low / step) <= std::min(std::floor(high / step), double(half));
   if (!bin_inside)
-    return {{}, "its range " + shown(low) + " to " + shown(high) + " Hz holds no bin of " +
-                    std::to_string(grid.points) + " points at " + std::to_string(grid.rate_hz) +
-                    " Hz (bins every " + shown(step) + " Hz up to " + shown(half * step) + " Hz)"};
+    return {{},
+            "its range " + shown(low) + " to " + shown(high) + " Hz holds no bin of " +
+                std::to_string(grid.points) + " points at " + std::to_string(grid.rate_hz) +
+                " Hz (bins every " + shown(step) + " Hz up to " + shown(half * step) + " Hz)"};
   files::Decoded<files::SpectrumFile> d;
   files::SpectrumFile& f = d.value;
   f.impedance_layout = curve.kind == CurveKind::impedance;

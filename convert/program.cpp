@@ -237,9 +237,9 @@ files::Decoded<std::string> text_to_file(const std::string& in, const std::strin
 files::Decoded<std::string> file_to_text(const std::string& bytes, CurveKind kind) {
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                            bytes.size());
-  const auto file = files::decode_spectrum(data, kind == CurveKind::frequency
-                                                     ? files::SpectrumKind::frequency
-                                                     : files::SpectrumKind::impedance);
+  const auto file =
+      files::decode_spectrum(data, kind == CurveKind::frequency ? files::SpectrumKind::frequency
+                                                                : files::SpectrumKind::impedance);
   if (!file.ok()) return {{}, file.error};
   return spectrum_to_text(file.value);
 }
@@ -273,12 +273,11 @@ int run_convert(std::span<const std::string_view> args) {
   if (!pairing->from_text && (o.rate_hz || o.points || o.title))
     return fail("--rate, --points and --title apply to FRD and ZMA input only", kUsage);
   struct stat st {};
-  if (!o.force && ::stat(out.c_str(), &st) == 0)
-    return fail(out + " exists (--force replaces it)");
+  if (!o.force && ::stat(out.c_str(), &st) == 0) return fail(out + " exists (--force replaces it)");
   std::string bytes;
   if (!read_input(in, bytes, error)) return fail(error);
-  const auto converted =
-      pairing->from_text ? text_to_file(in, bytes, pairing->kind, o) : file_to_text(bytes, pairing->kind);
+  const auto converted = pairing->from_text ? text_to_file(in, bytes, pairing->kind, o)
+                                            : file_to_text(bytes, pairing->kind);
   if (!converted.ok()) return fail(in + ": " + converted.error);
   if (!write_output(out, converted.value, error)) return fail(error);
   return 0;

@@ -1,12 +1,13 @@
 // The converter's pieces: curves read from other tools' text, sampled into
 // the analyzer's bins, and the file's export back to text.
+#include "convert/convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "convert/convert.h"
 #include "dsp/dsp.h"
 
 namespace {

@@ -82,8 +82,9 @@ Run run(const Options& options) {
   }
   const std::string limit =
       options.timeout_s > 0 ? "timeout -k 5 " + std::to_string(options.timeout_s) + " " : "";
-  std::string cmd = "cd " + quote(r.dir) + " && " + limit + quote(options.program) + " --headless --keys-file " +
-                    quote(keys_file) + " --log " + quote(r.dir + "/events.log");
+  std::string cmd = "cd " + quote(r.dir) + " && " + limit + quote(options.program) +
+                    " --headless --keys-file " + quote(keys_file) + " --log " +
+                    quote(r.dir + "/events.log");
   if (options.shot) cmd += " --shot " + quote(r.dir + "/shot.png");
   for (const auto& a : options.extra_args) cmd += " " + quote(a);
   cmd += " 2>" + quote(r.dir + "/stderr.txt") + " </dev/null";
@@ -96,6 +97,30 @@ Run run(const Options& options) {
   r.stderr_text = ss.str();
   if (options.shot) read_png(r.dir + "/shot.png", r.shot);
   return r;
+}
+
+namespace {
+
+std::string whole_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+Command run_command(const std::vector<std::string>& argv, const std::string& dir) {
+  std::string cmd = "cd " + quote(dir) + " &&";
+  for (const auto& a : argv) cmd += " " + quote(a);
+  const std::string out = dir + "/.command-stdout", err = dir + "/.command-stderr";
+  cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
+  Command c;
+  const int status = std::system(cmd.c_str());
+  c.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  c.stdout_text = whole_text(out);
+  c.stderr_text = whole_text(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return c;
 }
 
 Run run_keys(const std::string& program, const std::string& keys, const std::string& dir) {
