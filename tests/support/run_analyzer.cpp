@@ -82,9 +82,8 @@ Run run(const Options& options) {
   }
   const std::string limit =
       options.timeout_s > 0 ? "timeout -k 5 " + std::to_string(options.timeout_s) + " " : "";
-  std::string cmd = "cd " + quote(r.dir) + " && " + limit + quote(options.program) +
-                    " --headless --keys-file " + quote(keys_file) + " --log " +
-                    quote(r.dir + "/events.log");
+  std::string cmd = "cd " + quote(r.dir) + " && " + limit + quote(options.program) + " --headless --keys-file " +
+                    quote(keys_file) + " --log " + quote(r.dir + "/events.log");
   if (options.shot) cmd += " --shot " + quote(r.dir + "/shot.png");
   for (const auto& a : options.extra_args) cmd += " " + quote(a);
   cmd += " 2>" + quote(r.dir + "/stderr.txt") + " </dev/null";

@@ -19,7 +19,7 @@ struct Run {
   int exit_code = -1;
   std::vector<std::string> log;  // one event per line
   std::string stderr_text;
-  std::string dir;  // the working directory of the run
+  std::string dir;               // the working directory of the run
   Png shot;
 
   bool has(const std::string& line) const;
@@ -31,10 +31,9 @@ struct Options {
   std::string program;  // ANALYZER87_PATH or ANALYZER48_PATH
   std::string keys;
   std::vector<std::string> extra_args;
-  std::string dir;  // working directory; a fresh temporary one when empty
+  std::string dir;       // working directory; a fresh temporary one when empty
   bool shot = true;
-  int timeout_s = 0;  // a run still going after this long is killed (exit code 124, or 137 if it
-                      // had to be killed)
+  int timeout_s = 0;     // a run still going after this long is killed (exit code 124, or 137 if it had to be killed)
 };
 
 Run run(const Options& options);
