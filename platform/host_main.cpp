@@ -38,17 +38,18 @@ bool save_script_shot(const char* path) {
 
 void end_with_script_used_up() {
   if (!run.script_given)
-    std::fprintf(stderr, "analyzer: headless without a key script: nothing to do (see --keys)\n");
+    std::fprintf(stderr, "%s: headless without a key script: nothing to do (see --keys)\n",
+                 program_name());
   exit_program(3);
 }
 
 void end_with_script_error(const std::string& message) {
-  std::fprintf(stderr, "analyzer: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
   exit_program(2);
 }
 
 int refuse(const std::string& message) {
-  std::fprintf(stderr, "analyzer: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
   return 2;
 }
 
@@ -96,7 +97,7 @@ void exit_program(int code) {
       lpt_shut_down();
       // A picture that was asked for and not made is a failed run.
       if (!run.shot.empty() && !save_screenshot(run.shot.c_str())) {
-        std::fprintf(stderr, "analyzer: --shot: cannot save %s\n", run.shot.c_str());
+        std::fprintf(stderr, "%s: --shot: cannot save %s\n", program_name(), run.shot.c_str());
         if (run.exit_code == 0) run.exit_code = kShotFailed;
       }
       log_event("exit", std::to_string(run.exit_code));
@@ -119,11 +120,9 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   HostOptions options;
   std::string error;
+  if (argc > 0 && argv[0] != nullptr) set_program_name(argv[0]);
   if (!parse_options(args, options, error)) return refuse(error);
-  if (argc > 0 && argv[0] != nullptr && *argv[0] != 0) {
-    const std::string_view started(argv[0]);
-    options.program_name = std::string(started.substr(started.find_last_of('/') + 1));
-  }
+  options.program_name = program_name();
   if (options.help) {
     std::fputs(usage_text(), stdout);
     return 0;
@@ -150,8 +149,8 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
     if (!window) {
       const char* name = std::getenv("DISPLAY");
       if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
-      std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
-                   name, error.c_str());
+      std::fprintf(stderr, "%s: cannot open display %s: %s (--headless runs without one)\n",
+                   program_name(), name, error.c_str());
       log_event("exit", "1");
       log_close();
       std::fflush(stderr);
@@ -171,6 +170,7 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   InputHooks hooks;
   hooks.in_text_mode = in_text_mode;
   hooks.save_shot = save_script_shot;
+  hooks.save_picture = save_picture_key_shot;
   hooks.script_used_up = end_with_script_used_up;
   hooks.script_failed = end_with_script_error;
   const bool title_key = !window || !script.empty();
