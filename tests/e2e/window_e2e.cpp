@@ -160,6 +160,7 @@ TEST_F(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
 // The desktop's view of the window: the class the desktop entry names in
 // StartupWMClass, and the icon. F12 saves the picture and reaches nobody else.
 TEST_F(WindowHost, ClassIconAndPictureKey) {
+  if (!on_path("xprop")) GTEST_SKIP() << "xprop not installed";
   const std::string dir = e2e::make_temp_dir();
   const std::string log = dir + "/events.log";
   Child analyzer;
