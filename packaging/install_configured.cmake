@@ -25,7 +25,7 @@ file(INSTALL DESTINATION "${APPLICATIONS}" TYPE FILE
 foreach(page analyzer analyzer-convert)
   configure_file("${ANALYZER_TEMPLATES}/${page}.1.in" "${ANALYZER_STAGE}/${page}.1" @ONLY)
   file(ARCHIVE_CREATE OUTPUT "${ANALYZER_STAGE}/${page}.1.gz" PATHS "${ANALYZER_STAGE}/${page}.1"
-    FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+    FORMAT raw COMPRESSION GZip)
 endforeach()
 file(CREATE_LINK analyzer.1.gz "${ANALYZER_STAGE}/analyzer87.1.gz" SYMBOLIC)
 file(INSTALL DESTINATION "${MAN1}" TYPE FILE FILES "${ANALYZER_STAGE}/analyzer.1.gz"
