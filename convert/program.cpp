@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -94,6 +95,47 @@ bool parse_long(std::string_view text, long& value) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
+bool set_rate(std::string_view value, Options& o, std::string& error) {
+  long n = 0;
+  if (!parse_long(value, n) || !valid_rate(n)) {
+    error = "--rate " + std::string(value) + ": a whole number of Hz from " +
+            std::to_string(kMinRateHz) + " to " + std::to_string(kMaxRateHz);
+    return false;
+  }
+  o.rate_hz = n;
+  return true;
+}
+
+bool set_points(std::string_view value, Options& o, std::string& error) {
+  long n = 0;
+  if (!parse_long(value, n) || n > kMaxPoints || !files::valid_record_size(static_cast<int>(n))) {
+    error = "--points " + std::string(value) + ": one of 256, 512, 1024, 2048, 4096";
+    return false;
+  }
+  o.points = n;
+  return true;
+}
+
+bool set_title(std::string_view value, Options& o, std::string&) {
+  o.title = std::string(value);
+  return true;
+}
+
+struct Flag {
+  std::string_view name;
+  bool Options::*field;
+};
+constexpr Flag kFlags[] = {
+    {"--force", &Options::force}, {"--help", &Options::help}, {"--version", &Options::version}};
+
+using Setter = bool (*)(std::string_view value, Options& o, std::string& error);
+struct ValueOption {
+  std::string_view name;
+  Setter set;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--rate", set_rate}, {"--points", set_points}, {"--title", set_title}};
+
 // "--name value" or "--name=value"; false with the message on a bad one.
 bool parse_options(std::span<const std::string_view> args, Options& o, std::string& error) {
   bool files_only = false;  // after "--" every argument is a file
@@ -107,43 +149,26 @@ bool parse_options(std::span<const std::string_view> args, Options& o, std::stri
       files_only = true;
       continue;
     }
-    if (arg == "--force" || arg == "--help" || arg == "--version") {
-      (arg == "--force" ? o.force : arg == "--help" ? o.help : o.version) = true;
+    const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                   [&](const Flag& f) { return f.name == arg; });
+    if (flag != std::end(kFlags)) {
+      o.*(flag->field) = true;
       continue;
     }
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    std::string_view value;
-    if (name != "--rate" && name != "--points" && name != "--title") {
+    const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                     [&](const ValueOption& v) { return v.name == name; });
+    if (option == std::end(kValueOptions)) {
       error = "unknown option " + std::string(arg);
       return false;
     }
-    if (eq != arg.npos) {
-      value = arg.substr(eq + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
+    if (eq == arg.npos && i + 1 == args.size()) {
       error = std::string(name) + " needs a value";
       return false;
     }
-    long n = 0;
-    if (name == "--title") {
-      o.title = std::string(value);
-    } else if (name == "--rate") {
-      if (!parse_long(value, n) || !valid_rate(n)) {
-        error = "--rate " + std::string(value) + ": a whole number of Hz from " +
-                std::to_string(kMinRateHz) + " to " + std::to_string(kMaxRateHz);
-        return false;
-      }
-      o.rate_hz = n;
-    } else {
-      if (!parse_long(value, n) || n > kMaxPoints ||
-          !files::valid_record_size(static_cast<int>(n))) {
-        error = "--points " + std::string(value) + ": one of 256, 512, 1024, 2048, 4096";
-        return false;
-      }
-      o.points = n;
-    }
+    const std::string_view value = eq != arg.npos ? arg.substr(eq + 1) : args[++i];
+    if (!option->set(value, o, error)) return false;
   }
   return true;
 }
