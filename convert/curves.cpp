@@ -13,6 +13,11 @@ namespace convert {
 namespace {
 
 constexpr std::string_view kSeparators = " \t,;";
+// Beyond these a bin would not fit the file's reals (or its phase would not
+// stay a number through the unwrapping); no measurement comes near them.
+constexpr double kMaxLevelDb = 700;
+constexpr double kMaxOhms = 1e30;
+constexpr double kMaxPhaseDeg = 1e9;
 
 std::vector<std::string_view> fields_of(std::string_view line) {
   std::vector<std::string_view> out;
@@ -46,6 +51,20 @@ std::string shown(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
+}
+
+std::string out_of_range(const CurvePoint& p, CurveKind kind) {
+  if (p.hz < 0) return "a negative frequency";
+  if (kind == CurveKind::impedance && !(p.value > 0))
+    return "an impedance of " + shown(p.value) + " ohm (must be above 0)";
+  if (kind == CurveKind::impedance && p.value > kMaxOhms)
+    return "an impedance of " + shown(p.value) + " ohm (" + shown(kMaxOhms) + " at most)";
+  if (kind == CurveKind::frequency && p.value > kMaxLevelDb)
+    return "a level of " + shown(p.value) + " dB (" + shown(kMaxLevelDb) + " at most)";
+  if (std::abs(p.phase_deg) > kMaxPhaseDeg)
+    return "a phase of " + shown(p.phase_deg) + " degrees (" + shown(kMaxPhaseDeg) +
+           " at most either way)";
+  return {};
 }
 
 // Phases as the tools write them jump by 360 degrees at +-180; taken apart
@@ -117,10 +136,8 @@ files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
       if (!parse_number(fields[i], v))
         return {{}, at_line(line_number, "not a number: \"" + std::string(fields[i]) + "\"")};
     }
-    if (p.hz < 0) return {{}, at_line(line_number, "a negative frequency")};
-    if (kind == CurveKind::impedance && !(p.value > 0))
-      return {{},
-              at_line(line_number, "an impedance of " + shown(p.value) + " ohm (must be above 0)")};
+    if (const std::string e = out_of_range(p, kind); !e.empty())
+      return {{}, at_line(line_number, e)};
     if (p.hz == 0) continue;  // a DC line: the bins start above it
     if (!d.value.points.empty() && !(p.hz > d.value.points.back().hz))
       return {{},
