@@ -13,19 +13,39 @@ namespace convert {
 namespace {
 
 constexpr std::string_view kSeparators = " \t,;";
+constexpr std::string_view kSeparatorsBesideDecimalCommas = " \t;";
 // Beyond these a bin would not fit the file's reals (or its phase would not
 // stay a number through the unwrapping); no measurement comes near them.
 constexpr double kMaxLevelDb = 700;
 constexpr double kMaxOhms = 1e30;
 constexpr double kMaxPhaseDeg = 1e9;
 
-std::vector<std::string_view> fields_of(std::string_view line) {
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Tools set in a language that writes "20,5" put blanks, tabs or semicolons
+// between the fields and a comma between digits; a comma otherwise parts
+// fields ("20,80,0", "20, 80, 0").
+bool has_decimal_commas(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(kSeparators);
+  const std::size_t last = line.find_last_not_of(kSeparators);
+  if (first == line.npos) return false;
+  const std::string_view inner = line.substr(first, last - first + 1);
+  if (inner.find_first_of(kSeparatorsBesideDecimalCommas) == inner.npos) return false;
+  for (std::size_t i = 1; i + 1 < inner.size(); ++i) {
+    if (inner[i] == ',' && is_digit(inner[i - 1]) && is_digit(inner[i + 1])) return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line, std::string_view separators) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < line.size()) {
-    i = line.find_first_not_of(kSeparators, i);
+    i = line.find_first_not_of(separators, i);
     if (i == line.npos) break;
-    std::size_t end = line.find_first_of(kSeparators, i);
+    std::size_t end = line.find_first_of(separators, i);
     if (end == line.npos) end = line.size();
     out.push_back(line.substr(i, end - i));
     i = end;
@@ -124,7 +144,15 @@ files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
     start = end + 1;
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> fields = fields_of(line);
+    std::string decimal_points;  // the line with its decimal commas made points
+    const bool decimal_commas = has_decimal_commas(line);
+    if (decimal_commas) {
+      decimal_points = std::string(line);
+      std::replace(decimal_points.begin(), decimal_points.end(), ',', '.');
+      line = decimal_points;
+    }
+    const std::vector<std::string_view> fields =
+        fields_of(line, decimal_commas ? kSeparatorsBesideDecimalCommas : kSeparators);
     CurvePoint p;
     if (fields.empty() || !parse_number(fields[0], p.hz)) continue;  // a comment or a header
     if (fields.size() < 2)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -45,6 +46,27 @@ TEST(ConvertText, SkipsCommentsAndHeadersAsToolsWriteThem) {
   EXPECT_DOUBLE_EQ(c.value.points[2].phase_deg, 20.0);
   EXPECT_DOUBLE_EQ(c.value.points[3].hz, 160.0);
   EXPECT_DOUBLE_EQ(c.value.points[3].phase_deg, 0.0);
+}
+
+// A comma between digits is a decimal mark when blanks, tabs or semicolons
+// part the fields; elsewhere it parts them.
+TEST(ConvertText, DecimalCommasAndCommaSeparatedFields) {
+  const std::string text =
+      "20,5;80,25;-10,5\n"
+      "30,5\t81,5\t-9\n"
+      "40,5 82,5 -8,25\n"
+      "50,83,-7\n"
+      "60, 84, -6\n";
+  const auto c = convert::read_curve_text(text, CurveKind::frequency);
+  ASSERT_TRUE(c.ok()) << c.error;
+  const std::vector<std::array<double, 3>> expected = {
+      {20.5, 80.25, -10.5}, {30.5, 81.5, -9}, {40.5, 82.5, -8.25}, {50, 83, -7}, {60, 84, -6}};
+  ASSERT_EQ(c.value.points.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_DOUBLE_EQ(c.value.points[i].hz, expected[i][0]) << i;
+    EXPECT_DOUBLE_EQ(c.value.points[i].value, expected[i][1]) << i;
+    EXPECT_DOUBLE_EQ(c.value.points[i].phase_deg, expected[i][2]) << i;
+  }
 }
 
 TEST(ConvertText, BadLinesAreRefusedByNumber) {
