@@ -67,55 +67,6 @@ std::size_t power_of_two_above(long n) {
   return size;
 }
 
-// e^(-j 2 pi k / n), k < n/2, for the real transforms below; kept for the
-// last size asked.
-const std::vector<cd>& real_twiddles(std::size_t n) {
-  thread_local std::vector<cd> table;
-  if (table.size() != n / 2) {
-    table.resize(n / 2);
-    for (std::size_t k = 0; k < n / 2; ++k)
-      table[k] =
-          std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
-  }
-  return table;
-}
-
-// Bins 0..n/2 of a real signal of n samples, through a complex transform of
-// half the length (the even samples as its real parts, the odd ones as its
-// imaginary parts).
-std::vector<cd> real_fft(const std::vector<double>& x) {
-  const std::size_t m = x.size() / 2;
-  std::vector<cd> z(m);
-  for (std::size_t k = 0; k < m; ++k) z[k] = cd(x[2 * k], x[2 * k + 1]);
-  fft(z, false);
-  const std::vector<cd>& w = real_twiddles(x.size());
-  std::vector<cd> spectrum(m + 1);
-  for (std::size_t k = 0; k <= m; ++k) {
-    const cd a = z[k % m], b = std::conj(z[(m - k) % m]);
-    const cd even = (a + b) * 0.5, odd = (a - b) * cd(0, -0.5);
-    spectrum[k] = even + (k < m ? w[k] : cd(-1, 0)) * odd;
-  }
-  return spectrum;
-}
-
-// The real signal of n = 2 (bins - 1) samples with these bins, the inverse of real_fft.
-std::vector<double> real_inverse_fft(const std::vector<cd>& spectrum) {
-  const std::size_t m = spectrum.size() - 1;
-  const std::vector<cd>& w = real_twiddles(2 * m);
-  std::vector<cd> z(m);
-  for (std::size_t k = 0; k < m; ++k) {
-    const cd a = spectrum[k], b = std::conj(spectrum[m - k]);
-    z[k] = (a + b) * 0.5 + cd(0, 1) * ((a - b) * 0.5 * std::conj(w[k]));
-  }
-  fft(z, true);
-  std::vector<double> x(2 * m);
-  for (std::size_t i = 0; i < m; ++i) {
-    x[2 * i] = z[i].real();
-    x[2 * i + 1] = z[i].imag();
-  }
-  return x;
-}
-
 }  // namespace
 
 double module_clock_hz(const platform::AudioModuleOptions& options) {
@@ -239,14 +190,17 @@ LoopTemplate loop_template(const CapturePlan& plan) {
     if (before && j < emit && j >= emit - onset) return -chip(j - emit + kRecordSamples);
     return 0.0f;
   });
-  shape.fft_size = power_of_two_above(shape.length + plan.latency_search_frames + 1);
-  std::vector<double> padded(shape.fft_size, 0.0);
+  shape.transform =
+      std::make_shared<RealFft>(power_of_two_above(shape.length + plan.latency_search_frames + 1));
+  std::vector<double> padded(shape.transform->size(), 0.0);
   for (std::size_t i = 0; i < t.size(); ++i) {
     padded[i] = t[i];
     shape.energy += static_cast<double>(t[i]) * t[i];
   }
-  shape.spectrum = real_fft(padded);
-  for (cd& bin : shape.spectrum) bin = std::conj(bin);
+  shape.transform->forward(padded, shape.spectrum);
+  // Conjugated for the correlation, and the inverse transform's factor of n taken out.
+  const double n = static_cast<double>(shape.transform->size());
+  for (cd& bin : shape.spectrum) bin = std::conj(bin) / n;
   return shape;
 }
 
@@ -259,11 +213,12 @@ std::optional<long> loop_latency(const CapturePlan& plan, const LoopTemplate& sh
                ? static_cast<double>(loop[static_cast<std::size_t>(frame)])
                : 0.0;
   };
-  std::vector<double> a(shape.fft_size);
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] = at(shape.first_frame + static_cast<long>(i));
-  std::vector<cd> product = real_fft(a);
+  std::vector<double> c(shape.transform->size());
+  for (std::size_t i = 0; i < c.size(); ++i) c[i] = at(shape.first_frame + static_cast<long>(i));
+  std::vector<cd> product;
+  shape.transform->forward(c, product);
   for (std::size_t k = 0; k < product.size(); ++k) product[k] *= shape.spectrum[k];
-  const std::vector<double> c = real_inverse_fft(product);
+  shape.transform->inverse(product, c);
   const long search = plan.latency_search_frames;
   long best = 0;
   double power = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/port_device.h"
+#include "simulator/private/audio_fft.h"
 #include "simulator/private/module_engine.h"
 
 namespace simulator {
@@ -108,8 +109,8 @@ struct LoopTemplate {
   long length = 0;
   long guard_frames = 1;  // half the width of its correlation peak
   double energy = 0;
-  std::size_t fft_size = 0;
-  std::vector<std::complex<double>> spectrum;  // bins 0..fft_size/2, conjugated
+  std::shared_ptr<RealFft> transform;          // of a size that holds every lag
+  std::vector<std::complex<double>> spectrum;  // its bins, ready to multiply
 };
 LoopTemplate loop_template(const CapturePlan& plan);
 

@@ -355,6 +355,27 @@ TEST(SoundCardModule, TheConversionKeepsTimeAndLevelInThePassband) {
   EXPECT_EQ(std::max_element(module.begin(), module.end()) - module.begin(), 1280);
 }
 
+TEST(SoundCardModule, TheRealTransformIsTheDiscreteFourierTransform) {
+  constexpr std::size_t n = 64;
+  std::mt19937 rng(9);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> x(n);
+  for (double& v : x) v = g(rng);
+  const simulator::RealFft transform(n);
+  std::vector<std::complex<double>> bins;
+  transform.forward(x, bins);
+  ASSERT_EQ(bins.size(), n / 2 + 1);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    std::complex<double> want;
+    for (std::size_t i = 0; i < n; ++i)
+      want += x[i] * std::polar(1.0, -2 * kPi * static_cast<double>(k * i) / n);
+    EXPECT_NEAR(std::abs(bins[k] - want), 0.0, 1e-9) << k;
+  }
+  std::vector<double> back;
+  transform.inverse(bins, back);
+  for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(back[i], n * x[i], 1e-9) << i;
+}
+
 // --- the loop channel -----------------------------------------------------------------
 
 struct LoopCase {
