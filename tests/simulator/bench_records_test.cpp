@@ -6,6 +6,8 @@
 // change, and on the real clock a record takes its capture time.
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,7 +21,6 @@
 #include "simulator/private/bench.h"
 #include "simulator/private/module_engine.h"
 #include "simulator/simulator.h"
-#include "support/temp_path.h"
 
 namespace {
 
@@ -152,8 +153,8 @@ std::vector<Setting> every_setting() {
 
 std::string name_of(const Setting& s) {
   const char* inputs[] = {"none", "MIC", "PROBE1", "PROBE2"};
-  return std::string(inputs[static_cast<int>(s.input)]) +
-         (s.low_rate ? " low rate" : " high rate") + (s.mls ? " MLS" : " impulse");
+  return std::string(inputs[static_cast<int>(s.input)]) + (s.low_rate ? " low rate" : " high rate") +
+         (s.mls ? " MLS" : " impulse");
 }
 
 // Count for count, but for a sample whose exact value lies on a rounding tie.
@@ -217,9 +218,9 @@ TEST(BenchRecords, SampledResponsesMatchThePlainComputation) {
 TEST(BenchRecords, KeptRecordsFollowEveryChange) {
   const MicIrFile ir;
   const std::pair<std::string, std::string> changes[] = {
-      {"re_ohm", "4"},       {"box_l", "25"}, {"oscillator_hz", "2000000"},
-      {"impulse_v", "6.5"},  {"mls_v", "2"},  {"mic_ir", ir.path},
-      {"noise_counts", "3"}, {"seed", "7"},   {"probe_ohm", "1000"},
+      {"re_ohm", "4"},        {"box_l", "25"},          {"oscillator_hz", "2000000"},
+      {"impulse_v", "6.5"},   {"mls_v", "2"},           {"mic_ir", ir.path},
+      {"noise_counts", "3"},  {"seed", "7"},            {"probe_ohm", "1000"},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.first + "=" + change.second);

@@ -3,6 +3,8 @@
 // impedance and acoustic delay against the bench's own values).
 #include <gtest/gtest.h>
 
+#include "support/temp_path.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include "acquire/acquire.h"
 #include "acquire/fake_port.h"
 #include "simulator/simulator.h"
-#include "support/temp_path.h"
 
 namespace {
 
