@@ -155,7 +155,7 @@ TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
   EXPECT_LT(z_rms, 0.005);
 
   std::printf(
-      "| %d | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.3f ft^3 "
+      "| bench card at %d Hz | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f ft^3 "
       "(%+.1f %%) | %.2f dB | %.2f %% |\n",
       rate_hz, fs, 100 * (fs / kFs - 1), qts, 100 * (qts / kQts - 1), re, 100 * (re / kRe - 1), vas,
       100 * (vas / true_vas_ft3() - 1), worst_db, 100 * z_rms);
@@ -171,6 +171,26 @@ INSTANTIATE_TEST_SUITE_P(Rates, BenchCard,
                                                   : "analyzer_") +
                                   std::to_string(std::get<1>(param_info.param));
                          });
+
+// The acoustic distance (markers at 1 and 10 kHz): a record starts 16
+// samples (0.26 ms, 9.0 cm) before the excitation's instant, which a
+// response calibrated by PROBE1 divides out; then it reads the bench's
+// distance within 1 cm, as the simulated module does.
+TEST(BenchCardDistance, ReadsTheLeadUncalibratedAndTheTrueDistanceCalibrated) {
+  const double per_metre = 100 * 345.0 / 344;  // the analyzer's 345 m/s against the bench's 344
+  const double lead_cm = 16 / 61440.0 * 345 * 100;
+  for (const double metres : {1.0, 2.0}) {
+    for (const bool calibrated : {false, true}) {
+      SCOPED_TRACE(std::to_string(metres) + (calibrated ? " m, calibrated" : " m"));
+      const std::string measure = calibrated ? "{F4}AC*TFSY*{F4}{F4}AC*TFC" : "AC*TF";
+      auto r = run(ANALYZER87_PATH, 48000,
+                   "{sim distance_m=" + std::to_string(metres) + "}{sim reflection_m=20}{F2}" +
+                       measure + "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
+      const double cm = number_after(r, "text 147 63 ", "acoustic distance = ");
+      EXPECT_NEAR(cm, metres * per_metre + (calibrated ? 0 : lead_cm), 1.0);
+    }
+  }
+}
 
 // audio:calibrate on the bench card: the latency the loop reads (the card's
 // 1500 frames and its converters' 64), and every wired input's levels.
