@@ -155,7 +155,8 @@ TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
   EXPECT_LT(z_rms, 0.005);
 
   std::printf(
-      "| bench card at %d Hz | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f ft^3 "
+      "| bench card at %d Hz | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f "
+      "ft^3 "
       "(%+.1f %%) | %.2f dB | %.2f %% |\n",
       rate_hz, fs, 100 * (fs / kFs - 1), qts, 100 * (qts / kQts - 1), re, 100 * (re / kRe - 1), vas,
       100 * (vas / true_vas_ft3() - 1), worst_db, 100 * z_rms);

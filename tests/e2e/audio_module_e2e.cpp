@@ -12,13 +12,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_analyzer.h"
@@ -326,6 +329,80 @@ TEST(AudioModuleFaults, ACaptureThatStallsCostsTheRecordAndNeverTheProgram) {
   for (const std::string& n : notices) EXPECT_EQ(n, "notice KAV MODULE DOESN'T RESPOND! ");
   EXPECT_NE(r.stderr_text.find("the capture did not complete"), std::string::npos) << r.stderr_text;
   EXPECT_TRUE(r.has("exit 0"));
+}
+
+bool on_path(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Started here, ended by its id.
+pid_t spawn(const std::vector<std::string>& args, const std::string& dir = "") {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+bool log_shows(const std::string& path, const std::string& prefix) {
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// In a window the program's end (SIGTERM, closing the window) comes from the
+// window's thread while the analyzer waits on the stalled capture: it ends
+// the program at once, with exit code 0. Skipped without Xvfb.
+TEST(AudioModuleFaults, InAWindowTheProgramEndsAtOnceWhileACaptureStalls) {
+  if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+  int number_pipe[2];
+  ASSERT_EQ(::pipe(number_pipe), 0);
+  const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
+                              "1024x768x24", "-nolisten", "tcp"});
+  ::close(number_pipe[1]);
+  char number[16] = {};
+  const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
+  ::close(number_pipe[0]);
+  ASSERT_GT(got, 0) << "Xvfb did not start";
+  ::setenv("DISPLAY",
+           (":" + std::string(number, std::strlen(number) - (number[got - 1] == '\n'))).c_str(), 1);
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipe = dir + "/quiet.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int held = ::open(pipe.c_str(), O_RDWR);  // a writer that never writes
+  FakeAlsa alsa(Frames{}, FakeAlsa::file_device("stalls", pipe));
+  const pid_t program = spawn({ANALYZER87_PATH, "--module", "audio:device=stalls", "--keys", "AC",
+                               "--log", dir + "/run.log"},
+                              dir);
+  bool sampling = false;
+  for (int i = 0; i < 200 && !sampling; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sampling = log_shows(dir + "/run.log", "busy  SAMPLING ");
+  }
+  EXPECT_TRUE(sampling);
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // past the stream's own deadline
+  ::kill(program, SIGTERM);
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ended = ::waitpid(program, &status, WNOHANG) == program;
+  }
+  if (!ended) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "still running 5 s after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(log_shows(dir + "/run.log", "exit 0"));
+  ::close(held);
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  ::unsetenv("DISPLAY");
 }
 
 // PortAudio opens every ALSA device when it starts: one whose open blocks (a
