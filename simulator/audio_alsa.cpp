@@ -157,11 +157,19 @@ class Opener {
   std::shared_ptr<Shared> shared_;
 };
 
-void leave_out(snd_config_t* config, const std::string& id) {
+// False when the device is no definition of the configuration (a card's own).
+bool leave_out(snd_config_t* config, const std::string& id) {
   snd_config_t* pcm = nullptr;
   snd_config_t* node = nullptr;
-  if (snd_config_search(config, "pcm", &pcm) >= 0 && snd_config_search(pcm, id.c_str(), &node) >= 0)
-    snd_config_delete(node);
+  return snd_config_search(config, "pcm", &pcm) >= 0 &&
+         snd_config_search(pcm, id.c_str(), &node) >= 0 && snd_config_delete(node) >= 0;
+}
+
+// Devices found blocking stay so for the program's run: their opens are
+// still waiting, each in its own thread. They are not opened again.
+std::vector<std::string>& known_to_block() {
+  static std::vector<std::string> names;
+  return names;
 }
 
 std::string configuration_named() {
@@ -181,11 +189,16 @@ AlsaSurvey survey_alsa() {
   const std::vector<Named> names = names_portaudio_opens(snd_config);
   std::size_t opened = 0, portaudio_defaults = 0;
   auto opener = std::make_unique<Opener>(snd_config);
+  std::vector<std::string>& blocked = known_to_block();
   for (const Named& device : names) {
-    const std::optional<bool> answer = opener->open(device);
+    const bool known = std::find(blocked.begin(), blocked.end(), device.name) != blocked.end();
+    const std::optional<bool> answer = known ? std::nullopt : opener->open(device);
     if (!answer) {
       survey.blocking.push_back(device.name);
-      opener = std::make_unique<Opener>(snd_config);
+      if (!known) {
+        blocked.push_back(device.name);
+        opener = std::make_unique<Opener>(snd_config);
+      }
       continue;
     }
     if (device.name == "default" || device.name == "dmix") {
@@ -194,9 +207,15 @@ AlsaSurvey survey_alsa() {
       ++opened;
     }
   }
-  for (const std::string& id : survey.blocking) leave_out(snd_config, id);
+  std::string stays;
+  for (const std::string& id : survey.blocking) {
+    if (!leave_out(snd_config, id)) stays = id;
+  }
   const std::size_t left = names.size() - survey.blocking.size();
-  if (left == 0) {
+  if (!stays.empty()) {
+    survey.reason = "sound device '" + stays +
+                    "' blocks when it is opened, and PortAudio opens every device when it starts";
+  } else if (left == 0) {
     survey.reason = "ALSA finds no sound device: no card, and none in its configuration" +
                     configuration_named();
   } else if (portaudio_defaults == 0 && opened == left) {
