@@ -2,7 +2,7 @@
 // lies in what it records, and how that becomes 4095 converter counts.
 //
 // The stand-in is a module of its own clock, by default the analyzer's
-// 2.4576 MHz, so that frequencies and delays read true with the analyzer's
+// 2.4576 MHz, so that frequencies and times read true with the analyzer's
 // default settings: the excitation is made at the module's rate (clock/40 or
 // clock/1280) and converted to the card's, and the capture is converted back
 // to the module's rate, with libsoxr: its linear-phase filters keep the shape
@@ -21,7 +21,6 @@
 #include <numeric>
 
 #include "simulator/private/audio_module.h"
-#include "simulator/private/bench.h"
 
 namespace simulator {
 
@@ -131,11 +130,11 @@ namespace {
 // The excitation from module sample `from` (on the grid) on, at the card's
 // rate from the card frame of `from`, `frames` long; value(j) is what the
 // module drives for its sample j. A sequence's chips are held for their whole
-// sample, centred on it, as a module's output holds them (a band-limited
-// chip would peak at twice its height between samples); they are made on a
-// grid of an odd multiple of the module's rate, at least four times the card's,
-// and converted from there. An
-// impulse is the one sample, band-limited to the card's band.
+// sample, centred on it, as a module's output holds them (band-limited
+// single values would peak at two or three times their height between
+// samples): they are made at an odd multiple of the module's rate, at least
+// four times the card's, and converted from there. An impulse is the one
+// sample, band-limited to the card's band.
 template <class Value>
 std::vector<float> played_from(const CapturePlan& plan, long from, long frames, Value value) {
   const long samples =
@@ -162,7 +161,8 @@ std::vector<float> card_excitation(const CapturePlan& plan, float level) {
     if (plan.mls) return j >= emit ? chip(j - emit) * level : 0.0f;
     return j == emit ? level : 0.0f;
   });
-  // A band-limited sequence overshoots its chips a little: the card clips.
+  // Band-limited, held chips still overshoot (up to 1.8 times at the high
+  // rate): the card clips.
   for (float& v : played) v = std::clamp(v, -1.0f, 1.0f);
   return played;
 }
