@@ -235,7 +235,7 @@ Decoded<TimeFile> decode_time_text(std::string_view text) {
 }
 
 std::size_t largest_time_text_file() {
-  constexpr std::size_t kOtherLines = 11, kLongestLine = 255 + kLineEnd.size();
+  constexpr std::size_t kOtherLines = 10, kLongestLine = 255 + kLineEnd.size();
   return (kMaxPoints + kOtherLines) * kLongestLine;
 }
 

@@ -19,7 +19,7 @@ std::string encode_time_text(const TimeFile& file);
 // Every number line is checked; a file may end after its samples, after its
 // input code, or after its stamp.
 Decoded<TimeFile> decode_time_text(std::string_view text);
-// The longest text time file taken: 4096 samples and the eleven other lines,
+// The longest text time file taken: 4096 samples and the ten other lines,
 // each of at most a DOS text line (255 characters and CR LF). The program
 // writes at most 80 bytes a line; an edited file may carry more after the
 // number a line is read for.

@@ -219,6 +219,16 @@ TEST(Waterfall, ShortSpanGetsAFractionalTick) {
   EXPECT_EQ(count(r, "busy FFT-ING"), 47);
 }
 
+// Steps whose pixel step divides 140 put the last slice exactly on L': it is
+// drawn (4 steps: p = 35, k = 47, slices at 0, 47, ..., 188 samples).
+TEST(Waterfall, TheSliceOnTheSpanIsDrawn) {
+  for (const auto& [steps, slices] : {std::pair{4, 5}, {10, 11}, {25, 29}}) {
+    const e2e::Run r = run(kProgram87, "AC*TFWS" + std::to_string(steps) + "{Enter}G");
+    ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+    EXPECT_EQ(count(r, "busy FFT-ING"), 1 + slices) << steps << " steps";
+  }
+}
+
 TEST(Waterfall, StepsOutsideTheRangeBeepAndAreRefused) {
   const e2e::Run r = run(kProgram87, "TWS1{Enter}S180{Enter}S9{Enter}S");
   EXPECT_EQ(count(r, "beep"), 2);
