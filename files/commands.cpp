@@ -105,22 +105,6 @@ std::string read_spectrum_file(const std::string& name, SpectrumKind kind) {
   return take_spectrum_file(bytes.value, kind);
 }
 
-ExportSettings export_settings(const ComplexBlock& block) {
-  ExportSettings s;
-  s.lower_edge_hz = display::view.lower_edge_hz;
-  s.upper_edge_hz = display::view.upper_edge_hz;
-  // The block's own bin spacing: the shared frequency step belongs to whichever
-  // block was prepared last, which need not be the one written (an impedance
-  // at the low rate after a high-rate response would get the wrong frequencies).
-  s.step_hz = block.point_count > 0 ? static_cast<real>(wide(block.rate) / wide(block.point_count))
-                                    : settings.frequency_step;
-  s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
-                                                    : wide(settings.frequency_gain);
-  s.phase_delay_ms = settings.phase_delay;
-  s.reference_resistor = settings.reference_resistor;
-  return s;
-}
-
 // --- time files -------------------------------------------------------------------------------
 
 void commit_time_extras(const TimeFile& f) {
@@ -172,6 +156,22 @@ std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind
   commit_spectrum(file.value, kind);
   commit_spectrum_extras(file.value, kind);
   return {};
+}
+
+ExportSettings export_settings(const ComplexBlock& block) {
+  ExportSettings s;
+  s.lower_edge_hz = display::view.lower_edge_hz;
+  s.upper_edge_hz = display::view.upper_edge_hz;
+  // The block's own bin spacing: the shared frequency step belongs to whichever
+  // block was prepared last, which need not be the one written (an impedance
+  // at the low rate after a high-rate response would get the wrong frequencies).
+  s.step_hz = block.point_count > 0 ? static_cast<real>(wide(block.rate) / wide(block.point_count))
+                                    : settings.frequency_step;
+  s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
+                                                    : wide(settings.frequency_gain);
+  s.phase_delay_ms = settings.phase_delay;
+  s.reference_resistor = settings.reference_resistor;
+  return s;
 }
 
 // --- saves

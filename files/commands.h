@@ -11,6 +11,7 @@
 #include "dsp/real.h"
 #include "files/config_file.h"
 #include "files/response_file.h"
+#include "files/text_files.h"
 
 namespace files {
 
@@ -25,6 +26,10 @@ extern DataStamp data_stamp;
 void stamp_acquired();
 
 enum class LoadResult { done, cancelled, missing, failed };
+
+// What the text exports of a block take from the settings: the edges, its
+// own bin step, the level offset, the phase delay and the reference resistor.
+ExportSettings export_settings(const ComplexBlock& block);
 
 // --- saves: after ask_save_name, to names.full_name; false with a notice shown
 bool save_time_compact();

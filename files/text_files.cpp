@@ -241,12 +241,14 @@ std::size_t largest_time_text_file() {
 
 BinRange export_bins(int lower_hz, int upper_hz, real step_hz, int point_count) {
   if (!(step_hz > real(0))) return {};
-  wide step = wide(step_hz);
-  int first = static_cast<int>(to_double(first_bin_rounding(wide(lower_hz) / step + wide(0.5))));
-  int last = static_cast<int>(to_double(trunc(wide(upper_hz) / step)));
-  last = std::min(last, point_count / 2 - 2);
-  if (first > last) return {};
-  return {first, last};
+  const wide step = wide(step_hz);
+  const double first = to_double(first_bin_rounding(wide(lower_hz) / step + wide(0.5)));
+  const double last = to_double(trunc(wide(upper_hz) / step));
+  const int highest = point_count / 2 - 2;
+  // Compared as reals: with a step far below a hertz the edges lie beyond any
+  // bin number an int holds.
+  if (!(first <= last) || first > highest) return {};
+  return {static_cast<int>(first), last < highest ? static_cast<int>(last) : highest};
 }
 
 std::string encode_frd(const ComplexBlock& b, const ExportSettings& s) {
