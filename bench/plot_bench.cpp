@@ -47,7 +47,6 @@ void open_screen() {
   if (screen_open) return;
   screen::graphics_start();
   display::start_display();
-  display::install_marker_hooks();
   screen_open = true;
 }
 

@@ -15,27 +15,26 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dsp/blocks.h"
 #include "platform/graphics.h"
-
-struct ComplexBlock;  // dsp/blocks.h
 
 namespace display {
 
 // What the plot area shows now. The kinds keep their numbers: tables index by them.
 enum class DisplayKind : int {
-  impulse = 1,                // whole record lower, zoom between the markers upper
-  time_and_response = 2,      // time zoom upper, magnitude lower
-  response = 3,               // magnitude lower, phase upper
+  impulse = 1,            // whole record lower, zoom between the markers upper
+  time_and_response = 2,  // time zoom upper, magnitude lower
+  response = 3,           // magnitude lower, phase upper
   waterfall = 4,
-  impedance = 5,              // impedance, one full plot
-  driver_data = 6,            // impedance upper, magnitude lower
-  calibration = 7,            // the calibration curve: magnitude lower, phase upper
-  merge_previews = 8,         // both merge previews
-  merge_and_magnitude = 9,    // merge preview upper, magnitude lower
-  merge_and_phase = 10,       // merge preview upper, phase lower
+  impedance = 5,            // impedance, one full plot
+  driver_data = 6,          // impedance upper, magnitude lower
+  calibration = 7,          // the calibration curve: magnitude lower, phase upper
+  merge_previews = 8,       // both merge previews
+  merge_and_magnitude = 9,  // merge preview upper, magnitude lower
+  merge_and_phase = 10,     // merge preview upper, phase lower
   transfer_product = 11,
   mic_curve = 12,
-  overlay_magnitude = 13,     // overlays of memory traces
+  overlay_magnitude = 13,  // overlays of memory traces
   overlay_phase = 14,
   overlay_impedance = 15,
   overlay_impedance_angle = 16,
@@ -52,12 +51,13 @@ enum class LevelShown { none, time_gain, frequency_gain };
 
 // What each display kind shows and how the rest of the program treats it.
 struct DisplayKindTraits {
-  MarkerSet status_markers;  // the marker pair of the status line
-  LevelShown level;          // the level of the status line
-  MarkerSet marker_keys;     // what F5, F6 and the cursor keys move
-  console::PlotClicks clicks;   // the status-line marker zones, the strip, the plot area
+  MarkerSet status_markers;        // the marker pair of the status line
+  LevelShown level;                // the level of the status line
+  MarkerSet marker_keys;           // what F5, F6 and the cursor keys move
+  console::PlotClicks clicks;      // the status-line marker zones, the strip, the plot area
   bool freq_markers_after_redraw;  // redraw_display ends with the frequency markers
   bool one_full_plot;              // lower marker flags may sit anywhere
+  bool is_overlay;                 // memory traces of one kind (13 to 17)
   DrawHook redraw;                 // what redraw_display draws (nothing when empty)
   DrawHook fit;                    // pulls the markers into what its plots span (see fit_markers)
 };
@@ -94,23 +94,21 @@ struct DisplaySettings {
   std::uint16_t impedance_marker2 = 120;
   std::uint16_t lower_edge_hz = 20;  // frequency axis
   std::uint16_t upper_edge_hz = 20000;
-  double log_span = 6.907755278982137;  // ln(upper / lower), set with every frequency frame
+  double log_span = 6.907755278982137;  // ln(upper / lower), set with the edges
   std::int16_t db_per_division = 5;
   std::uint16_t ohms_per_division = 10;
-  int reference_label = 0;       // top level label; the SPL reference while an SPL plot is drawn
-  bool mic_curve_shown = false;  // the microphone curve is being drawn (no SPL scaling)
-  bool cal_curve_shown = false;  // the calibration curve is being drawn
-  bool redraw_frame = true;      // false while later traces of an overlay are drawn
-  bool impulse_redraw_pending = false;  // set by 2:SIZE; the next time markers redraw first
-  std::string title;                    // up to 77 characters
+  std::string title;  // up to 77 characters
   bool title_shown = false;
-  std::int16_t lowest_plotted_bin = 1;  // of the last frequency plot (stored in the configuration)
+  // The bins of the response the display last fitted its markers to (stored
+  // in the configuration).
+  std::int16_t lowest_plotted_bin = 1;
   std::int16_t highest_plotted_bin = 255;
   std::string data_name = "noname";     // "-----" after an acquisition
   platform::Palette initial_palette{};  // as the graphics start-up left it
   platform::Palette reset_palette{};    // the defaults, applied by the colour menu's Reset
   platform::Palette current_palette{};  // the user's colours (stored in the configuration)
   int background_slot = 1;
+  bool operator==(const DisplaySettings&) const = default;
 };
 extern DisplaySettings view;
 
@@ -127,10 +125,7 @@ struct OverlayState {
   bool symbols = true;
   int symbol_spacing = 125;
   bool legends = true;
-  bool active = false;   // an overlay is being drawn
-  int trace_count = 0;   // traces to draw
-  int trace_index = 0;   // counted from 0: the stacking position of the trace being drawn
-  int trace_number = 1;  // 1 the data in memory, 2..5 traces from files
+  bool operator==(const OverlayState&) const = default;
 };
 extern OverlayState overlay;
 
@@ -161,36 +156,14 @@ void set_palette_slot(int slot, int ega_colour);  // 0..63, into the current pal
 void set_background_slot(int slot);               // 0..15
 void reset_palette();          // Reset: the default colours and background slot 1
 void apply_current_palette();  // after the configuration file set the colours
-// SPL scaling: frequency input code 4 and the SPL switch on (settings), not the
-// microphone curve.
+// SPL scaling: frequency input code 4 and the SPL switch on (settings). The
+// microphone curve is never drawn with it.
 bool spl_scaling_active();
 
 // --- redraw of the current display kind ---------------------------------------------
-// The kind's traits say what is drawn; the waterfall is never redrawn.
+// The kind's traits say what is drawn; the waterfall is never redrawn. Drawing
+// only reads: the commands that choose a display set the kind first.
 void redraw_display();
-
-// Markers and readouts are drawn by the marker code; the plots call these.
-// The marker code itself skips what the calibration and microphone curves do
-// not show (view.cal_curve_shown, view.mic_curve_shown).
-struct MarkerHooks {
-  DrawHook draw_time_markers = nullptr;  // strip, triangles and flags of the impulse display
-  DrawHook time_readout = nullptr;       // readout line of the impulse display
-  DrawHook draw_freq_markers = nullptr;  // frequency markers after a frequency redraw
-  DrawHook freq_readout = nullptr;       // readout line of the magnitude displays
-  DrawHook draw_impedance_markers = nullptr;
-  DrawHook impedance_readout = nullptr;  // readout line of the impedance display
-};
-extern MarkerHooks marker_hooks;
-
-// The overlay drawing of memory traces fills these; the plots and the
-// Ovrlay menu call them (nothing happens while they are empty).
-struct OverlayHooks {
-  void (*draw_overlay)(int type, bool magnitude) = nullptr;  // Go
-  void (*show_trace_list)(int type) = nullptr;               // the panel of traces
-  void (*select_trace_file)(int n, int type) = nullptr;      // asks for the file of trace n
-  void (*draw_symbol)(int x) = nullptr;                      // the current trace's symbol, if due
-};
-extern OverlayHooks overlay_hooks;
 
 // Every acquired record: the data in memory has the acquired name.
 void name_acquired_data();
@@ -200,8 +173,60 @@ void marker_key(bool first_marker);
 // The strip position of a marker handle of the current display kind, -1 when
 // the kind has no markers (the strip clicks of the menu line use it).
 int marker_handle_x(bool first_marker);
-// Points the plots' marker hooks at the marker code.
-void install_marker_hooks();
+
+// --- what a plot draws ------------------------------------------------------------------
+// A time record and its markers: the data in memory, or an overlay trace.
+struct TimeTrace {
+  const TimeBlock& block;
+  int marker1, marker2;  // the stretch drawn in the trace colour
+  bool calibrated;       // the logo box's mark
+  bool mic_corrected;
+};
+// A response and the settings it was made with.
+struct ResponseTrace {
+  const ComplexBlock& block;
+  double gain_db;       // the frequency gain added to its levels
+  double delay_ms;      // the phase delay taken out of its phase
+  int gate_length;      // its curves start at bin N div gate length
+  double gate_start_s;  // where its gate started (the offset box)
+  bool mic_corrected;   // the logo box says "m" rather than "c"
+};
+// An impedance (the ratio to the reference resistor) and that resistor.
+struct ImpedanceTrace {
+  const ComplexBlock& block;
+  double reference_ohms;
+};
+// The data in memory, with the settings they were measured with.
+TimeTrace memory_time_trace();
+ResponseTrace memory_response();
+ResponseTrace response_of(const ComplexBlock& block);  // another block, the same settings
+ImpedanceTrace memory_impedance();
+
+// Which curve a frequency display shows. The calibration and microphone
+// curves are drawn and read unsmoothed, with no boxes, no delay and no
+// markers; the microphone curve also without SPL scaling and readout.
+enum class CurveKind { measured, calibration, mic };
+
+// An overlay's symbols along one trace's curve (see draw_symbol).
+struct TraceSymbols {
+  int trace = 1;
+  int placed = 0;  // symbols since the trace or legend entry began
+};
+
+// How one curve is drawn: alone in a display, or as a trace of an overlay
+// (its own colour throughout, symbols, no readouts; the band's frame comes
+// with the first trace only, and time traces are stacked).
+struct CurveStyle {
+  int trace = 1;  // 1 the data in memory, 2..5 traces from files: colour and symbol
+  bool overlay = false;
+  bool frame = true;                // the band's frame, logo and boxes first
+  bool curve = true;                // false: the frame alone (a hidden memory trace)
+  TraceSymbols* symbols = nullptr;  // symbols along the curve
+  int stack_count = 0;              // time overlays: the traces shown,
+  int stack_index = 0;              // and this one's place, from 0
+};
+// What an impedance band shows: both, or in overlays one of them.
+enum class ImpedanceParts { both, magnitude, phase };
 
 // --- plot frames and axes ------------------------------------------------------------
 inline constexpr int kAxisPixels = 627;
@@ -214,24 +239,36 @@ inline int round_pixel(double v) {
   if (v < -kFarPixel) return -kFarPixel;
   return static_cast<int>(std::lround(v));
 }
-int normalise_freq_range();  // returns the decade step of the lower edge
+// The frequency axis: the edges as typed, made a decade step wide at least and
+// cut to their first digit, and the log span from them; the frames and curves
+// only read them. Returns the decade step of the lower edge.
+int normalise_freq_range();
+void set_frequency_edges(int lower_hz, int upper_hz);  // then normalised
+int lower_edge_step();  // the decade step of the (normalised) lower edge
 int freq_x(double f_hz);
 void set_band_viewport(int c, int h);
 void draw_freq_grid(int h, int step, bool waterfall);
-void draw_level_frame(int c, int h);
+// The top line is labelled reference_db: the SPL reference under SPL scaling, else 0.
+void draw_level_frame(int c, int h, int reference_db = 0);
 void draw_phase_frame(int c, int h);
-void draw_impedance_frame(int c, int h);
-void draw_time_frame(int c, int h);
+void draw_impedance_frame(int c, int h, ImpedanceParts parts = ImpedanceParts::both);
+void draw_time_frame(int c, int h, bool fill = true);
 void draw_logo_box(int top, bool calibrated, bool mic_corrected);
 
 // --- the time-response plot ------------------------------------------------------------
-void draw_time_trace(int c, int h, int first, int last, double gain);
-void draw_impulse_display();
+// Samples first..last of the trace's record in the band (c, h), gain linear.
+void draw_time_trace(const TimeTrace& trace, int c, int h, int first, int last, double gain,
+                     const CurveStyle& style = {});
+void draw_impulse_display();  // display kind 1
+// 2:SIZE changed the record size: the next drawing of the time markers redraws
+// the impulse display first.
+void impulse_display_outdated();
+bool impulse_redraw_pending();
 // The marker strip under the plots (1..639 x 323..330), emptied.
 void clear_marker_strip();
 // The screen of an acquisition: before the first record, and the time view.
 void prepare_collect_screen();
-void show_time_view();
+void show_time_view();  // display kind 1
 void draw_trigger_gauge();
 
 // --- frequency-response and impedance plots ----------------------------------------
@@ -239,21 +276,29 @@ void draw_trigger_gauge();
 // gate length) to the last one below both the upper edge and rate / 2.92
 // (fit_markers pulls the markers of a kind into that span).
 inline constexpr double kUsableTopDivisor = 2.92;
-// Level curve of a complex block in the band (c, h), gain in dB; under SPL
-// scaling the top grid line stands for the SPL reference.
-void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db);
+// Level curve in the band (c, h); under SPL scaling the top grid line stands
+// for the SPL reference. Alone in a display it ends with the readouts and markers.
+void plot_magnitude(const ResponseTrace& trace, int c, int h, CurveKind kind = CurveKind::measured,
+                    const CurveStyle& style = {});
 // The last bin a curve of this block reaches: the bin nearest the upper edge
 // or rate / 2.92, whichever is lower (1 for a block that cannot be drawn).
 int highest_plotted_bin(const ComplexBlock& block);
-// Phase curve with a pure delay of delay_ms removed (none for the cal and mic curves).
-void plot_phase(ComplexBlock& block, int c, int h, double delay_ms);
-// Level curve in a fixed palette slot: no SPL, no frame, no symbols.
-void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int slot);
+// Phase curve with the trace's delay taken out (none for the cal and mic curves).
+void plot_phase(const ResponseTrace& trace, int c, int h, CurveKind kind = CurveKind::measured,
+                const CurveStyle& style = {});
+// Level curve of a block with the measured gate, in a fixed palette slot: no
+// SPL, no frame, no symbols; it ends with the block's readouts.
+void plot_magnitude_in(const ComplexBlock& block, int c, int h, double gain_db, int slot);
 // Impedance magnitude (0 at the bottom, 4 ohm divisions at the top) and phase in one band.
-void plot_impedance(ComplexBlock& block, int c, int h);
+void plot_impedance(const ImpedanceTrace& trace, int c, int h,
+                    ImpedanceParts parts = ImpedanceParts::both, const CurveStyle& style = {});
 // Magnitude lower and phase upper: display kind 3 for the frequency block, the
 // calibration curve (kind 7) for the cal block.
-void show_response(ComplexBlock& block);
+void show_response(const ComplexBlock& block);
+void draw_response(const ComplexBlock& block);  // the same without choosing the kind
+// The response in memory drawn with other settings (the delay the acoustic
+// distance shows it without): display kind 3.
+void show_response(const ResponseTrace& trace);
 void show_cal_curve();          // display kind 7
 void show_time_and_response();  // display kind 2: time zoom upper, magnitude lower
 void show_driver_data();        // display kind 6: impedance upper, magnitude lower
@@ -270,24 +315,37 @@ void show_merge_preview(bool paste, bool magnitude);
 // Fix after the user agreed: the fixed magnitude upper, the crossover moved
 // for a paste, the merged phase lower; kind 8.
 void show_merge_fix(bool paste);
-void redraw_merge_previews();  // display kind 8: the merge view shown last
 
 // --- overlays of memory traces -------------------------------------------------------
-// Reads trace n's file (2..5) into the working block of the overlay's kind and
-// its title into `legend`; false, after saying why, when it cannot be read.
-using TraceLoader = bool (*)(int n, std::string& legend);
-// Go: the traces of one kind (1 time, 2 frequency, 3 impedance) in one band;
-// the data in memory and the settings are as before afterwards. Kinds 13..17.
-void draw_overlay(int type, bool magnitude, TraceLoader load);
+// An overlay trace read from its file: the record or spectrum of the
+// overlay's type, the settings it is drawn with, and its title for the legend.
+struct LoadedTrace {
+  TimeBlock time;
+  int marker1 = 1, marker2 = 512;
+  real time_gain = 1;
+  ComplexBlock spectrum;  // the response's magnitude cache is rebuilt by the overlay
+  real frequency_gain = 0;
+  real phase_delay = 0;
+  int gate_length = 0;
+  real reference_resistor = 10;
+  std::string title;
+};
+// What the files above fill in: reads trace n's file (2..5, named in
+// overlay.file_name) of the overlay's type into `trace`; false, after saying
+// why when the file is damaged, when it cannot be read. The data in memory
+// are not touched.
+struct OverlayHooks {
+  bool (*load_trace)(int n, int type, LoadedTrace& trace) = nullptr;
+};
+extern OverlayHooks overlay_hooks;
+// Go: the traces of one kind (1 time, 2 frequency, 3 impedance) in one band,
+// display kinds 13..17. draw_overlay only draws (it is the redraw of those kinds).
+void show_overlay(int type, bool magnitude);
+void draw_overlay(int type, bool magnitude);
 void show_trace_list(int type);
-// The current trace's symbol at the current point when it is due at x; the
-// count of symbols placed starts again with every trace and legend entry.
-void draw_symbol(int x);
-void start_trace_symbols();
-// Display kinds 13 to 17: the overlay the kind names, whatever the menu chose since.
-void redraw_overlay();
-void install_overlay_hooks();
-
+// The trace's symbol at the current point when it is due at x; a trace and a
+// legend entry each start with a fresh TraceSymbols.
+void draw_symbol(TraceSymbols& symbols, int x);
 // --- waterfall ---------------------------------------------------------------------------
 // The waterfall of Transform, Waterfal, Go (display kind 4): false when Esc,
 // "*", "" or a click stopped it, in which case the frequency block and the

@@ -1,5 +1,6 @@
 // Plot frames: the bands, the logarithmic frequency axis, the level, phase
 // and impedance scales, and the logo box in the corner of every plot.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -97,6 +98,16 @@ int normalise_freq_range() {
   return step;
 }
 
+void set_frequency_edges(int lower_hz, int upper_hz) {
+  view.lower_edge_hz = static_cast<std::uint16_t>(std::clamp(lower_hz, 0, 65535));
+  view.upper_edge_hz = static_cast<std::uint16_t>(std::clamp(upper_hz, 0, 65535));
+  normalise_freq_range();
+}
+
+int lower_edge_step() {
+  return view.lower_edge_hz < 2 ? 1 : decade_of(view.lower_edge_hz);
+}
+
 int freq_x(double f_hz) {
   if (!(f_hz > 0) || view.lower_edge_hz == 0 || view.log_span == 0) return -kFarPixel;
   using std::log;
@@ -131,12 +142,10 @@ void draw_freq_grid(int h, int step, bool waterfall) {
   }
 }
 
-void draw_level_frame(int c, int h) {
-  const int step = normalise_freq_range();
+void draw_level_frame(int c, int h, int reference) {
   begin_band(c, h, h);
-  draw_freq_grid(h, step, false);
+  draw_freq_grid(h, lower_edge_step(), false);
   draw_level_lines(h);
-  const int reference = view.reference_label;
   std::string top = screen::format_int(reference, 3) + "dB";
   if (reference > 0) top += " SPL";
   platform::out_text_xy(2, grid_row(1, h) + 1, top);
@@ -148,21 +157,18 @@ void draw_level_frame(int c, int h) {
 }
 
 void draw_phase_frame(int c, int h) {
-  const int step = normalise_freq_range();
   begin_band(c, h, h);
-  draw_freq_grid(h, step, false);
+  draw_freq_grid(h, lower_edge_step(), false);
   draw_level_lines(h);
   draw_phase_labels(h, 0);
   end_band();
 }
 
-void draw_impedance_frame(int c, int h) {
-  const int step = normalise_freq_range();
+void draw_impedance_frame(int c, int h, ImpedanceParts parts) {
   begin_band(c, h, h - 1);
-  draw_freq_grid(h, step, false);
+  draw_freq_grid(h, lower_edge_step(), false);
   draw_level_lines(h);
-  const bool impedance_overlay = overlay.active && overlay.type == kOverlayImpedance;
-  if (!impedance_overlay || overlay.magnitude) {
+  if (parts != ImpedanceParts::phase) {
     const std::int32_t ohms = view.ohms_per_division;
     const int width = 3 * ohms >= 1000 && 3 * ohms <= 9999 ? 4 : 5;
     for (int i = 1; i <= 3; ++i) {
@@ -170,14 +176,14 @@ void draw_impedance_frame(int c, int h) {
                             screen::format_int((4 - i) * ohms, width) + ohm_glyph());
     }
   }
-  if (!impedance_overlay || !overlay.magnitude) draw_phase_labels(h, 584);
+  if (parts != ImpedanceParts::magnitude) draw_phase_labels(h, 584);
   end_band();
 }
 
-void draw_time_frame(int c, int h) {
+void draw_time_frame(int c, int h, bool fill) {
   screen::remove_marker_flags();
   set_band_viewport(c, h);
-  if (view.redraw_frame) screen::clear_region(kPlotFillSlot);
+  if (fill) screen::clear_region(kPlotFillSlot);
   screen::set_draw_colour(kGridSlot);
   platform::set_line_style(platform::solid_line);
   platform::rectangle(0, 0, kAxisPixels - 1, h);

@@ -1,6 +1,8 @@
 // Everything with frequency on its horizontal axis: magnitude and phase of a
 // complex block, impedance, the calibration curve, the transfer product and
 // the microphone curve, with the small boxes that say how a curve was made.
+// The curves draw the traces they are given and change nothing; the show
+// commands choose the display kind before they draw.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +10,8 @@
 
 #include "display/display.h"
 #include "display/private/annotations.h"
+#include "display/private/kind_draws.h"
+#include "display/private/marker_entry.h"
 #include "display/private/marker_fit.h"
 #include "display/private/plot_area.h"
 #include "dsp/dsp.h"
@@ -15,8 +19,6 @@
 #include "screen/screen.h"
 
 namespace display {
-
-OverlayHooks overlay_hooks;
 
 namespace {
 
@@ -59,14 +61,36 @@ int highest_plotted_bin(const ComplexBlock& block) {
   return plot_span(block, 1, span) ? std::max(span.last, 1) : 1;
 }
 
+TimeTrace memory_time_trace() {
+  return {time_block, settings.marker1, settings.marker2, settings.time_calibrated != 0,
+          settings.time_input_code == input_mic_corrected};
+}
+
+ResponseTrace response_of(const ComplexBlock& block) {
+  return {block,
+          to_double(settings.frequency_gain),
+          to_double(settings.phase_delay),
+          settings.gate_length,
+          to_double(settings.gate_start_time),
+          settings.frequency_input_code == input_mic_corrected};
+}
+
+ResponseTrace memory_response() {
+  return response_of(frequency_block);
+}
+
+ImpedanceTrace memory_impedance() {
+  return {impedance_block, to_double(settings.reference_resistor)};
+}
+
 namespace {
 
-// How a curve is drawn. A measured curve follows the settings' gate (one
-// longer than the block is cut to it when the markers are fitted) and their
-// smoothing; the calibration and microphone curves bring a gate of their own
-// and are drawn unsmoothed.
+// How a curve is drawn. A measured curve follows its gate (one longer than
+// the block is cut to it when the markers are fitted) and the smoothing; the
+// calibration and microphone curves bring a gate of their own and are drawn
+// unsmoothed.
 struct CurveOptions {
-  int gate_length = settings.gate_length;
+  int gate_length = 0;
   bool measured = true;
 };
 
@@ -77,12 +101,28 @@ int first_gated_bin(int n, const CurveOptions& curve) {
   return std::max(n / curve.gate_length, 1);
 }
 
+CurveOptions measured_curve() {
+  return {settings.gate_length, true};
+}
+
 // The calibration curve is the whole cal block; the microphone curve is the
 // table drawn as a high-rate response of 4096 points. Both are unsmoothed.
 CurveOptions cal_curve_options(const ComplexBlock& cal) {
   return {std::max(cal.point_count - 1, 1), false};
 }
 constexpr CurveOptions kMicCurveOptions{kMaxPoints, false};
+
+CurveOptions curve_options(const ResponseTrace& trace, CurveKind kind) {
+  switch (kind) {
+    case CurveKind::calibration:
+      return cal_curve_options(trace.block);
+    case CurveKind::mic:
+      return kMicCurveOptions;
+    case CurveKind::measured:
+      break;
+  }
+  return {trace.gate_length, true};
+}
 
 void limit_gate_length(int n, const CurveOptions& curve) {
   if (curve.measured && settings.gate_length > n)
@@ -98,10 +138,6 @@ void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
 void clamp_frequency_markers(const PlotSpan& span) {
   clamp_marker(view.frequency_marker1, span.first, span.last);
   clamp_marker(view.frequency_marker2, span.first, span.last);
-}
-
-bool overlay_symbols_on() {
-  return overlay.active && overlay.symbols;
 }
 
 wide bin_frequency(const PlotSpan& span, int k) {
@@ -122,14 +158,12 @@ void annotation_box(int x1, int y1, int x2, int y2) {
 }
 
 // Where the gate starts and which delay the phase is shown without.
-void draw_offset_box(int t) {
+void draw_offset_box(int t, const ResponseTrace& trace) {
   using std::fabs;
-  const double start_s = to_double(settings.gate_start_time);
-  const double delay_ms = to_double(settings.phase_delay);
-  if (!(fabs(start_s) > 1e-6) && !(fabs(delay_ms) > 0.001)) return;
+  if (!(fabs(trace.gate_start_s) > 1e-6) && !(fabs(trace.delay_ms) > 0.001)) return;
   annotation_box(12, t + 2, 112, t + 20);
-  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(start_s * 1000, 5) + "ms");
-  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(delay_ms, 5) + "ms");
+  platform::out_text_xy(2, 2, "OFFS=" + screen::format_real(trace.gate_start_s * 1000, 5) + "ms");
+  platform::out_text_xy(2, 11, "COMP=" + screen::format_real(trace.delay_ms, 5) + "ms");
   screen::set_draw_colour(kTextSlot);
 }
 
@@ -142,7 +176,7 @@ void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curv
     annotation_box(12, t + 2, 54, t + 11);
     platform::out_text_xy(2, 2, s < 10 ? "sm/" + screen::format_int(s, 1) : std::string("sm/12"));
   }
-  if (curve.measured && !overlay.active && wide(block.rate) > wide(0)) {
+  if (curve.measured && wide(block.rate) > wide(0)) {
     annotation_box(12, t + 12, 78, t + 21);
     const wide gate_ms = wide(curve.gate_length) / wide(block.rate) * wide(1000);
     platform::out_text_xy(2, 2, "T=" + screen::format_real(to_double(gate_ms), 4) + "ms");
@@ -154,19 +188,10 @@ void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curv
 
 // The boxes of a measured curve (the transfer product, the waterfall).
 void draw_annotation_boxes(int t, const ComplexBlock& block) {
-  draw_curve_boxes(t, block, CurveOptions{});
+  draw_curve_boxes(t, block, measured_curve());
 }
 
 namespace {
-
-void draw_frame_logo(int c, int h, const ComplexBlock& block) {
-  draw_logo_box(c - h / 2, block.calibrated != 0,
-                settings.frequency_input_code == input_mic_corrected);
-}
-
-void call(DrawHook hook) {
-  if (hook != nullptr) hook();
-}
 
 void clear_gauge_strip() {
   platform::set_viewport(2, 183, 6, 323);
@@ -181,7 +206,7 @@ void plot_area_text(int x, int y, std::string_view text) {
 
 // The level curve itself: bins first..last of the span in the band's viewport.
 void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wide gain, bool spl,
-                      bool symbols, bool smoothed) {
+                      TraceSymbols* symbols, bool smoothed) {
   CurvePen pen{symbols};
   const wide spl_shift =
       wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
@@ -219,126 +244,111 @@ int phase_y(int h, wide phase_deg) {
 
 namespace {
 
-// The bins a magnitude or phase curve of the frequency data covers, kept for
-// the markers and the configuration; the pen is set for the curve.
+// The bins a magnitude or phase curve covers; the pen is set for the curve.
 bool begin_frequency_curve(const ComplexBlock& block, int c, int h, const CurveOptions& curve,
-                           PlotSpan& span) {
+                           const CurveStyle& style, PlotSpan& span) {
   if (!plot_span(block, first_gated_bin(block.point_count, curve), span)) return false;
   set_band_viewport(c, h);
-  screen::set_draw_colour(trace_colour(overlay.trace_number));
-  view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
-  view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
+  screen::set_draw_colour(trace_colour(style.trace));
   return true;
 }
 
-void plot_magnitude_curve(ComplexBlock& block, int c, int h, double gain_db,
-                          const CurveOptions& curve) {
-  show_busy("PLOTTING");
-  const bool spl = spl_scaling_active();
-  if (spl) view.reference_label = settings.spl_reference;
-  if (view.redraw_frame) {
-    draw_level_frame(c, h);
-    draw_frame_logo(c, h, block);
-    draw_curve_boxes(c - h / 2, block, curve);
-  }
-  PlotSpan span;
-  if (begin_frequency_curve(block, c, h, curve, span)) {
-    draw_level_curve(block, span, h, wide(gain_db), spl, overlay_symbols_on(), curve.measured);
-  }
-  screen::set_draw_colour(kTextSlot);
-  if (!overlay.active) {
-    call(marker_hooks.freq_readout);
-    call(marker_hooks.draw_freq_markers);
-  } else {
-    display_kind = DisplayKind::overlay_magnitude;
-  }
-  view.reference_label = 0;
-}
-
-void plot_phase_curve(ComplexBlock& block, int c, int h, double delay_ms,
-                      const CurveOptions& curve) {
-  show_busy("PLOTTING");
-  if (view.redraw_frame) {
-    draw_phase_frame(c, h);
-    draw_frame_logo(c, h, block);
-  }
-  if (view.mic_curve_shown || view.cal_curve_shown) {
-    delay_ms = 0;
-  } else if (!overlay.active) {
-    draw_offset_box(c - h / 2);
-  }
-  PlotSpan span;
-  if (begin_frequency_curve(block, c, h, curve, span)) {
-    CurvePen pen{overlay_symbols_on()};
-    const wide delay = wide(delay_ms);
-    for (int k = span.first + 1; k <= span.last; ++k) {
-      const wide f = bin_frequency(span, k);
-      // The microphone curve's phase is the table's own, at the table's spacing.
-      const WideComplex value =
-          view.mic_curve_shown && k <= 2048 ? widen(mic_table.entry[k]) : widen(block.bin[k]);
-      const wide phi = phase_degrees(value, f, view.mic_curve_shown ? wide(0) : delay);
-      pen.to(freq_x(to_double(f)), phase_y(h, phi));
-    }
-  }
-  screen::set_draw_colour(kTextSlot);
-  if (!view.redraw_frame) display_kind = DisplayKind::overlay_phase;
+void draw_frame_logo(int c, int h, const ResponseTrace& trace) {
+  draw_logo_box(c - h / 2, trace.block.calibrated != 0, trace.mic_corrected);
 }
 
 }  // namespace
 
-void plot_magnitude(ComplexBlock& block, int c, int h, double gain_db) {
-  plot_magnitude_curve(block, c, h, gain_db, CurveOptions{});
+void plot_magnitude(const ResponseTrace& trace, int c, int h, CurveKind kind,
+                    const CurveStyle& style) {
+  show_busy("PLOTTING");
+  const bool spl = kind != CurveKind::mic && spl_scaling_active();
+  const CurveOptions curve = curve_options(trace, kind);
+  if (style.frame) {
+    draw_level_frame(c, h, spl ? settings.spl_reference : 0);
+    draw_frame_logo(c, h, trace);
+    draw_curve_boxes(c - h / 2, trace.block, curve);
+  }
+  PlotSpan span;
+  if (begin_frequency_curve(trace.block, c, h, curve, style, span)) {
+    draw_level_curve(trace.block, span, h, wide(trace.gain_db), spl, style.symbols, curve.measured);
+  }
+  screen::set_draw_colour(kTextSlot);
+  if (style.overlay) return;
+  // The readout line tells the response in memory at its markers, whichever
+  // curve of it is shown.
+  freq_readout(frequency_block, kind);
+  if (kind == CurveKind::measured) draw_freq_markers();
 }
 
-void plot_phase(ComplexBlock& block, int c, int h, double delay_ms) {
-  plot_phase_curve(block, c, h, delay_ms, CurveOptions{});
+void plot_phase(const ResponseTrace& trace, int c, int h, CurveKind kind, const CurveStyle& style) {
+  show_busy("PLOTTING");
+  if (style.frame) {
+    draw_phase_frame(c, h);
+    draw_frame_logo(c, h, trace);
+  }
+  const bool measured = kind == CurveKind::measured;
+  if (measured && !style.overlay) draw_offset_box(c - h / 2, trace);
+  const CurveOptions curve = curve_options(trace, kind);
+  PlotSpan span;
+  if (begin_frequency_curve(trace.block, c, h, curve, style, span)) {
+    CurvePen pen{style.symbols};
+    const wide delay = measured ? wide(trace.delay_ms) : wide(0);
+    for (int k = span.first + 1; k <= span.last; ++k) {
+      const wide f = bin_frequency(span, k);
+      const wide phi = phase_degrees(widen(trace.block.bin[k]), f, delay);
+      pen.to(freq_x(to_double(f)), phase_y(h, phi));
+    }
+  }
+  screen::set_draw_colour(kTextSlot);
 }
 
-void plot_magnitude_in(ComplexBlock& block, int c, int h, double gain_db, int slot) {
+void plot_magnitude_in(const ComplexBlock& block, int c, int h, double gain_db, int slot) {
   show_busy("PLOTTING");
   PlotSpan span;
-  const CurveOptions curve;
+  const CurveOptions curve = measured_curve();
   if (plot_span(block, first_gated_bin(block.point_count, curve), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(slot);
-    draw_level_curve(block, span, h, wide(gain_db), false, false, curve.measured);
+    draw_level_curve(block, span, h, wide(gain_db), false, nullptr, curve.measured);
   }
   screen::set_draw_colour(kTextSlot);
-  call(marker_hooks.freq_readout);
+  freq_readout(block, CurveKind::measured);
 }
 
-void plot_impedance(ComplexBlock& block, int c, int h) {
+void plot_impedance(const ImpedanceTrace& trace, int c, int h, ImpedanceParts parts,
+                    const CurveStyle& style) {
   using std::sqrt;
   show_busy("PLOTTING");
-  if (view.redraw_frame) {
-    draw_impedance_frame(c, h);
+  if (style.frame) {
+    draw_impedance_frame(c, h, parts);
     draw_logo_box(c - h / 2, true, false);
   }
   PlotSpan span;
-  const bool impedance_overlay = overlay.active && overlay.type == kOverlayImpedance;
+  const ComplexBlock& block = trace.block;
   if (plot_span(block, 2, span)) {
     set_band_viewport(c, h);
-    screen::set_draw_colour(trace_colour(overlay.trace_number));
+    screen::set_draw_colour(trace_colour(style.trace));
     const wide lower_edge = wide(view.lower_edge_hz);
     const wide full_scale = wide(4) * wide(view.ohms_per_division);
-    if (!impedance_overlay || overlay.magnitude) {
-      CurvePen pen{overlay_symbols_on()};
+    if (parts != ImpedanceParts::phase) {
+      CurvePen pen{style.symbols};
       for (int k = 2; k <= span.last; ++k) {
         const wide f = bin_frequency(span, k);
         if (!(f > lower_edge)) continue;
         const WideComplex z = widen(block.bin[k]);
         const wide p = z.re * z.re + z.im * z.im;
-        const wide ohms = p == wide(0) ? wide(0) : sqrt(p) * wide(settings.reference_resistor);
+        const wide ohms = p == wide(0) ? wide(0) : sqrt(p) * wide(trace.reference_ohms);
         pen.to(freq_x(to_double(f)),
                round_pixel(to_double(wide(h) * (wide(1) - ohms / full_scale))));
       }
     }
-    if (!impedance_overlay || !overlay.magnitude) {
+    if (parts != ImpedanceParts::magnitude) {
       // Solid one bin in eight: a dashed look that tells the phase from the magnitude.
-      CurvePen pen{overlay_symbols_on()};
+      CurvePen pen{style.symbols};
       for (int k = 2; k <= span.last; ++k) {
         const wide f = bin_frequency(span, k);
-        if (!overlay.active && f > lower_edge) {
+        if (!style.overlay && f > lower_edge) {
           platform::set_line_style(k % 8 == 1 ? platform::solid_line : platform::dotted_line);
         }
         const wide phi = phase_degrees(widen(block.bin[k]), f, wide(0));
@@ -348,97 +358,130 @@ void plot_impedance(ComplexBlock& block, int c, int h) {
   }
   platform::set_line_style(platform::solid_line);
   screen::set_draw_colour(kTextSlot);
-  if (overlay.active)
-    display_kind = overlay.magnitude ? DisplayKind::overlay_impedance
-                                     : DisplayKind::overlay_impedance_angle;
 }
 
 // --- the displays -------------------------------------------------------------------------
 
-void show_response(ComplexBlock& block) {
-  const bool cal_curve = &block == &cal_block;
+namespace {
+
+void draw_response(const ResponseTrace& trace, CurveKind kind) {
+  const bool cal_curve = kind == CurveKind::calibration;
   if (cal_curve ? !settings.cal_present : !settings.frequency_data_present) return;
-  // The calibration curve is the whole cal block, unsmoothed.
-  CurveOptions curve;
+  clear_plot_area();
+  plot_magnitude(trace, kLowerCentre, kBandHeight, kind);
+  plot_phase(trace, kUpperCentre, kBandHeight, kind);
   if (cal_curve) {
-    view.cal_curve_shown = true;
-    curve = cal_curve_options(block);
+    plot_area_text(151, 20, "           current CAL curve");
+  } else {
+    draw_freq_markers();
   }
-  if (view.redraw_frame) clear_plot_area();
-  plot_magnitude_curve(block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain), curve);
-  if (!cal_curve) {
-    display_kind = DisplayKind::response;
-    call(marker_hooks.freq_readout);
-  }
-  plot_phase_curve(block, kUpperCentre, kBandHeight, to_double(settings.phase_delay), curve);
-  if (cal_curve) plot_area_text(151, 20, "           current CAL curve");
-  call(marker_hooks.draw_freq_markers);
   clear_gauge_strip();
-  view.cal_curve_shown = false;
 }
 
-void show_cal_curve() {
-  show_response(cal_block);
+}  // namespace
+
+void draw_response(const ComplexBlock& block) {
+  draw_response(response_of(block),
+                &block == &cal_block ? CurveKind::calibration : CurveKind::measured);
+}
+
+void show_response(const ComplexBlock& block) {
+  if (&block == &cal_block) return show_cal_curve();
+  show_response(response_of(block));
+}
+
+void show_response(const ResponseTrace& trace) {
+  if (!settings.frequency_data_present) return;
+  display_kind = DisplayKind::response;
+  draw_response(trace, CurveKind::measured);
+}
+
+void draw_cal_curve() {
+  draw_response(cal_block);
   clear_marker_strip();
 }
 
-void show_time_and_response() {
+void show_cal_curve() {
+  if (!settings.cal_present) return;
+  display_kind = DisplayKind::calibration;
+  draw_cal_curve();
+}
+
+void draw_time_and_response() {
   clear_plot_area();
-  draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
-                  to_double(settings.time_gain));
-  plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
+  draw_time_trace(memory_time_trace(), kUpperCentre, kBandHeight, settings.marker1,
+                  settings.marker2, to_double(settings.time_gain));
+  plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
+  draw_freq_markers();
+  clear_gauge_strip();
+}
+
+void show_time_and_response() {
   display_kind = DisplayKind::time_and_response;
-  call(marker_hooks.draw_freq_markers);
+  draw_time_and_response();
+}
+
+void draw_driver_data() {
+  clear_plot_area();
+  plot_impedance(memory_impedance(), kUpperCentre, kBandHeight);
+  plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
+  draw_freq_markers();
   clear_gauge_strip();
 }
 
 void show_driver_data() {
-  clear_plot_area();
-  plot_impedance(impedance_block, kUpperCentre, kBandHeight);
-  plot_magnitude(frequency_block, kLowerCentre, kBandHeight, to_double(settings.frequency_gain));
   display_kind = DisplayKind::driver_data;
-  call(marker_hooks.draw_freq_markers);
-  clear_gauge_strip();
+  draw_driver_data();
+}
+
+void draw_transfer_product() {
+  if (!transfer_allowed()) return;
+  // The cal curve with its magnitudes fresh, and the product, in copies: the
+  // blocks stay as they are.
+  static ComplexBlock cal, product;
+  cal = cal_block;
+  cache_magnitudes(cal);
+  clear_plot_area();
+  const double gain = to_double(settings.frequency_gain);
+  ResponseTrace response = memory_response();
+  response.gain_db = 0;
+  plot_magnitude(response, kLowerCentre, kBandHeight);
+  plot_magnitude_in(cal, kLowerCentre, kBandHeight, gain, 5);
+  transfer_magnitudes(product);
+  const int top = kUpperCentre - kBandHeight / 2;
+  draw_level_frame(kUpperCentre, kBandHeight);
+  draw_frame_logo(kUpperCentre, kBandHeight, response);
+  draw_annotation_boxes(top, frequency_block);
+  plot_magnitude_in(product, kUpperCentre, kBandHeight, gain, 6);
+  plot_area_text(151, 20, "Transfer product: Frequency Response * Cal");
 }
 
 void show_transfer_product() {
   if (!transfer_allowed()) return;
   display_kind = DisplayKind::transfer_product;
-  update_magnitude_cache(cal_block);
-  clear_plot_area();
-  const double gain = to_double(settings.frequency_gain);
-  plot_magnitude(frequency_block, kLowerCentre, kBandHeight, 0);
-  plot_magnitude_in(cal_block, kLowerCentre, kBandHeight, gain, 5);
-  transfer_magnitudes();
-  const int top = kUpperCentre - kBandHeight / 2;
-  draw_level_frame(kUpperCentre, kBandHeight);
-  draw_frame_logo(kUpperCentre, kBandHeight, frequency_block);
-  draw_annotation_boxes(top, frequency_block);
-  plot_magnitude_in(frequency_block, kUpperCentre, kBandHeight, gain, 6);
-  update_magnitude_cache(frequency_block);
-  plot_area_text(151, 20, "Transfer product: Frequency Response * Cal");
+  draw_transfer_product();
 }
 
-void show_mic_curve() {
+void draw_mic_curve() {
   if (!settings.mic_table_loaded) return;
-  display_kind = DisplayKind::mic_curve;
   clear_plot_area();
   // The table is drawn as if it were a high-rate response of 4096 points,
-  // from a block of its own: the measured data stay as they are.
+  // from a block of its own: the measured data stay as they are. Its entries
+  // are the bins (the phase), their magnitudes the cache (the level).
   static ComplexBlock table;
   table = ComplexBlock{};
   table.point_count = kMaxPoints;
   table.rate = settings.high_rate;
   for (int q = 1; q <= 2047; ++q) {
     using std::sqrt;
+    table.bin[q] = mic_table.entry[q];
     const WideComplex m = widen(mic_table.entry[q]);
     table.cached_magnitude(q) = real(sqrt(m.re * m.re + m.im * m.im));
   }
-  view.mic_curve_shown = true;
-  plot_magnitude_curve(table, kLowerCentre, kBandHeight, 0, kMicCurveOptions);
-  plot_phase_curve(table, kUpperCentre, kBandHeight, 0, kMicCurveOptions);
+  const ResponseTrace curve{table, 0, 0, kMaxPoints, 0, false};
+  plot_magnitude(curve, kLowerCentre, kBandHeight, CurveKind::mic);
+  plot_phase(curve, kUpperCentre, kBandHeight, CurveKind::mic);
   clear_marker_strip();
-  view.mic_curve_shown = false;
   plot_area_text(151, 10, "       current mic response curve");
   plot_area_text(
       151, 20,
@@ -446,15 +489,25 @@ void show_mic_curve() {
           "dB above 6.3mV/Pa");
 }
 
-void show_impedance() {
+void show_mic_curve() {
+  if (!settings.mic_table_loaded) return;
+  display_kind = DisplayKind::mic_curve;
+  draw_mic_curve();
+}
+
+void draw_impedance_display() {
   screen::remove_marker_flags();
   platform::set_viewport(0, 40, 639, 348);
   platform::clear_viewport();
-  plot_impedance(impedance_block, kFullCentre, kFullHeight);
-  display_kind = DisplayKind::impedance;
-  call(marker_hooks.impedance_readout);
-  call(marker_hooks.draw_impedance_markers);
+  plot_impedance(memory_impedance(), kFullCentre, kFullHeight);
+  impedance_readout();
+  draw_impedance_markers();
   clear_gauge_strip();
+}
+
+void show_impedance() {
+  display_kind = DisplayKind::impedance;
+  draw_impedance_display();
 }
 
 // --- the markers fitted to the curves -----------------------------------------------------
@@ -463,15 +516,18 @@ namespace {
 
 // The frequency markers into the bins a curve of this block covers; a measured
 // curve's gate longer than the block is cut to it.
+// The span is kept for the configuration too.
 void fit_frequency_markers(int point_count, real rate, const CurveOptions& curve) {
   PlotSpan span;
   if (!plot_span(point_count, rate, first_gated_bin(point_count, curve), span)) return;
   clamp_frequency_markers(span);
   limit_gate_length(span.n, curve);
+  view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
+  view.highest_plotted_bin = static_cast<std::int16_t>(span.last);
 }
 
 void fit_frequency_markers(const ComplexBlock& block) {
-  fit_frequency_markers(block.point_count, block.rate, CurveOptions{});
+  fit_frequency_markers(block.point_count, block.rate, measured_curve());
 }
 
 void fit_response_markers() {

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "display/display.h"
+#include "display/private/kind_draws.h"
 #include "display/private/marker_fit.h"
 #include "dsp/dsp.h"
 
@@ -24,49 +25,46 @@ constexpr PlotClicks kLowerBand{true, PlotBand::lower, PlotBand::none};
 constexpr PlotClicks kLowerBandAndEdges{true, PlotBand::lower, PlotBand::lower};
 constexpr PlotClicks kFullPlot{true, PlotBand::full, PlotBand::full};
 
-void show_frequency_response() {
-  show_response(frequency_block);
-}
-void show_merge_and_magnitude() {
-  show_merge_view(MergeView::magnitude_and_response);
-}
-void show_merge_and_phase() {
-  show_merge_view(MergeView::angle_and_response);
+void draw_frequency_response() {
+  draw_response(frequency_block);
 }
 
+constexpr bool kOverlay = true, kSingle = false;
+
 // By kind, from 1: status markers, level, marker keys, clicks, frequency
-// markers after a redraw, one full plot, the redraw, the markers' fit. The
-// waterfall is never redrawn.
+// markers after a redraw, one full plot, overlay, the redraw, the markers'
+// fit. The waterfall is never redrawn.
 constexpr DisplayKindTraits kTraits[] = {
-    {kTime, kTimeGain, kTime, kLowerBand, false, false, draw_impulse_display, fit_time_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kLowerBandAndEdges, true, false,
-     show_time_and_response, fit_time_and_response_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_frequency_response,
-     fit_present_response_markers},
+    {kTime, kTimeGain, kTime, kLowerBand, false, false, kSingle, draw_impulse_display,
+     fit_time_markers},
+    {kFrequency, kFrequencyGain, kFrequency, kLowerBandAndEdges, true, false, kSingle,
+     draw_time_and_response, fit_time_and_response_markers},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle,
+     draw_frequency_response, fit_present_response_markers},
     // The waterfall.
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, nullptr, nullptr},
-    {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, show_impedance,
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, nullptr, nullptr},
+    {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, kSingle, draw_impedance_display,
      fit_impedance_markers},
-    {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, show_driver_data,
+    {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, kSingle, draw_driver_data,
      fit_driver_data_markers},
-    {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, show_cal_curve,
+    {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, kSingle, draw_cal_curve,
      fit_cal_curve_markers},
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, redraw_merge_previews,
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, draw_merge_previews,
      nullptr},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_magnitude,
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle,
+     draw_merge_and_magnitude, fit_present_response_markers},
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle, draw_merge_and_phase,
      fit_present_response_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, show_merge_and_phase,
-     fit_present_response_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, show_transfer_product,
-     fit_transfer_product_markers},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, show_mic_curve,
+    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, kSingle,
+     draw_transfer_product, fit_transfer_product_markers},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kSingle, draw_mic_curve,
      fit_mic_curve_markers},
     // The overlays show no markers; the traces are other data than the markers point into.
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
 };
 static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overlay_time));
 
@@ -74,7 +72,7 @@ static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overla
 
 const DisplayKindTraits& traits_of(DisplayKind kind) {
   const int index = static_cast<int>(kind) - 1;
-  static constexpr DisplayKindTraits kNothing{kNoMarkers, kNoLevel, kNoMarkers, kNoClicks,
+  static constexpr DisplayKindTraits kNothing{kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false,
                                               false,      false,    nullptr,    nullptr};
   if (index < 0 || index >= static_cast<int>(std::size(kTraits))) return kNothing;
   return kTraits[index];

@@ -14,7 +14,6 @@ namespace display {
 
 DisplaySettings view;
 OverlayState overlay;
-MarkerHooks marker_hooks;
 
 namespace {
 
@@ -58,21 +57,27 @@ std::string marker_pair(int m1, int m2) {
 
 std::string marker_piece() {
   switch (kind_traits().status_markers) {
-    case MarkerSet::time: return marker_pair(settings.marker1, settings.marker2);
-    case MarkerSet::frequency: return marker_pair(view.frequency_marker1, view.frequency_marker2);
-    case MarkerSet::impedance: return marker_pair(view.impedance_marker1, view.impedance_marker2);
-    case MarkerSet::none: break;
+    case MarkerSet::time:
+      return marker_pair(settings.marker1, settings.marker2);
+    case MarkerSet::frequency:
+      return marker_pair(view.frequency_marker1, view.frequency_marker2);
+    case MarkerSet::impedance:
+      return marker_pair(view.impedance_marker1, view.impedance_marker2);
+    case MarkerSet::none:
+      break;
   }
   return std::string(13, ' ');
 }
 
 std::string level_piece() {
   switch (kind_traits().level) {
-    case LevelShown::time_gain: return " " + screen::format_real(to_double(settings.time_gain), 6);
+    case LevelShown::time_gain:
+      return " " + screen::format_real(to_double(settings.time_gain), 6);
     case LevelShown::frequency_gain:
       if (spl_scaling_active()) return " (spl) ";
       return " " + screen::format_real(to_double(settings.frequency_gain), 4) + "dB";
-    case LevelShown::none: break;
+    case LevelShown::none:
+      break;
   }
   return std::string(7, ' ');
 }
@@ -233,15 +238,15 @@ char degree_glyph() {
 }
 
 bool spl_scaling_active() {
-  return settings.frequency_input_code == input_mic_corrected && settings.use_spl &&
-         !view.mic_curve_shown;
+  return spl_scaling_applies();
 }
 
 bool set_colour_mode(bool colour) {
   const bool wanted = colour && !screen::hercules_adapter;
   if (wanted == screen::colour_mode) return false;
   screen::colour_mode = wanted;
-  display_kind = DisplayKind::impulse;  // the status line already shows the impulse display's fields
+  display_kind =
+      DisplayKind::impulse;  // the status line already shows the impulse display's fields
   draw_legend_row();
   if (screen::colour_mode) apply_current_palette();
   draw_status_line();
@@ -281,8 +286,7 @@ void redraw_display() {
   const DisplayKindTraits& kind = kind_traits();
   if (display_kind != DisplayKind::waterfall) screen::remove_marker_flags();
   if (kind.redraw != nullptr) kind.redraw();
-  if (kind.freq_markers_after_redraw && marker_hooks.draw_freq_markers != nullptr)
-    marker_hooks.draw_freq_markers();
+  if (kind.freq_markers_after_redraw) draw_freq_markers();
 }
 
 void name_acquired_data() {

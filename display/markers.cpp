@@ -18,8 +18,6 @@ namespace display {
 
 namespace {
 
-// The overlays draw no time markers of their own.
-constexpr DisplayKind kLastMarkerTimeKind = DisplayKind::mic_curve;
 constexpr int kLowerCentre = 253, kUpperCentre = 111, kBandHeight = 140;
 constexpr int kLowerTop = 183, kUpperTop = 41;
 constexpr double kDbPerNeper = 4.342945;
@@ -73,10 +71,12 @@ WideComplex bin_value(const ComplexBlock& block, int k) {
   return widen(block.bin[std::clamp(k, 0, kBins - 1)]);
 }
 
-// Phase in degrees; the frequency response with the phase delay removed.
+// Phase in degrees; a response with the phase delay removed.
+wide response_phase(const ComplexBlock& block, int k) {
+  return phase_degrees(bin_value(block, k), bin_frequency(block, k), wide(settings.phase_delay));
+}
 wide response_phase(int k) {
-  return phase_degrees(bin_value(frequency_block, k), bin_frequency(frequency_block, k),
-                       wide(settings.phase_delay));
+  return response_phase(frequency_block, k);
 }
 wide impedance_phase(int k) {
   return phase_degrees(bin_value(impedance_block, k), bin_frequency(impedance_block, k), wide(0));
@@ -91,14 +91,8 @@ wide impedance_ohms(int k) {
   return sqrt(p) * wide(settings.reference_resistor);
 }
 
-// While the calibration or microphone curve is drawn, what the markers show
-// is unsmoothed, as the curve is.
-bool readout_smoothed() {
-  return !view.cal_curve_shown && !view.mic_curve_shown;
-}
-
 wide response_level(int k) {
-  return bin_level_db(frequency_block, k, spl_scaling_active(), readout_smoothed());
+  return bin_level_db(frequency_block, k, spl_scaling_active());
 }
 
 // --- strip and flags ----------------------------------------------------------------------
@@ -120,7 +114,7 @@ FlagPoints bin_flag_points(int k) {
   if (kind_in(kind, {time_and_response, response, driver_data, merge_and_magnitude})) {
     using std::log;
     const bool spl = spl_scaling_active();
-    const wide p = smoothed_power(frequency_block, k, readout_smoothed());
+    const wide p = smoothed_power(frequency_block, k);
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
     if (spl) level -= wide(settings.spl_reference);
     const wide with_gain = level_offset_db(spl) + level;
@@ -188,7 +182,6 @@ wide sample_at(int sample) {
 
 // --- the marker dialog ---------------------------------------------------------------------
 
-
 int cursor_step(std::uint8_t scan) {
   switch (scan) {
     case console::scan_left:
@@ -216,7 +209,8 @@ void show_cursor(int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above, false);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above,
+                              false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
     return;
@@ -260,7 +254,6 @@ std::optional<int> cursor_under(int x, int y) {
 }
 
 enum class Finish { going, done, cancelled };
-
 
 Finish entry_click(int& cursor, std::string& typed) {
   const screen::MouseFlags& m = screen::mouse;
@@ -343,10 +336,11 @@ std::optional<int> typed_marker(const std::string& typed) {
 
 void redraw_time_view() {
   screen::forget_flags();  // both bands are drawn again under the flags
-  draw_time_trace(kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
+  const TimeTrace trace = memory_time_trace();
+  draw_time_trace(trace, kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
+  draw_time_trace(trace, kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
                   to_double(settings.time_gain));
   draw_time_markers();
   time_readout();
@@ -372,7 +366,7 @@ void frequency_marker_key(bool first) {
   const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq:", marker);
   marker = static_cast<std::uint16_t>(std::clamp(value, 1, frequency_bin_span().last));
   draw_freq_markers();
-  freq_readout();
+  freq_readout(frequency_block, CurveKind::measured);
 }
 
 void impedance_marker_key(bool first) {
@@ -433,9 +427,10 @@ void draw_cursor_triangle(int position) {
 
 // --- markers of the display kinds ------------------------------------------------------------
 
+// The overlays draw no time markers of their own.
 void draw_time_markers() {
-  if (display_kind > kLastMarkerTimeKind) return;
-  if (view.impulse_redraw_pending) {
+  if (kind_traits().is_overlay) return;
+  if (impulse_redraw_pending()) {
     draw_impulse_display();  // draws the markers again itself
     return;
   }
@@ -448,7 +443,6 @@ void draw_time_markers() {
 }
 
 void draw_freq_markers() {
-  if (view.cal_curve_shown || view.mic_curve_shown) return;
   draw_bin_markers(frequency_block, view.frequency_marker1, view.frequency_marker2);
 }
 
@@ -479,20 +473,19 @@ std::string time_readout_text() {
          "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
 }
 
-std::string freq_readout_text() {
+std::string freq_readout_text(const ComplexBlock& f, bool smoothed) {
   using std::log;
   const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
-  const ComplexBlock& f = frequency_block;
   const std::string gap(11, ' ');
   // Each marker's power once: its level and the ratio between them.
-  const wide p1 = smoothed_power(f, m1, readout_smoothed());
-  const wide p2 = smoothed_power(f, m2, readout_smoothed());
+  const wide p1 = smoothed_power(f, m1, smoothed);
+  const wide p2 = smoothed_power(f, m2, smoothed);
   const wide offset = level_offset_db(spl_scaling_active());
   return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(level_db_of_power(p1) + offset, 5) + "dB " +
-         " " + fr(response_phase(m1), 5) + degree() + gap + kDelta + "=" +
+         " " + fr(response_phase(f, m1), 5) + degree() + gap + kDelta + "=" +
          fr(wide(kDbPerNeper) * log(p2 / p1), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +
-         "Hz: " + fr(level_db_of_power(p2) + offset, 5) + "dB" + " " + fr(response_phase(m2), 5) +
-         degree();
+         "Hz: " + fr(level_db_of_power(p2) + offset, 5) + "dB" + " " +
+         fr(response_phase(f, m2), 5) + degree();
 }
 
 std::string impedance_readout_text() {
@@ -520,9 +513,9 @@ void time_readout() {
   show_readout(time_readout_text());
 }
 
-void freq_readout() {
-  if (view.mic_curve_shown || !block_usable(frequency_block)) return;
-  show_readout(freq_readout_text());
+void freq_readout(const ComplexBlock& block, CurveKind kind) {
+  if (kind == CurveKind::mic || !block_usable(block)) return;
+  show_readout(freq_readout_text(block, kind == CurveKind::measured));
 }
 
 void impedance_readout() {
@@ -609,10 +602,17 @@ void marker_key(bool first_marker) {
   flag_above = first_marker;
   screen::pointer_shape(first_marker ? 1 : 2);
   switch (marker_keys()) {
-    case MarkerSet::time: time_marker_key(first_marker); break;
-    case MarkerSet::frequency: frequency_marker_key(first_marker); break;
-    case MarkerSet::impedance: impedance_marker_key(first_marker); break;
-    case MarkerSet::none: break;
+    case MarkerSet::time:
+      time_marker_key(first_marker);
+      break;
+    case MarkerSet::frequency:
+      frequency_marker_key(first_marker);
+      break;
+    case MarkerSet::impedance:
+      impedance_marker_key(first_marker);
+      break;
+    case MarkerSet::none:
+      break;
   }
   screen::pointer_shape(0);
 }
@@ -631,7 +631,8 @@ int marker_handle_x(bool first_marker) {
       position = bin_strip_position(impedance_block,
                                     first_marker ? view.impedance_marker1 : view.impedance_marker2);
       break;
-    case MarkerSet::none: break;
+    case MarkerSet::none:
+      break;
   }
   return position >= kNoStripPosition ? -1 : position;
 }
@@ -639,15 +640,6 @@ int marker_handle_x(bool first_marker) {
 void clear_marker_strip() {
   platform::set_viewport(1, 323, 639, 330);
   platform::clear_viewport();
-}
-
-void install_marker_hooks() {
-  marker_hooks.draw_time_markers = draw_time_markers;
-  marker_hooks.time_readout = time_readout;
-  marker_hooks.draw_freq_markers = draw_freq_markers;
-  marker_hooks.freq_readout = freq_readout;
-  marker_hooks.draw_impedance_markers = draw_impedance_markers;
-  marker_hooks.impedance_readout = impedance_readout;
 }
 
 }  // namespace display

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "display/private/kind_draws.h"
 #include "display/private/plot_area.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
@@ -58,9 +59,7 @@ void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c,
   draw_merge_curve(h, magnitude);
 }
 
-}  // namespace
-
-void show_merge_view(MergeView v) {
+void draw_merge_view(MergeView v) {
   clear_plot_area();
   switch (v) {
     case MergeView::magnitude:
@@ -73,41 +72,61 @@ void show_merge_view(MergeView v) {
       break;
     case MergeView::magnitude_and_response:
       draw_merge(false, true, true, false, kUpperCentre, kBandHeight);
-      if (settings.frequency_data_present) {
-        plot_magnitude(frequency_block, kLowerCentre, kBandHeight,
-                       to_double(settings.frequency_gain));
-      }
-      display_kind = DisplayKind::merge_and_magnitude;
-      return;
+      if (settings.frequency_data_present)
+        plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
+      break;
     case MergeView::angle_and_response:
       draw_merge(false, true, false, false, kUpperCentre, kBandHeight);
-      if (settings.frequency_data_present) {
-        plot_phase(frequency_block, kLowerCentre, kBandHeight, to_double(settings.phase_delay));
-      }
-      display_kind = DisplayKind::merge_and_phase;
-      return;
+      if (settings.frequency_data_present) plot_phase(memory_response(), kLowerCentre, kBandHeight);
+      break;
   }
-  last_view = v;
-  display_kind = DisplayKind::merge_previews;
+}
+
+}  // namespace
+
+void draw_merge_previews() {
+  draw_merge_view(last_view);
+}
+
+void draw_merge_and_magnitude() {
+  draw_merge_view(MergeView::magnitude_and_response);
+}
+
+void draw_merge_and_phase() {
+  draw_merge_view(MergeView::angle_and_response);
+}
+
+// The views with the response are kinds of their own, which end with the
+// frequency markers as their redraw does; the others are what kind 8 shows again.
+void show_merge_view(MergeView v) {
+  switch (v) {
+    case MergeView::magnitude_and_response:
+      display_kind = DisplayKind::merge_and_magnitude;
+      break;
+    case MergeView::angle_and_response:
+      display_kind = DisplayKind::merge_and_phase;
+      break;
+    default:
+      display_kind = DisplayKind::merge_previews;
+      last_view = v;
+      break;
+  }
+  redraw_display();
 }
 
 void show_merge_preview(bool paste, bool magnitude) {
+  display_kind = DisplayKind::merge_previews;
   clear_plot_area();
   draw_merge(true, paste, magnitude, false, kFullCentre, kFullHeight);
-  display_kind = DisplayKind::merge_previews;
 }
 
 void show_merge_fix(bool paste) {
+  display_kind = DisplayKind::merge_previews;
+  last_view = MergeView::both;
   clear_plot_area();
   draw_merge(true, paste, true, true, kUpperCentre, kBandHeight);
   if (paste) merge_adjust_crossover();
   draw_merge(false, paste, false, false, kLowerCentre, kBandHeight);
-  last_view = MergeView::both;
-  display_kind = DisplayKind::merge_previews;
-}
-
-void redraw_merge_previews() {
-  show_merge_view(last_view);
 }
 
 }  // namespace display

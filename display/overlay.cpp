@@ -1,18 +1,23 @@
 // Overlays: up to five curves of one kind in one band, the data in memory and
 // traces read from files, each in its own colour and symbol, with a legend.
 //
-// The traces are read into the working blocks, so the data in memory are
-// parked before and put back after, whatever the files held or failed to hold.
+// Each trace is drawn from a copy of its own: the memory trace from the data
+// in memory, a file's trace from what the loader read into a trace of the
+// overlay's own. The data in memory and the settings are never touched.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
 #include "display/display.h"
+#include "display/private/kind_draws.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
 namespace display {
+
+OverlayHooks overlay_hooks;
 
 namespace {
 
@@ -20,36 +25,7 @@ constexpr int kFullCentre = 194, kFullHeight = 306;
 constexpr int kLegendCentre = 142, kLegendHeight = 204;
 constexpr int kLegendFrameSlot = kGridSlot;
 
-// The data in memory while the traces use the blocks.
-struct Parked {
-  TimeBlock time;
-  ComplexBlock frequency;
-  ComplexBlock impedance;
-  MeasurementSettings settings;
-};
-Parked parked;
-
-struct OverlayRun {
-  int legend_count = 0;
-  int symbol_count = 0;
-};
-OverlayRun run;
-
-void park() {
-  parked.time = time_block;
-  parked.frequency = frequency_block;
-  parked.impedance = impedance_block;
-  parked.settings = settings;
-}
-
-void put_back() {
-  time_block = parked.time;
-  frequency_block = parked.frequency;
-  impedance_block = parked.impedance;
-  settings = parked.settings;
-}
-
-bool& memory_shown_for(int type) {
+bool memory_shown_for(int type) {
   return overlay.memory_shown[(type >= 1 && type <= 3 ? type : kOverlayFrequency) - 1];
 }
 
@@ -94,25 +70,14 @@ void draw_trace_symbol(int trace) {
   }
 }
 
-void symbol_at(int x, int y) {
+void symbol_at(int trace, int x, int y) {
   platform::move_to(x, y);
-  start_trace_symbols();
-  draw_symbol(1000);
+  TraceSymbols symbols{trace};
+  draw_symbol(symbols, 1000);
 }
 
 void legend_viewport() {
   platform::set_viewport(7, 248, 633, 347);
-}
-
-void legend_entry(int type, int trace, const std::string& name, const std::string& title) {
-  if (!overlay.legends) return;
-  const int j = ++run.legend_count;
-  legend_viewport();
-  screen::set_draw_colour(trace_colour(trace));
-  if (type != kOverlayTime) symbol_at(250, 20 * j - 16);
-  platform::out_text_xy(260, 20 * j - 19, trace == 1 ? "memory trace: " : "file " + name + ":");
-  platform::out_text_xy(4, 20 * j - 9, title);
-  screen::set_draw_colour(kTextSlot);
 }
 
 struct Band {
@@ -130,54 +95,124 @@ Band overlay_band() {
   return {kLegendCentre, kLegendHeight};
 }
 
-// One trace of the overlay's kind from the blocks as they are now.
-void draw_trace(int type, bool magnitude, Band band) {
-  overlay.trace_index = overlay.legends ? run.legend_count : 0;
-  start_trace_symbols();
-  switch (type) {
-    case kOverlayTime:
-      draw_time_trace(band.c, band.h, settings.marker1, settings.marker2,
-                      to_double(settings.time_gain));
-      view.redraw_frame = false;
-      break;
-    case kOverlayFrequency:
+// One overlay while it is drawn: its traces in one band, the legend entries
+// counted (a time trace is stacked by that count).
+struct OverlayDraw {
+  int type;
+  bool magnitude;
+  Band band;
+  int trace_count;
+  int legend_count = 0;
+
+  ImpedanceParts parts() const {
+    return magnitude ? ImpedanceParts::magnitude : ImpedanceParts::phase;
+  }
+
+  CurveStyle style(int trace, TraceSymbols& symbols) const {
+    CurveStyle s;
+    s.trace = trace;
+    s.overlay = true;
+    s.frame = false;
+    s.symbols = overlay.symbols ? &symbols : nullptr;
+    s.stack_count = trace_count;
+    s.stack_index = overlay.legends ? legend_count : 0;
+    return s;
+  }
+
+  void legend_entry(int trace, const std::string& name, const std::string& title) {
+    if (!overlay.legends) return;
+    const int j = ++legend_count;
+    legend_viewport();
+    screen::set_draw_colour(trace_colour(trace));
+    if (type != kOverlayTime) symbol_at(trace, 250, 20 * j - 16);
+    platform::out_text_xy(260, 20 * j - 19, trace == 1 ? "memory trace: " : "file " + name + ":");
+    platform::out_text_xy(4, 20 * j - 9, title);
+    screen::set_draw_colour(kTextSlot);
+  }
+
+  // The frequency and impedance frames come before any trace.
+  void draw_frame() const {
+    if (type == kOverlayFrequency) {
       if (magnitude) {
-        update_magnitude_cache(frequency_block);
-        plot_magnitude(frequency_block, band.c, band.h, to_double(settings.frequency_gain));
+        // The curves are drawn without their frames: the top label says SPL now.
+        draw_level_frame(band.c, band.h, spl_scaling_active() ? settings.spl_reference : 0);
       } else {
-        plot_phase(frequency_block, band.c, band.h, to_double(settings.phase_delay));
+        draw_phase_frame(band.c, band.h);
       }
-      break;
-    default:
-      plot_impedance(impedance_block, band.c, band.h);
-      break;
-  }
-}
-
-void draw_frame_once(int type, bool magnitude, Band band) {
-  if (type == kOverlayTime) return;  // the first time trace draws it
-  if (type == kOverlayFrequency) {
-    if (magnitude) {
-      // The curves are drawn without their frames: the top label says SPL now.
-      if (spl_scaling_active()) view.reference_label = settings.spl_reference;
-      draw_level_frame(band.c, band.h);
-    } else {
-      draw_phase_frame(band.c, band.h);
+      draw_logo_box(band.c - band.h / 2, frequency_block.calibrated != 0,
+                    settings.frequency_input_code == input_mic_corrected);
+    } else if (type == kOverlayImpedance) {
+      draw_impedance_frame(band.c, band.h, parts());
+      draw_logo_box(band.c - band.h / 2, true, false);
     }
-    draw_logo_box(band.c - band.h / 2, frequency_block.calibrated != 0,
-                  settings.frequency_input_code == input_mic_corrected);
-  } else {
-    draw_impedance_frame(band.c, band.h);
-    draw_logo_box(band.c - band.h / 2, true, false);
   }
-  view.redraw_frame = false;
-}
 
-bool memory_data_present(int type) {
-  if (type == kOverlayFrequency) return settings.frequency_data_present;
-  if (type == kOverlayImpedance) return settings.impedance_data_present;
-  return true;
-}
+  // A time trace; the first one (the memory, shown or not) draws the frame.
+  void draw_time(const TimeTrace& t, int first, int last, double gain, int trace, bool shown) {
+    TraceSymbols symbols{trace};
+    CurveStyle s = style(trace, symbols);
+    s.frame = trace == 1;
+    s.curve = shown;
+    draw_time_trace(t, band.c, band.h, first, last, gain, s);
+  }
+
+  // A response: its magnitudes are cached afresh for a magnitude curve.
+  void draw_response(ComplexBlock& block, double gain_db, double delay_ms, int gate_length,
+                     int trace) {
+    TraceSymbols symbols{trace};
+    const ResponseTrace t{block, gain_db, delay_ms, gate_length, 0, false};
+    if (magnitude) {
+      cache_magnitudes(block);
+      plot_magnitude(t, band.c, band.h, CurveKind::measured, style(trace, symbols));
+    } else {
+      plot_phase(t, band.c, band.h, CurveKind::measured, style(trace, symbols));
+    }
+  }
+
+  void draw_impedance(const ComplexBlock& block, double reference_ohms, int trace) {
+    TraceSymbols symbols{trace};
+    plot_impedance({block, reference_ohms}, band.c, band.h, parts(), style(trace, symbols));
+  }
+
+  void draw_memory(LoadedTrace& copy) {
+    const bool memory = memory_shown_for(type);
+    if (type == kOverlayTime) {
+      // Trace 1 draws the frame even when the memory is hidden (no curve then).
+      draw_time(memory_time_trace(), settings.marker1, settings.marker2,
+                to_double(settings.time_gain), 1, memory);
+      if (memory) legend_entry(1, "", view.title);
+      return;
+    }
+    if (!memory) return;
+    if (type == kOverlayFrequency) {
+      if (!settings.frequency_data_present) return;
+      copy.spectrum = frequency_block;
+      draw_response(copy.spectrum, to_double(settings.frequency_gain),
+                    to_double(settings.phase_delay), settings.gate_length, 1);
+    } else {
+      if (!settings.impedance_data_present) return;
+      draw_impedance(impedance_block, to_double(settings.reference_resistor), 1);
+    }
+    legend_entry(1, "", view.title);
+  }
+
+  void draw_loaded(LoadedTrace& t, int n) {
+    switch (type) {
+      case kOverlayTime:
+        draw_time({t.time, t.marker1, t.marker2, false, false}, t.marker1, t.marker2,
+                  to_double(t.time_gain), n, true);
+        break;
+      case kOverlayFrequency:
+        draw_response(t.spectrum, to_double(t.frequency_gain), to_double(t.phase_delay),
+                      t.gate_length, n);
+        break;
+      default:
+        draw_impedance(t.spectrum, to_double(t.reference_resistor), n);
+        break;
+    }
+    legend_entry(n, overlay.file_name[n - 2], t.title);
+  }
+};
 
 DisplayKind overlay_kind(int type, bool magnitude) {
   using enum DisplayKind;
@@ -186,89 +221,72 @@ DisplayKind overlay_kind(int type, bool magnitude) {
   return magnitude ? overlay_impedance : overlay_impedance_angle;
 }
 
+int known_type(int type) {
+  return type >= kOverlayTime && type <= kOverlayImpedance ? type : kOverlayFrequency;
+}
+
 }  // namespace
 
 // Each overlay kind redraws the overlay it names, whatever the menu chose since.
 void redraw_overlay() {
   struct KindOverlay {
+    DisplayKind kind;
     int type;
     bool magnitude;
   };
-  static constexpr KindOverlay kByKind[] = {{kOverlayFrequency, true},
-                                            {kOverlayFrequency, false},
-                                            {kOverlayImpedance, true},
-                                            {kOverlayImpedance, false},
-                                            {kOverlayTime, true}};
-  if (display_kind < DisplayKind::overlay_magnitude || display_kind > DisplayKind::overlay_time ||
-      overlay_hooks.draw_overlay == nullptr)
-    return;
-  const KindOverlay k = kByKind[static_cast<int>(display_kind) - 13];
-  if (k.type != overlay.type) return;  // its traces are gone with the type
-  overlay_hooks.draw_overlay(k.type, k.type == kOverlayTime ? overlay.magnitude : k.magnitude);
+  using enum DisplayKind;
+  static constexpr KindOverlay kByKind[] = {{overlay_magnitude, kOverlayFrequency, true},
+                                            {overlay_phase, kOverlayFrequency, false},
+                                            {overlay_impedance, kOverlayImpedance, true},
+                                            {overlay_impedance_angle, kOverlayImpedance, false},
+                                            {overlay_time, kOverlayTime, true}};
+  const auto* k = std::find_if(std::begin(kByKind), std::end(kByKind),
+                               [](const KindOverlay& o) { return o.kind == display_kind; });
+  if (k == std::end(kByKind) || k->type != overlay.type) return;  // its traces went with the type
+  draw_overlay(k->type, k->type == kOverlayTime ? overlay.magnitude : k->magnitude);
 }
 
-void draw_overlay(int type, bool magnitude, TraceLoader load) {
-  if (type < kOverlayTime || type > kOverlayImpedance) type = kOverlayFrequency;
-  overlay.active = true;
-  overlay.magnitude = magnitude;
-  const bool memory = memory_shown_for(type);
-  int count = memory ? 1 : 0;
+void show_overlay(int type, bool magnitude) {
+  type = known_type(type);
+  display_kind = overlay_kind(type, magnitude);
+  draw_overlay(type, magnitude);
+}
+
+void draw_overlay(int type, bool magnitude) {
+  type = known_type(type);
+  int count = memory_shown_for(type) ? 1 : 0;
   for (const auto& name : overlay.file_name) count += name.empty() ? 0 : 1;
-  overlay.trace_count = count;
-  run = OverlayRun{};
   screen::remove_marker_flags();
   screen::forget_flags();
   platform::set_viewport(0, 40, 639, 347);
   platform::clear_viewport();
-  overlay.trace_number = 1;
-  park();
 
-  const Band band = overlay_band();
-  draw_frame_once(type, magnitude, band);
-  if (type == kOverlayTime) {
-    // Trace 1 draws the frame even when the memory is hidden (no curve then).
-    draw_trace(type, magnitude, band);
-    if (memory) legend_entry(type, 1, "", view.title);
-  } else if (memory && memory_data_present(type)) {
-    draw_trace(type, magnitude, band);
-    legend_entry(type, 1, "", view.title);
-  }
+  OverlayDraw draw{type, magnitude, overlay_band(), count};
+  draw.draw_frame();
+  // Where the traces are read and drawn from; kept between overlays, as the
+  // blocks are, so that an overlay allocates nothing.
+  static LoadedTrace trace;
+  draw.draw_memory(trace);
   for (int n = 2; n <= 5; ++n) {
-    const std::string& name = overlay.file_name[n - 2];
-    if (name.empty()) continue;
-    overlay.trace_number = n;
-    std::string title;
-    if (load == nullptr || !load(n, title)) continue;
-    draw_trace(type, magnitude, band);
-    legend_entry(type, n, name, title);
+    if (overlay.file_name[n - 2].empty()) continue;
+    if (overlay_hooks.load_trace == nullptr || !overlay_hooks.load_trace(n, type, trace)) continue;
+    draw.draw_loaded(trace, n);
   }
-
-  put_back();
-  view.redraw_frame = true;
-  overlay.trace_number = 1;
-  overlay.trace_index = 0;
-  overlay.active = false;
-  view.reference_label = 0;
-  display_kind = overlay_kind(type, magnitude);
 }
 
-void start_trace_symbols() {
-  run.symbol_count = 0;
-}
-
-void draw_symbol(int x) {
+void draw_symbol(TraceSymbols& symbols, int x) {
   if (x < 0) return;
-  const int trace = overlay.trace_number;
+  const int trace = symbols.trace;
   const int spacing = overlay.symbol_spacing > 0 ? overlay.symbol_spacing : 125;
-  if (!(trace * 10 + run.symbol_count * spacing < x)) return;
+  if (!(trace * 10 + symbols.placed * spacing < x)) return;
   draw_trace_symbol(trace);
-  run.symbol_count = static_cast<int>(std::lround(double(x - trace * 10) / spacing + 1));
+  symbols.placed = static_cast<int>(std::lround(double(x - trace * 10) / spacing + 1));
 }
 
 void show_trace_list(int type) {
   static constexpr std::array<const char*, 3> kHeadings = {
       "Time Files to be Plotted:", "Frequency Response Files:", "Impedance Files to Plot: "};
-  if (type < kOverlayTime || type > kOverlayImpedance) type = kOverlayFrequency;
+  type = known_type(type);
   platform::set_viewport(164, 43, 435, 113);
   screen::clear_region(kPlotFillSlot);
   screen::set_draw_colour(kGridSlot);
@@ -279,29 +297,15 @@ void show_trace_list(int type) {
   platform::out_text_xy(12, 17,
                         memory_shown_for(type) ? "MEMORY DISPLAYED " : "MEMORY NOT DISPLAYED");
   const bool symbols = type != kOverlayTime;
-  const int kept_trace = overlay.trace_number;
-  if (symbols) {
-    overlay.trace_number = 1;
-    symbol_at(5, 20);
-  }
+  if (symbols) symbol_at(1, 5, 20);
   for (int n = 2; n <= 5; ++n) {
     const std::string& name = overlay.file_name[n - 2];
     screen::set_draw_colour(trace_colour(n));
     platform::out_text_xy(12, 10 * n + 7,
                           screen::format_int(n, 1) + "= " + (name.empty() ? "(not used)" : name));
-    if (symbols) {
-      overlay.trace_number = n;
-      symbol_at(5, 10 * n + 10);
-    }
+    if (symbols) symbol_at(n, 5, 10 * n + 10);
   }
-  overlay.trace_number = kept_trace;
-  start_trace_symbols();
   screen::set_draw_colour(kTextSlot);
-}
-
-void install_overlay_hooks() {
-  overlay_hooks.draw_symbol = draw_symbol;
-  overlay_hooks.show_trace_list = show_trace_list;
 }
 
 }  // namespace display

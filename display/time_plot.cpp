@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/display.h"
+#include "display/private/marker_entry.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -13,9 +14,8 @@ namespace {
 
 constexpr int kLowerCentre = 253, kUpperCentre = 111, kBandHeight = 140;
 
-bool time_memory_hidden() {
-  return overlay.active && overlay.trace_number == 1 && !overlay.memory_shown[kOverlayTime - 1];
-}
+// What the screen shows: 2:SIZE leaves the lower band showing the old record size.
+bool impulse_outdated = false;
 
 }  // namespace
 
@@ -29,39 +29,39 @@ void fit_time_markers() {
   }
 }
 
-void draw_time_trace(int c, int h, int first, int last, double gain) {
+void draw_time_trace(const TimeTrace& trace, int c, int h, int first, int last, double gain,
+                     const CurveStyle& style) {
   show_busy("PLOTTING");
   wide scaled_gain = gain;
   int offset = 0;
-  if (overlay.active && overlay.trace_count > 0) {
-    const int n = overlay.trace_count;
-    offset = (h / (n + 1)) * (overlay.trace_index + 1) - h / 2;
+  if (style.overlay && style.stack_count > 0) {
+    const int n = style.stack_count;
+    offset = (h / (n + 1)) * (style.stack_index + 1) - h / 2;
     scaled_gain = scaled_gain / wide(n);
   }
 
   set_band_viewport(c, h);
-  if (view.redraw_frame) screen::clear_region(kPlotFillSlot);
-  draw_time_frame(c, h);
-  if (view.redraw_frame) {
-    draw_logo_box(c - h / 2, settings.time_calibrated != 0,
-                  settings.time_input_code == input_mic_corrected);
+  if (style.frame) screen::clear_region(kPlotFillSlot);
+  draw_time_frame(c, h, style.frame);
+  if (style.frame) {
+    draw_logo_box(c - h / 2, trace.calibrated, trace.mic_corrected);
     set_band_viewport(c, h);
   }
 
-  if (!time_memory_hidden() && first >= 1 && last <= kMaxPoints && first <= last) {
-    const int trace = trace_colour(overlay.trace_number);
+  if (style.curve && first >= 1 && last <= kMaxPoints && first <= last) {
+    const int colour = trace_colour(style.trace);
     const wide half = wide(h) / wide(2);
     auto y_of = [&](int i) {
-      return round_pixel(to_double(half * (wide(1) - scaled_gain * wide(time_block.sample[i])))) +
+      return round_pixel(to_double(half * (wide(1) - scaled_gain * wide(trace.block.sample[i])))) +
              offset;
     };
-    screen::set_draw_colour(!overlay.active && first < settings.marker1 ? kHotkeySlot : trace);
+    screen::set_draw_colour(!style.overlay && first < trace.marker1 ? kHotkeySlot : colour);
     platform::move_to(0, y_of(first));
     const wide xscale = wide(kAxisPixels) / wide(last - first + 1);
     for (int i = first + 1; i <= last; ++i) {
-      if (settings.marker1 <= i && i <= settings.marker2) {
-        screen::set_draw_colour(trace);
-      } else if (i > settings.marker2 && !overlay.active) {
+      if (trace.marker1 <= i && i <= trace.marker2) {
+        screen::set_draw_colour(colour);
+      } else if (i > trace.marker2 && !style.overlay) {
         screen::set_draw_colour(kHotkeySlot);
       }
       platform::line_to(round_pixel(to_double(wide(i - first) * xscale)), y_of(i));
@@ -69,26 +69,32 @@ void draw_time_trace(int c, int h, int first, int last, double gain) {
   }
 
   screen::set_draw_colour(kTextSlot);
-  if (overlay.active) display_kind = DisplayKind::overlay_time;
+}
+
+void impulse_display_outdated() {
+  impulse_outdated = true;
+}
+
+bool impulse_redraw_pending() {
+  return impulse_outdated;
 }
 
 void draw_impulse_display() {
   platform::set_viewport(0, 40, 639, 347);
   platform::clear_viewport();
 
+  const TimeTrace trace = memory_time_trace();
   screen::forget_flags();
-  draw_time_trace(kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
-  if (marker_hooks.time_readout != nullptr) marker_hooks.time_readout();
-  view.impulse_redraw_pending = false;
+  draw_time_trace(trace, kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
+  time_readout();
+  impulse_outdated = false;
   draw_trigger_gauge();
 
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
+  draw_time_trace(trace, kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
                   to_double(settings.time_gain));
-
-  display_kind = DisplayKind::impulse;
-  if (marker_hooks.draw_time_markers != nullptr) marker_hooks.draw_time_markers();
+  draw_time_markers();
 }
 
 void draw_trigger_gauge() {
@@ -132,8 +138,7 @@ void prepare_collect_screen() {
 }
 
 void show_time_view() {
-  platform::set_viewport(0, 40, 639, 347);
-  platform::clear_viewport();
+  display_kind = DisplayKind::impulse;
   draw_impulse_display();
 }
 

@@ -129,8 +129,7 @@ void draw_frame(double shown_ms, bool use_cal) {
   }
 
   // The floor's grid is drawn as every frequency grid is, in the grid slot.
-  const int step = normalise_freq_range();
-  draw_freq_grid(0, step, true);
+  draw_freq_grid(0, lower_edge_step(), true);
   screen::set_draw_colour(kTextSlot);
 }
 
@@ -237,8 +236,8 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), rate);
   screen::remove_marker_flags();
   screen::forget_flags();
-  draw_frame(to_double(g.shown_ms), use_cal);
   display_kind = DisplayKind::waterfall;
+  draw_frame(to_double(g.shown_ms), use_cal);
 
   Slice slice;
   for (int n = 0; n < g.slice_count; ++n) {

@@ -45,7 +45,9 @@ void draw_upper_half_curve(int last, wide df_hz, bool dashed, ValueOfBin y_of_bi
   platform::set_line_style(platform::solid_line);
 }
 
-std::string number(wide v, int width) { return screen::format_real(to_double(v), width); }
+std::string number(wide v, int width) {
+  return screen::format_real(to_double(v), width);
+}
 
 }  // namespace
 
@@ -57,21 +59,25 @@ std::vector<BoxText> result_box_texts() {
   const wide ref = settings.reference_resistor;
   std::vector<BoxText> t;
   if (normal) {
-    t.push_back({78, 6, "f  = " + number(r.fs_hz, 5) + " Hz   Q  = " + number(r.qts, 5) +
-                            "    R  = " + number(r.re_ohm, 4) + (r.re_fixed ? "fixed" : "")});
+    t.push_back({78, 6,
+                 "f  = " + number(r.fs_hz, 5) + " Hz   Q  = " + number(r.qts, 5) +
+                     "    R  = " + number(r.re_ohm, 4) + (r.re_fixed ? "fixed" : "")});
     t.push_back({78, 8, " s               t             e"});
-    t.push_back({78, 26, "Q  = " + number(r.qes, 5) + "      Q  = " + number(r.qms, 5) +
-                             "    L  = " + number(r.le_mh, 4) + " mH"});
+    t.push_back({78, 26,
+                 "Q  = " + number(r.qes, 5) + "      Q  = " + number(r.qms, 5) +
+                     "    L  = " + number(r.le_mh, 4) + " mH"});
     t.push_back({78, 28, " e               m             e"});
-    t.push_back({8, 36, "TEST resistor=" + number(ref, 4) + " ohm," + " effective dia.=" +
-                            number(s.diameter_in, 4) + " inches, = " +
-                            number(wide(kCmPerInch) * wide(s.diameter_in), 4) + " cm"});
+    t.push_back({8, 36,
+                 "TEST resistor=" + number(ref, 4) + " ohm," +
+                     " effective dia.=" + number(s.diameter_in, 4) +
+                     " inches, = " + number(wide(kCmPerInch) * wide(s.diameter_in), 4) + " cm"});
   } else {
     t.push_back({60, 36, "           TEST resistor = " + number(ref, 4) + " ohms"});
   }
   if (both) {
-    t.push_back({12, 16, "             V   = " + number(r.vas_ft3, 4) + " ft^3, = " +
-                             number(wide(r.vas_ft3) / wide(kCubicFeetPerLitre), 4) + " litres"});
+    t.push_back({12, 16,
+                 "             V   = " + number(r.vas_ft3, 4) + " ft^3, = " +
+                     number(wide(r.vas_ft3) / wide(kCubicFeetPerLitre), 4) + " litres"});
     t.push_back({12, 18, "              as"});
   } else if (loaded) {
     t.push_back({50, 16, "      STILL NEED TO RUN ON NORMAL CONE."});
@@ -81,22 +87,26 @@ std::vector<BoxText> result_box_texts() {
   if (loaded) {
     const std::string fsl = "f     = " + number(r.fs_loaded_hz, 5);
     if (mass)
-      t.push_back({34, 46, fsl + ", mass added = " + number(s.added_mass_g, 4) + " grams, = " +
-                               number(wide(kOuncesPerGram) * wide(s.added_mass_g), 4) + " ounces"});
+      t.push_back({34, 46,
+                   fsl + ", mass added = " + number(s.added_mass_g, 4) + " grams, = " +
+                       number(wide(kOuncesPerGram) * wide(s.added_mass_g), 4) + " ounces"});
     else
-      t.push_back({34, 46, fsl + ", box volume = " +
-                               number(wide(s.box_volume_ft3) / wide(kCubicFeetPerLitre), 4) +
-                               " litres, = " + number(s.box_volume_ft3, 4) + " ft^3"});
+      t.push_back(
+          {34, 46,
+           fsl + ", box volume = " + number(wide(s.box_volume_ft3) / wide(kCubicFeetPerLitre), 4) +
+               " litres, = " + number(s.box_volume_ft3, 4) + " ft^3"});
     t.push_back({34, 48, mass ? " s(m)" : " s(c)"});
   }
   if (both) {
     const wide fs = r.fs_hz, fsl = r.fs_loaded_hz;
     if (!mass)
-      t.push_back({50, 56, "          acoustic mass ratio =" +
-                               number((fsl * wide(r.qes)) / (fs * wide(r.qes_loaded)), 4)});
+      t.push_back({50, 56,
+                   "          acoustic mass ratio =" +
+                       number((fsl * wide(r.qes)) / (fs * wide(r.qes_loaded)), 4)});
     else if (fs > fsl)
-      t.push_back({50, 56, "           frequency shift = -" +
-                               number((wide(1) - fsl / fs) * wide(100), 2) + "%"});
+      t.push_back(
+          {50, 56,
+           "           frequency shift = -" + number((wide(1) - fsl / fs) * wide(100), 2) + "%"});
     else
       t.push_back({50, 56, "                    error!"});
   }
@@ -109,7 +119,7 @@ void show_fitted_curve() {
   const int n = impedance_block.point_count;
   if (n < 4) return;
   const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate)
-                                                               : wide(settings.low_rate);
+                                                              : wide(settings.low_rate);
   const wide df = rate / wide(n);
   const wide top_hz = wide(impedance_block.rate) > wide(20000) ? wide(7000) : wide(250);
   int last = static_cast<int>(std::lround(to_double(top_hz / df)));
@@ -141,22 +151,22 @@ void draw_result_box() {
   platform::set_viewport(0, 0, 639, 347);
 }
 
+// The response is shown without the phase delay: the distance is the delay itself.
 void acoustic_distance() {
-  const real kept_delay = settings.phase_delay;
-  settings.phase_delay = 0;
   display::fit_markers(display::DisplayKind::response);
-  display::show_response(frequency_block);
+  display::ResponseTrace response = display::memory_response();
+  response.delay_ms = 0;
+  display::show_response(response);
   const wide excess = excess_delay_ms();
-  settings.phase_delay = kept_delay;
-  display::display_kind = display::DisplayKind::response;
 
   platform::set_viewport(143, 60, 479, 72);
   screen::clear_region(display::kPlotFillSlot);
   screen::set_draw_colour(display::kGridSlot);
   platform::rectangle(0, 0, 479 - 143, 72 - 60);
   const wide metres = excess * wide(kSpeedOfSoundMs) / wide(1000);
-  platform::out_text_xy(4, 3, "acoustic distance = " + number(metres * wide(100), 5) + "cm = " +
-                                  number(wide(kInchesPerMetre) * metres, 5) + "inches");
+  platform::out_text_xy(4, 3,
+                        "acoustic distance = " + number(metres * wide(100), 5) +
+                            "cm = " + number(wide(kInchesPerMetre) * metres, 5) + "inches");
   screen::set_draw_colour(display::kTextSlot);
   platform::set_viewport(0, 0, 639, 347);
 }

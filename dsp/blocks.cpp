@@ -35,9 +35,14 @@ void allocate_blocks() {
 }
 
 void update_magnitude_cache(ComplexBlock& block) {
+  if (block.point_count <= 0) return;
+  settings.frequency_step = wide(block.rate) / wide(block.point_count);
+  cache_magnitudes(block);
+}
+
+void cache_magnitudes(ComplexBlock& block) {
   int n = block.point_count;
   if (n <= 0) return;
-  settings.frequency_step = wide(block.rate) / wide(n);
   // The cache must stay below bin 4095 and above the spectrum's lower half.
   int last = std::min(n / 2 - 1, kMaxPoints / 2 - 1);
   for (int i = 1; i <= last; ++i) {

@@ -104,16 +104,15 @@ bool transfer_allowed() {
          c.point_count >= f.point_count && abs_w(wide(c.rate) - wide(f.rate)) < wide(1000);
 }
 
-bool transfer_magnitudes() {
+bool transfer_magnitudes(ComplexBlock& product) {
   if (!transfer_allowed()) return false;
-  ComplexBlock& f = frequency_block;
-  update_magnitude_cache(cal_block);
-  const int n = f.point_count;
-  const int r = cal_block.point_count / n;
-  settings.frequency_step = wide(f.rate) / wide(n);
+  const ComplexBlock& c = cal_block;
+  product = frequency_block;
+  const int n = product.point_count;
+  const int r = c.point_count / n;
   for (int i = 1; i <= n / 2 - 1; ++i) {
-    WideComplex p = complex_multiply(widen(f.bin[i]), widen(cal_block.bin[i * r]));
-    f.cached_magnitude(i) = real(sqrt_w(p.re * p.re + p.im * p.im));
+    WideComplex p = complex_multiply(widen(product.bin[i]), widen(c.bin[i * r]));
+    product.cached_magnitude(i) = real(sqrt_w(p.re * p.re + p.im * p.im));
   }
   return true;
 }

@@ -48,6 +48,9 @@ void allocate_blocks();
 // into the real field of bin 4095 - i (0 when |re| + |im| < 0.0001).
 // A block whose point count is not in use (<= 0) is left alone.
 void update_magnitude_cache(ComplexBlock& block);
+// The same cache alone, for a copy of a block that is only drawn (the frequency
+// step stays the one of the data).
+void cache_magnitudes(ComplexBlock& block);
 
 // re^2 + im^2 of bin i, held between 1e-30 and 1e30 by the sum |re| + |im|.
 wide bin_power(const ComplexBlock& block, int i);
@@ -171,10 +174,10 @@ void update_spl_offset();
 
 // Frequency data and cal present, N_cal >= N and rates less than 1000 Hz apart.
 bool transfer_allowed();
-// Refreshes the cal block's cache and puts |F(i) * C(i r)| into the frequency
-// block's magnitude cache; F's bins are untouched. False (nothing done) when
-// not allowed. The display rebuilds F's cache afterwards.
-bool transfer_magnitudes();
+// The frequency block copied into `product`, whose magnitude cache then holds
+// |F(i) * C(i r)|: what the display shows of the product. The blocks are
+// untouched. False (nothing done) when not allowed.
+bool transfer_magnitudes(ComplexBlock& product);
 
 // ---------------------------------------------------------------------------
 // Impedance

@@ -251,7 +251,7 @@ const char* trace_extension(int type) {
   return kExtensions[(type >= 1 && type <= 3 ? type : display::kOverlayFrequency) - 1];
 }
 
-bool load_trace_file(std::string_view base, int type, std::string& legend) {
+bool load_trace_file(std::string_view base, int type, display::LoadedTrace& trace) {
   if (base.empty() || type < 1 || type > 3) return false;
   const std::string name = full_name(base) + "." + trace_extension(type);
   display::show_busy("READING");
@@ -270,14 +270,12 @@ bool load_trace_file(std::string_view base, int type, std::string& legend) {
   if (type == 1) {
     const auto file = decode_time_compact(bytes.value);
     if (!file.ok()) return damaged(file.error);
-    commit_time_trace(file.value);
-    legend = file.value.title;
+    time_trace_of(file.value, trace);
     return true;
   }
   const auto file = decode_spectrum(bytes.value, kind);
   if (!file.ok()) return damaged(file.error);
-  commit_spectrum_trace(file.value);
-  legend = file.value.title;
+  spectrum_trace_of(file.value, trace);
   return true;
 }
 

@@ -13,6 +13,10 @@
 #include "files/response_file.h"
 #include "files/text_files.h"
 
+namespace display {
+struct LoadedTrace;
+}
+
 namespace files {
 
 // The acquisition stamp carried by the measurement data (acquisitions set it,
@@ -49,11 +53,11 @@ std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind
 LoadResult load_time_compact();
 LoadResult load_time_text();
 LoadResult load_spectrum(SpectrumKind kind);
-// An overlay trace (type 1 KA2, 2 FR2, 3 ZF2) into the working blocks, its
-// title into `legend`. False when not read: silently for a file that is not
-// there or cannot be opened, with the notice a retrieve gives for a file that
-// was read but is no good.
-bool load_trace_file(std::string_view base, int type, std::string& legend);
+// An overlay trace (type 1 KA2, 2 FR2, 3 ZF2) into `trace`, its title the
+// legend; the blocks and settings are not touched. False when not read:
+// silently for a file that is not there or cannot be opened, with the notice
+// a retrieve gives for a file that was read but is no good.
+bool load_trace_file(std::string_view base, int type, display::LoadedTrace& trace);
 // The extension of a trace file of that type, without the dot; FR2 for a
 // type that names none.
 const char* trace_extension(int type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/display.h"
 #include "dsp/dsp.h"
 #include "files/record_file.h"
 #include "files/stored_settings.h"
@@ -201,15 +202,13 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
   }
 }
 
-void commit_spectrum_trace(const SpectrumFile& f) {
-  if (f.impedance_layout) {
-    store_block(f, impedance_block, false);
-    stored::reference_resistor.take(f.impedance.reference_resistor);
-  } else {
-    store_block(f, frequency_block, false);
-    store_frequency_settings(f.frequency);
-    update_magnitude_cache(frequency_block);
-  }
+void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
+  store_block(f, trace.spectrum, false);
+  trace.reference_resistor = f.impedance.reference_resistor;
+  trace.frequency_gain = f.frequency.frequency_gain;
+  trace.gate_length = f.frequency.gate_length;
+  trace.phase_delay = f.frequency.phase_delay;
+  trace.title = f.title;
 }
 
 }  // namespace files

@@ -10,6 +10,10 @@
 #include "dsp/dsp.h"
 #include "files/codec.h"
 
+namespace display {
+struct LoadedTrace;
+}
+
 namespace files {
 
 enum class SpectrumKind { frequency, impedance, calibration };
@@ -73,9 +77,10 @@ SpectrumFile capture_spectrum(const ComplexBlock& block, bool impedance_layout);
 // Bin 0 is set to zero in every case. The plot scales, frequency/impedance
 // markers, edges, T/S setup, title and stamp are left to the caller.
 void commit_spectrum(const SpectrumFile& file, SpectrumKind kind);
-// Overlay traces: FR2 gives gain, gate length, delay and the block; ZF2 the
-// block and the reference resistor.
-void commit_spectrum_trace(const SpectrumFile& file);
+// Overlay traces, into a trace of the overlay's and nowhere else: FR2 gives
+// gain, gate length, delay and the block; ZF2 the block and the reference
+// resistor; the title is the trace's legend.
+void spectrum_trace_of(const SpectrumFile& file, display::LoadedTrace& trace);
 
 bool valid_point_count(int n);
 

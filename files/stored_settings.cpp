@@ -67,8 +67,7 @@ const StoredSetting<FrequencyEdges> frequency_edges{
     [](FrequencyEdges e) {
       if (in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
           e.lower_hz < e.upper_hz) {
-        view().lower_edge_hz = static_cast<std::uint16_t>(e.lower_hz);
-        view().upper_edge_hz = static_cast<std::uint16_t>(e.upper_hz);
+        display::set_frequency_edges(e.lower_hz, e.upper_hz);
       }
     }};
 

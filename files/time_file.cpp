@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/display.h"
 #include "files/record_file.h"
 
 namespace files {
@@ -119,10 +120,9 @@ TimeFile capture_time_file(const std::string& title, const std::string& stamp) {
 
 namespace {
 
-void store_samples(const TimeFile& f) {
-  std::copy(f.samples.begin(), f.samples.end(), time_block.sample + 1);
-  std::fill(time_block.sample + 1 + f.point_count, time_block.sample + kMaxPoints + 1,
-            f.samples.back());
+void store_samples(const TimeFile& f, TimeBlock& block) {
+  std::copy(f.samples.begin(), f.samples.end(), block.sample + 1);
+  std::fill(block.sample + 1 + f.point_count, block.sample + kMaxPoints + 1, f.samples.back());
 }
 
 }  // namespace
@@ -133,19 +133,19 @@ void commit_time_file(const TimeFile& f) {
   settings.sample_rate = f.sample_rate;
   settings.rate_selection = f.sample_rate <= real(10000) ? 1 : 0;
   settings.time_calibrated = f.calibrated ? 1 : 0;
-  store_samples(f);
+  store_samples(f, time_block);
   settings.time_input_code = static_cast<std::uint8_t>(f.has_title ? f.input_code : 3);
   settings.marker1 = static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1);
   settings.marker2 = static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.valid_length);
   settings.time_gain = f.has_tail ? f.time_gain : real(1);
 }
 
-void commit_time_trace(const TimeFile& f) {
-  settings.record_size = static_cast<std::uint16_t>(f.point_count);
-  store_samples(f);
-  settings.marker1 = static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1);
-  settings.marker2 = static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.point_count);
-  settings.time_gain = f.has_tail ? f.time_gain : real(1);
+void time_trace_of(const TimeFile& f, display::LoadedTrace& trace) {
+  store_samples(f, trace.time);
+  trace.marker1 = f.has_tail ? f.marker1 : 1;
+  trace.marker2 = f.has_tail ? f.marker2 : f.point_count;
+  trace.time_gain = f.has_tail ? f.time_gain : real(1);
+  trace.title = f.title;
 }
 
 }  // namespace files

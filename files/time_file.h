@@ -10,6 +10,10 @@
 #include "dsp/dsp.h"
 #include "files/codec.h"
 
+namespace display {
+struct LoadedTrace;
+}
+
 namespace files {
 
 struct TimeFile {
@@ -45,8 +49,9 @@ TimeFile capture_time_file(const std::string& title, const std::string& stamp);
 // samples (the last repeated up to 4096), input code, markers, time gain.
 // Title, stamp and the stamp-missing flag stay with the caller.
 void commit_time_file(const TimeFile& file);
-// An overlay trace: record size, samples, markers (1 and N without a tail) and
-// time gain only; the title is the trace legend.
-void commit_time_trace(const TimeFile& file);
+// An overlay trace, into a trace of the overlay's and nowhere else: samples,
+// markers (1 and N without a tail) and time gain only; the title is the
+// trace's legend.
+void time_trace_of(const TimeFile& file, display::LoadedTrace& trace);
 
 }  // namespace files

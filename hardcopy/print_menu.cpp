@@ -115,7 +115,7 @@ void whole_plot_screen() {
 void put_print_legend() {
   const files::DataStamp& stamp = files::data_stamp;
   screen::show_message_line(stamp.missing ? printed_stamp() : stamp.text);
-  if (display::display_kind > display::DisplayKind::mic_curve) {  // the overlays
+  if (display::kind_traits().is_overlay) {
     screen::cell_viewport(0, 3, 77, 3);
     screen::clear_region(0);
   } else {

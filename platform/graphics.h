@@ -72,6 +72,7 @@ void set_palette(int slot, int ega_colour);
 void set_all_palette(const std::uint8_t palette[16]);
 struct Palette {
   std::uint8_t colours[16];
+  bool operator==(const Palette&) const = default;
 };
 Palette get_palette();
 Palette default_palette();

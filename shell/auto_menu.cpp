@@ -160,9 +160,11 @@ void list_macros() {
   if (key == 0) platform::read_key();
   if (key >= '1' && key <= '5') edit_title(user_macros.name[key - '0']);
   screen::show_message_line("");
+  // The list covered a frequency display; the impulse display, the waterfall
+  // and the overlays are drawn afresh as the impulse display.
   using enum display::DisplayKind;
   const display::DisplayKind kind = display::display_kind;
-  if (kind == time_and_response || kind == response || (kind >= impedance && kind <= mic_curve))
+  if (kind != impulse && kind != waterfall && !display::kind_traits().is_overlay)
     display::redraw_display();
   else
     show_impulse_display();

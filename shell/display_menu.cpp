@@ -79,7 +79,7 @@ void phase_delay_command() {
   ask_real("time delay for phase, milliseconds: ", delay);
   if (!accepted || to_double(delay) == to_double(settings.phase_delay)) return;
   settings.phase_delay = delay;
-  if (display::display_kind > display::DisplayKind::mic_curve) {
+  if (display::kind_traits().is_overlay) {
     display::redraw_display();
   } else {
     show_response_display();
@@ -178,8 +178,9 @@ std::optional<long> parse_edge_hz(std::string_view text) {
   return std::lround(hz);
 }
 
-void frequency_edge_command(std::uint16_t& edge, std::string_view question, long smallest) {
-  std::string text = screen::format_int(edge, 5);
+void frequency_edge_command(bool lower, std::string_view question, long smallest) {
+  const display::DisplaySettings& v = display::view;
+  std::string text = screen::format_int(lower ? v.lower_edge_hz : v.upper_edge_hz, 5);
   entry_mode = entry_frequency;
   ask_text(question, text);
   if (cancelled) return;
@@ -189,7 +190,8 @@ void frequency_edge_command(std::uint16_t& edge, std::string_view question, long
     reset_path();
     return;
   }
-  edge = static_cast<std::uint16_t>(std::max(*hz, smallest));
+  const int edge = static_cast<int>(std::max(*hz, smallest));
+  display::set_frequency_edges(lower ? edge : v.lower_edge_hz, lower ? v.upper_edge_hz : edge);
   display::fit_markers();
   display::redraw_display();
 }
@@ -198,10 +200,10 @@ void freq_range_menu() {
   set_menu("(freq_range) Lower Upper", 24);
   switch (read_command_key()) {
     case 'L':
-      frequency_edge_command(display::view.lower_edge_hz, "Lower frequency edge? ", 1);
+      frequency_edge_command(true, "Lower frequency edge? ", 1);
       break;
     case 'U':
-      frequency_edge_command(display::view.upper_edge_hz, "Upper frequency edge? ", 3);
+      frequency_edge_command(false, "Upper frequency edge? ", 3);
       break;
     default:
       return;
@@ -424,8 +426,8 @@ void trace_menu(bool add) {
     const int n = key - '0';
     if (!add) {
       overlay.file_name[n - 2].clear();
-    } else if (display::overlay_hooks.select_trace_file) {
-      display::overlay_hooks.select_trace_file(n, overlay.type);
+    } else {
+      select_trace_file(n, overlay.type);
     }
   } else if (key == 'M') {
     memory_shown() = add;
@@ -435,7 +437,7 @@ void trace_menu(bool add) {
 }
 
 void overlay_curves_menu() {
-  if (display::overlay_hooks.show_trace_list) display::overlay_hooks.show_trace_list(overlay.type);
+  display::show_trace_list(overlay.type);
   set_menu_text("(ovrlay_curves) Add Remove Back");
   switch (read_command_key()) {
     case 'A':
@@ -541,8 +543,7 @@ void ovrlay_menu() {
       overlay_legends_menu();
       break;
     case 'G':
-      if (display::overlay_hooks.draw_overlay)
-        display::overlay_hooks.draw_overlay(overlay.type, overlay.magnitude);
+      display::show_overlay(overlay.type, overlay.magnitude);
       break;
     default:
       break;

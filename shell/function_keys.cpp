@@ -37,7 +37,7 @@ void size_key() {
   settings.record_size = old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2);
   if (settings.marker2 == old_size) settings.marker2 = settings.record_size;
   display::fit_time_markers();
-  display::view.impulse_redraw_pending = true;
+  display::impulse_display_outdated();
 }
 
 void gain_key() {
@@ -52,7 +52,7 @@ void gain_key() {
     }
     return;
   }
-  if (kind == impedance || kind >= mic_curve) return;
+  if (kind == impedance || kind == mic_curve || display::kind_traits().is_overlay) return;
   real gain = settings.frequency_gain;
   ask_real(kind == waterfall ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain);
   if (!accepted || !(fabs(wide(gain)) < 80)) return;
@@ -89,9 +89,15 @@ void invert_polarity_key() {
 
 void function_key(std::uint8_t scan) {
   switch (scan) {
-    case scan_f1: show_impulse_display(); return;
-    case scan_f2: size_key(); return;
-    case scan_f3: settings.rate_selection = settings.rate_selection == 0 ? 1 : 0; return;
+    case scan_f1:
+      show_impulse_display();
+      return;
+    case scan_f2:
+      size_key();
+      return;
+    case scan_f3:
+      settings.rate_selection = settings.rate_selection == 0 ? 1 : 0;
+      return;
     case scan_f4:
       settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);
       return;
@@ -104,9 +110,14 @@ void function_key(std::uint8_t scan) {
       command_path = kept;
       return;
     }
-    case scan_shift_f8: scale_key(); return;
-    case scan_shift_f9: invert_polarity_key(); return;
-    default: return;  // a scan code with no entry is ignored
+    case scan_shift_f8:
+      scale_key();
+      return;
+    case scan_shift_f9:
+      invert_polarity_key();
+      return;
+    default:
+      return;  // a scan code with no entry is ignored
   }
 }
 

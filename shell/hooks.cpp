@@ -36,9 +36,7 @@ void install_hooks() {
   acquire::name_acquired_data = display::name_acquired_data;
   acquire::stamp_acquisition = files::stamp_acquired;
 
-  display::install_overlay_hooks();
-  display::install_marker_hooks();
-  install_overlay_commands();
+  display::overlay_hooks.load_trace = load_trace;
 }
 
 }  // namespace shell

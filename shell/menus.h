@@ -7,6 +7,10 @@
 #include "dsp/real.h"
 #include "files/commands.h"
 
+namespace display {
+struct LoadedTrace;
+}
+
 namespace shell {
 
 // A command that must run again at once sets this; the main loop then skips
@@ -68,8 +72,10 @@ extern WaterfallSetup waterfall;
 
 // The Merge menu with its submenus, prompts and notices.
 void merge_commands();
-// Points the overlay hooks of the display at the Ovrlay commands (start-up).
-void install_overlay_commands();
+// The Ovrlay commands that reach the files: the file of trace n asked for, and
+// trace n read for the display while it draws an overlay.
+void select_trace_file(int n, int type);
+bool load_trace(int n, int type, display::LoadedTrace& trace);
 
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).

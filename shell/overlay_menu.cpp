@@ -16,13 +16,11 @@ namespace {
 
 constexpr std::size_t kTraceNameLength = 24;
 
-// A trace that cannot be read is skipped; the overlay goes on.
-bool load_trace(int n, std::string& legend) {
-  return files::load_trace_file(display::overlay.file_name[n - 2], display::overlay.type, legend);
-}
+}  // namespace
 
-void draw_overlay_command(int type, bool magnitude) {
-  display::draw_overlay(type, magnitude, load_trace);
+// A trace that cannot be read is skipped; the overlay goes on.
+bool load_trace(int n, int type, display::LoadedTrace& trace) {
+  return files::load_trace_file(display::overlay.file_name[n - 2], type, trace);
 }
 
 void select_trace_file(int n, int type) {
@@ -36,13 +34,6 @@ void select_trace_file(int n, int type) {
            name);
   if (!accepted) return;
   display::overlay.file_name[n - 2] = name.substr(0, kTraceNameLength);
-}
-
-}  // namespace
-
-void install_overlay_commands() {
-  display::overlay_hooks.draw_overlay = draw_overlay_command;
-  display::overlay_hooks.select_trace_file = select_trace_file;
 }
 
 }  // namespace shell

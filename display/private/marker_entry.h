@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/display.h"
 #include "dsp/dsp.h"
 
 namespace display {
@@ -25,12 +26,14 @@ void draw_time_markers();
 void draw_freq_markers();
 void draw_impedance_markers();  // display kind 5
 
-// The readout line under the plots.
+// The readout line under the plots. The frequency readout gives a block's
+// levels and phases at the frequency markers: nothing for the microphone
+// curve, unsmoothed for the calibration curve.
 void time_readout();
-void freq_readout();
+void freq_readout(const ComplexBlock& block, CurveKind kind);
 void impedance_readout();
 std::string time_readout_text();
-std::string freq_readout_text();
+std::string freq_readout_text(const ComplexBlock& block, bool smoothed = true);
 std::string impedance_readout_text();
 
 // The live readouts of the point under the cursor (the prompt line).
@@ -49,6 +52,5 @@ BinSpan impedance_bin_span();
 // The dialog: the user moves a cursor (arrow keys, mouse) or types a sample
 // number or a frequency ("1.5K"); Esc keeps `value`. Returns the new value.
 int marker_entry(std::string_view prompt, int value);
-
 
 }  // namespace display

@@ -20,7 +20,7 @@ int phase_y(int h, wide phase_deg);
 // MoveTo for the first point of a curve, LineTo after; overlays put their
 // trace's symbol on the way.
 struct CurvePen {
-  bool symbols = false;
+  TraceSymbols* symbols = nullptr;
   bool started = false;
   void to(int x, int y) {
     if (started) {
@@ -29,7 +29,7 @@ struct CurvePen {
       platform::move_to(x, y);
       started = true;
     }
-    if (symbols && overlay_hooks.draw_symbol != nullptr) overlay_hooks.draw_symbol(x);
+    if (symbols != nullptr) draw_symbol(*symbols, x);
   }
 };
 

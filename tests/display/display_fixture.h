@@ -60,6 +60,14 @@ inline ::testing::AssertionResult text_at(int x, int y, std::string_view text, i
   return ::testing::AssertionSuccess();
 }
 
+// The readout line and the marker strip under the plots hold something.
+inline bool readout_drawn() {
+  return count_slot(7, 334, 639, 347, 15) > 0;
+}
+inline bool marker_triangles_drawn() {
+  return count_slot(1, 323, 639, 330, 14) > 0;
+}
+
 class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { screen::graphics_start(); }
@@ -68,7 +76,7 @@ class DisplayTest : public ::testing::Test {
     display::view = display::DisplaySettings{};
     display::overlay = display::OverlayState{};
     display::display_kind = display::DisplayKind::impulse;
-    display::marker_hooks = display::MarkerHooks{};
+    display::overlay_hooks = display::OverlayHooks{};
     console::recording_slot = 0;
     screen::hercules_adapter = false;
     screen::colour_mode = true;

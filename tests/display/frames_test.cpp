@@ -24,20 +24,20 @@ TEST_F(Frames, NormaliseFrequencyRange) {
       {65000, 65535, 60000, 65535, 10000},  // above the upper limit: no wrap of the edge
   };
   for (const auto& c : cases) {
-    display::view.lower_edge_hz = static_cast<std::uint16_t>(c.lower);
-    display::view.upper_edge_hz = static_cast<std::uint16_t>(c.upper);
-    EXPECT_EQ(display::normalise_freq_range(), c.want_step) << c.lower << ".." << c.upper;
+    display::set_frequency_edges(c.lower, c.upper);
+    EXPECT_EQ(display::lower_edge_step(), c.want_step) << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.lower_edge_hz, c.want_lower) << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.upper_edge_hz, c.want_upper) << c.lower << ".." << c.upper;
   }
-  display::view.lower_edge_hz = 20;
-  display::view.upper_edge_hz = 20000;
-  display::normalise_freq_range();
-  EXPECT_NEAR(display::view.log_span, std::log(1000.0), 1e-6);
+  display::set_frequency_edges(35, 18500);
+  EXPECT_NEAR(display::view.log_span, std::log(20000.0 / 30), 1e-6);
+  // The frames only read the edges, as they were set.
+  display::draw_level_frame(253, 140);
+  EXPECT_EQ(display::view.lower_edge_hz, 30);
+  EXPECT_EQ(display::view.upper_edge_hz, 20000);
 }
 
 TEST_F(Frames, FreqXOnTheDefaultAxis) {
-  display::normalise_freq_range();
   const std::pair<double, int> cases[] = {{20, 0},     {100, 146},   {200, 209},   {1000, 355},
                                           {2000, 418}, {10000, 564}, {20000, 627}, {10, -63}};
   for (auto [f, x] : cases) EXPECT_EQ(display::freq_x(f), x) << f;
@@ -73,9 +73,8 @@ TEST_F(Frames, LevelFrameGridAndLabels) {
 }
 
 TEST_F(Frames, LevelFrameUnderSplScaling) {
-  display::view.reference_label = 87;
   display::view.db_per_division = 10;
-  display::draw_level_frame(111, 140);  // viewport y 41..181
+  display::draw_level_frame(111, 140, 87);  // viewport y 41..181
   EXPECT_TRUE(text_at(9, 41 + 36, " 87dB SPL", 10));
   EXPECT_TRUE(text_at(9, 41 + 71, " 77", 10));
   EXPECT_TRUE(text_at(9, 41 + 106, " 67", 10));
@@ -109,10 +108,7 @@ TEST_F(Frames, ImpedanceFrameScales) {
 }
 
 TEST_F(Frames, ImpedanceOverlaysShowOneScale) {
-  display::overlay.active = true;
-  display::overlay.type = display::kOverlayImpedance;
-  display::overlay.magnitude = false;
-  display::draw_impedance_frame(180, 281);
+  display::draw_impedance_frame(180, 281, display::ImpedanceParts::phase);
   // No ohm labels (the dotted 30 Hz line at column 44 is left out).
   EXPECT_EQ(count_slot(8, 40 + 71, 43, 40 + 78, 10) + count_slot(45, 40 + 71, 7 + 47, 40 + 78, 10),
             0);

@@ -36,41 +36,40 @@ void fill_block(ComplexBlock& block, int n, double rate, Complex value) {
   settings.gate_length = static_cast<std::uint16_t>(n);
 }
 
-int readouts = 0, freq_markers = 0, impedance_markers = 0;
+// The response in memory with another frequency gain.
+display::ResponseTrace with_gain(double gain_db) {
+  display::ResponseTrace trace = display::memory_response();
+  trace.gain_db = gain_db;
+  return trace;
+}
 
 class FreqPlots : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    readouts = freq_markers = impedance_markers = 0;
-    display::marker_hooks.freq_readout = [] { ++readouts; };
-    display::marker_hooks.draw_freq_markers = [] { ++freq_markers; };
-    display::marker_hooks.impedance_readout = [] { ++readouts; };
-    display::marker_hooks.draw_impedance_markers = [] { ++impedance_markers; };
     settings.frequency_data_present = true;
   }
 };
 
 TEST_F(FreqPlots, MagnitudeRunsFromTheFirstGatedBinToTheLastBelowTheUpperEdge) {
   fill_block(frequency_block, 64, 61440, {1, 0});  // 0 dB, bin step 960 Hz
-  display::view.upper_edge_hz = 10000;
-  display::plot_magnitude(frequency_block, 253, 140, -2);
+  display::set_frequency_edges(display::view.lower_edge_hz, 10000);
+  display::plot_magnitude(with_gain(-2), 253, 140);
   // 0 dB - 2 dB at 5 dB per division: y = 35 (1 + 0.4) = 49.
   const auto [first, last] = row_span(kLowerTop + 49, kTrace);
   EXPECT_EQ(first, column(960));        // bin 1
   EXPECT_EQ(last, column(10 * 960.0));  // nearest bin to 10 kHz
   EXPECT_LT(last, 633);
-  EXPECT_EQ(readouts, 1);
-  EXPECT_EQ(freq_markers, 1);
-  EXPECT_EQ(display::view.reference_label, 0);
+  EXPECT_TRUE(readout_drawn());
+  EXPECT_TRUE(marker_triangles_drawn());
 }
 
 TEST_F(FreqPlots, QuarterGateStartsMagnitudeAtBin4AndPhaseAtBin5) {
   fill_block(frequency_block, 512, 61440, {1, 0.5});  // 0.97 dB, 26.57 degrees
   settings.gate_length = 128;
-  display::view.lower_edge_hz = 200;
-  display::plot_magnitude(frequency_block, 253, 140, -5);
-  display::plot_phase(frequency_block, 111, 140, 0);
+  display::set_frequency_edges(200, display::view.upper_edge_hz);
+  display::plot_magnitude(with_gain(-5), 253, 140);
+  display::plot_phase(display::memory_response(), 111, 140);
   // Level -4.03 dB: y = round(35 (1 + 0.806)) = 63; phase: y = round(70 (1 - 0.1476)) = 60.
   EXPECT_EQ(row_span(kLowerTop + 63, kTrace).first, column(4 * 120.0));
   EXPECT_EQ(row_span(kUpperTop + 60, kTrace).first, column(5 * 120.0));
@@ -78,7 +77,7 @@ TEST_F(FreqPlots, QuarterGateStartsMagnitudeAtBin4AndPhaseAtBin5) {
 
 TEST_F(FreqPlots, LowRateCurvesEndNearRateOver292) {
   fill_block(frequency_block, 512, 1920, {1, 0});  // bin step 3.75 Hz
-  display::plot_magnitude(frequency_block, 253, 140, -2);
+  display::plot_magnitude(with_gain(-2), 253, 140);
   // 1920 / 2.92 = 657.5 Hz: bin 175 (656.25 Hz), although the edge is 20 kHz.
   const auto [first, last] = row_span(kLowerTop + 49, kTrace);
   EXPECT_EQ(first, 7);  // bins below the 20 Hz edge run off the left of the band
@@ -89,19 +88,20 @@ TEST_F(FreqPlots, LowRateCurvesEndNearRateOver292) {
 TEST_F(FreqPlots, SilentBinsLieAtMinus100dB) {
   fill_block(frequency_block, 512, 61440, {0, 0});
   display::view.db_per_division = 40;
-  display::plot_magnitude(frequency_block, 253, 140, 0);
+  display::plot_magnitude(with_gain(0), 253, 140);
   // y = 35 (1 + 100 / 40) = 122.5, rounded away from zero.
   EXPECT_GT(count_slot(200, kLowerTop + 123, 600, kLowerTop + 123, kTrace), 400);
   // At 5 dB per division the same curve is clipped below the band.
   display::view.db_per_division = 5;
-  display::plot_magnitude(frequency_block, 253, 140, 0);
+  display::plot_magnitude(with_gain(0), 253, 140);
   EXPECT_EQ(count_slot(7, kLowerTop, 633, kLowerTop + 140, kTrace), 0);
 }
 
 TEST_F(FreqPlots, MarkersArePulledIntoThePlottedBins) {
   fill_block(frequency_block, 512, 61440, {1, 0});
   settings.frequency_data_present = true;
-  display::view.upper_edge_hz = 7000;  // last bin: round(7000 / 120) = 58
+  display::set_frequency_edges(display::view.lower_edge_hz,
+                               7000);  // last bin: round(7000 / 120) = 58
   settings.gate_length = 128;          // first bin 4
   display::view.frequency_marker1 = 1;
   display::view.frequency_marker2 = 120;
@@ -120,15 +120,14 @@ TEST_F(FreqPlots, SplScalingLabelsTheTopLineWithTheReference) {
   settings.frequency_input_code = input_mic_corrected;
   settings.use_spl = true;
   display::view.db_per_division = 10;
-  display::plot_magnitude(frequency_block, 253, 140, 0);
+  display::plot_magnitude(with_gain(0), 253, 140);
   EXPECT_TRUE(text_at(9, kLowerTop + 36, " 87dB SPL", 10));
   EXPECT_TRUE(text_at(9, kLowerTop + 71, " 77", 10));
   // 0 dB + 92.94 - 0.07 - 87 = 5.87 dB above the top line: y = round(35 (1 - 0.587)) = 14.
   EXPECT_GT(count_slot(200, kLowerTop + 14, 600, kLowerTop + 14, kTrace), 400);
-  EXPECT_EQ(display::view.reference_label, 0);
   // Without SPL the top line is 0 dB after the gain.
   settings.use_spl = false;
-  display::plot_magnitude(frequency_block, 253, 140, 0);
+  display::plot_magnitude(with_gain(0), 253, 140);
   EXPECT_TRUE(text_at(9, kLowerTop + 36, "  0dB", 10));
 }
 
@@ -137,16 +136,16 @@ TEST_F(FreqPlots, AnnotationBoxesTellSmoothingGateAndOffsets) {
   const std::string gate = "T=" + screen::format_real(512 / 61440.0 * 1000, 4) + "ms";
   for (auto [smoothing, label] : {std::pair{3, "sm/3"}, {12, "sm/12"}}) {
     set_smoothing(smoothing);
-    display::plot_magnitude(frequency_block, 253, 140, 0);
+    display::plot_magnitude(with_gain(0), 253, 140);
     EXPECT_TRUE(text_at(14, kLowerTop + 4, label, 10)) << label;
     EXPECT_TRUE(text_at(14, kLowerTop + 14, gate, 10));
     EXPECT_EQ(pixel(12, kLowerTop + 2), 7) << "box filled with the plot background";
   }
   // Offset box with the phase: only for a gate start or a phase delay.
-  display::plot_phase(frequency_block, 111, 140, 0);
+  display::plot_phase(display::memory_response(), 111, 140);
   EXPECT_FALSE(text_at(14, kUpperTop + 13, "COMP=", 10));
   settings.phase_delay = 0.5;
-  display::plot_phase(frequency_block, 111, 140, 0.5);
+  display::plot_phase(display::memory_response(), 111, 140);
   EXPECT_TRUE(text_at(14, kUpperTop + 4, "OFFS=" + screen::format_real(0, 5) + "ms", 10));
   EXPECT_TRUE(text_at(14, kUpperTop + 13, "COMP=" + screen::format_real(0.5, 5) + "ms", 10));
 }
@@ -158,15 +157,17 @@ TEST_F(FreqPlots, ResponseDisplayHasBothBandsAndItsLabels) {
   display::show_response(frequency_block);
   EXPECT_EQ(display::display_kind, display::DisplayKind::response);
   EXPECT_EQ(display::view.frequency_marker2, 167);  // round(20000 / 120)
-  EXPECT_GE(freq_markers, 1);
+  EXPECT_TRUE(marker_triangles_drawn());
   // Level labels below, phase labels above, decade labels in both.
   EXPECT_TRUE(text_at(9, kLowerTop + 36, "  0dB", 10));
   EXPECT_TRUE(text_at(7, kUpperTop + 36, std::string(" 90") + display::degree_glyph(), 10));
   EXPECT_TRUE(text_at(7, kUpperTop + 106, std::string("-90") + display::degree_glyph(), 10));
   EXPECT_TRUE(text_at(7 + 355 + 5, kLowerTop + 130, "1k", 10));
   EXPECT_TRUE(text_at(7 + 355 + 5, kUpperTop + 130, "1k", 10));
-  // Phase 0 on the centre line of the upper band.
-  EXPECT_GT(count_slot(240, kUpperTop + 70, 600, kUpperTop + 70, kTrace), 360);
+  // Phase 0 on the centre line of the upper band, but where marker 1's flag
+  // (600 Hz) stands on it.
+  EXPECT_GT(count_slot(240, kUpperTop + 70, 600, kUpperTop + 70, kTrace), 350);
+  EXPECT_EQ(pixel(column(600), kUpperTop + 70), 15) << "the flag's tip on the phase curve";
   // Without frequency data nothing is drawn.
   settings.frequency_data_present = false;
   display::display_kind = display::DisplayKind::impulse;
@@ -177,10 +178,12 @@ TEST_F(FreqPlots, ResponseDisplayHasBothBandsAndItsLabels) {
 TEST_F(FreqPlots, ImpedanceFullScaleReachesTheTopEdge) {
   fill_block(impedance_block, 512, 61440, {4, 0});  // 4 x 10 ohm reference = 40 ohm
   settings.impedance_data_present = true;
-  display::view.lower_edge_hz = 300;  // bin 2 (240 Hz) lies below: magnitude from bin 3
+  display::set_frequency_edges(
+      300, display::view.upper_edge_hz);  // bin 2 (240 Hz) lies below: magnitude from bin 3
   display::show_impedance();
   EXPECT_EQ(display::display_kind, display::DisplayKind::impedance);
-  EXPECT_EQ(impedance_markers, 1);
+  EXPECT_TRUE(readout_drawn());
+  EXPECT_TRUE(marker_triangles_drawn());
   const auto [first, last] = row_span(40, kTrace);
   EXPECT_EQ(first, column(360));
   EXPECT_EQ(last, 633);
@@ -222,7 +225,7 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
   settings.mic_table_loaded = true;
   settings.use_spl = true;
   settings.frequency_input_code = input_mic_corrected;
-  display::view.lower_edge_hz = 10;
+  display::set_frequency_edges(10, display::view.upper_edge_hz);
   for (int q = 0; q <= 2048; ++q) mic_table.entry[q] = {0, 1};  // 0 dB, 90 degrees
   display::show_mic_curve();
   EXPECT_EQ(display::display_kind, display::DisplayKind::mic_curve);
@@ -235,7 +238,8 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
   EXPECT_EQ(frequency_block.point_count, 1024);
   EXPECT_FLOAT_EQ(to_double(frequency_block.rate), 1920.0f);
   EXPECT_EQ(settings.gate_length, 300);
-  EXPECT_FALSE(display::view.mic_curve_shown);
+  EXPECT_FALSE(readout_drawn()) << "no readout for the mic curve";
+  EXPECT_FALSE(marker_triangles_drawn());
   EXPECT_FLOAT_EQ(to_double(frequency_block.cached_magnitude(10)), 1.0f);
 }
 
@@ -252,14 +256,13 @@ TEST_F(FreqPlots, CalCurveUsesTheWholeCalBlockUnsmoothed) {
   EXPECT_FALSE(text_at(14, kLowerTop + 4, "sm/3", 10));
   EXPECT_TRUE(text_at(151, 60, "           current CAL curve", 15));
   EXPECT_EQ(settings.gate_length, 64);
-  EXPECT_FALSE(display::view.cal_curve_shown);
+  EXPECT_FALSE(marker_triangles_drawn()) << "no markers on the cal curve";
 }
 
 TEST_F(FreqPlots, RedrawReachesEveryFrequencyKind) {
   using enum display::DisplayKind;
-  for (display::DisplayKind kind :
-       {time_and_response, response, impedance, driver_data, calibration, transfer_product,
-        mic_curve})
+  for (display::DisplayKind kind : {time_and_response, response, impedance, driver_data,
+                                    calibration, transfer_product, mic_curve})
     EXPECT_NE(display::traits_of(kind).redraw, nullptr) << static_cast<int>(kind);
   fill_block(frequency_block, 512, 61440, {1, 0});
   fill_block(impedance_block, 512, 61440, {1, 0});

@@ -1,5 +1,7 @@
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display_fixture.h"
 
@@ -261,17 +263,20 @@ TEST_F(Colours, BackToColourAppliesTheUsersPalette) {
 
 using Redraw = DisplayTest;
 
-int freq_marker_calls = 0;
-
 TEST_F(Redraw, DispatchesByKind) {
-  freq_marker_calls = 0;
-  display::marker_hooks.draw_freq_markers = [] { ++freq_marker_calls; };
+  frequency_block.point_count = 512;
+  frequency_block.rate = 61440;
+  for (int k = 0; k <= 256; ++k) frequency_block.bin[k] = {1, 0};
+  update_magnitude_cache(frequency_block);
+  settings.frequency_data_present = true;
+  settings.mic_table_loaded = true;
   display::display_kind = display::DisplayKind::response;
-  display::redraw_display();  // no frequency data: the response draws nothing
-  EXPECT_EQ(freq_marker_calls, 1);
-  display::display_kind = display::DisplayKind::mic_curve;  // no frequency markers after the mic curve
   display::redraw_display();
-  EXPECT_EQ(freq_marker_calls, 1);
+  EXPECT_TRUE(marker_triangles_drawn());
+  display::display_kind = display::DisplayKind::mic_curve;  // no frequency markers on the mic curve
+  display::redraw_display();
+  EXPECT_FALSE(marker_triangles_drawn());
+  frequency_block = ComplexBlock{};
 
   display::display_kind = display::DisplayKind::impulse;
   display::redraw_display();
@@ -297,11 +302,76 @@ void put_markers_outside_the_plots() {
   settings.record_size = 256;
   settings.marker1 = 300;
   settings.marker2 = 400;
-  display::view.upper_edge_hz = 7000;
+  display::set_frequency_edges(display::view.lower_edge_hz, 7000);
   display::view.frequency_marker1 = 0;
   display::view.frequency_marker2 = 500;
   display::view.impedance_marker1 = 1;
   display::view.impedance_marker2 = 500;
+}
+
+// An overlay of four files: traces 2, 3 and 5 are read (a record, or a
+// response of another size, gain, gate and delay), trace 4 fails to load.
+bool load_three_of_four(int n, int type, display::LoadedTrace& trace) {
+  if (n == 4) return false;
+  for (int i = 1; i <= kMaxPoints; ++i) trace.time.sample[i] = real(0.1 * n);
+  trace.marker1 = 10;
+  trace.marker2 = 200;
+  trace.time_gain = 2;
+  trace.spectrum.point_count = 1024;
+  trace.spectrum.rate = 30720;
+  for (int k = 0; k <= 512; ++k) trace.spectrum.bin[k] = {real(n), real(1)};
+  trace.frequency_gain = -6;
+  trace.gate_length = 100;
+  trace.phase_delay = 0.5;
+  trace.reference_resistor = 8;
+  trace.title = type == display::kOverlayTime ? "record" : "response";
+  return true;
+}
+
+void overlay_four_files(display::DisplayKind kind) {
+  using enum display::DisplayKind;
+  display::overlay.type = kind == overlay_time ? display::kOverlayTime
+                          : kind == overlay_impedance || kind == overlay_impedance_angle
+                              ? display::kOverlayImpedance
+                              : display::kOverlayFrequency;
+  display::overlay.magnitude = kind != overlay_phase && kind != overlay_impedance_angle;
+  for (int i = 0; i < 4; ++i) display::overlay.file_name[i] = "TRACE" + std::to_string(i + 2);
+  display::overlay_hooks.load_trace = load_three_of_four;
+}
+
+// Everything a drawing could change, as it was before.
+struct Before {
+  MeasurementSettings settings;
+  display::DisplaySettings view;
+  display::OverlayState overlay;
+  display::DisplayKind kind;
+  TimeBlock time;
+  ComplexBlock frequency, impedance, cal;
+  MicTable mic;
+};
+
+void keep(Before& b) {
+  std::memcpy(&b.settings, &settings, sizeof settings);
+  b.view = display::view;
+  b.overlay = display::overlay;
+  b.kind = display::display_kind;
+  b.time = time_block;
+  b.frequency = frequency_block;
+  b.impedance = impedance_block;
+  b.cal = cal_block;
+  b.mic = mic_table;
+}
+
+void expect_unchanged(const Before& b) {
+  EXPECT_EQ(std::memcmp(&b.settings, &settings, sizeof settings), 0);
+  EXPECT_TRUE(b.view == display::view);
+  EXPECT_TRUE(b.overlay == display::overlay);
+  EXPECT_EQ(display::display_kind, b.kind);
+  EXPECT_EQ(std::memcmp(&b.time, &time_block, sizeof b.time), 0);
+  EXPECT_EQ(std::memcmp(&b.frequency, &frequency_block, sizeof b.frequency), 0);
+  EXPECT_EQ(std::memcmp(&b.impedance, &impedance_block, sizeof b.impedance), 0);
+  EXPECT_EQ(std::memcmp(&b.cal, &cal_block, sizeof b.cal), 0);
+  EXPECT_EQ(std::memcmp(&b.mic, &mic_table, sizeof b.mic), 0);
 }
 
 struct Fitted {
@@ -309,9 +379,11 @@ struct Fitted {
   int marker1, marker2, frequency1, frequency2, impedance1, impedance2, gate;
 };
 
-// The commands fit the markers to what a kind's plots span; the plots and
-// readouts only read them, so a redraw moves nothing, cuts no gate and keeps
-// the kind, however far outside the markers lie.
+// The commands fit the markers to what a kind's plots span; the plots,
+// readouts and overlays only read, so a redraw of any kind changes nothing:
+// not the settings, the display settings, the overlay, the kind or the
+// blocks, however far outside the markers lie and whatever the overlay's
+// files hold or fail to hold.
 TEST_F(Redraw, OnlyReadsTheMarkersWhichTheCommandsFitToTheKind) {
   using enum display::DisplayKind;
   static constexpr Fitted kCases[] = {
@@ -321,20 +393,28 @@ TEST_F(Redraw, OnlyReadsTheMarkersWhichTheCommandsFitToTheKind) {
       {impedance, 300, 400, 0, 500, 2, 58, 2000},
       {driver_data, 300, 400, 1, 58, 2, 58, 512},
       {calibration, 300, 400, 1, 58, 1, 500, 2000},
+      {merge_previews, 300, 400, 0, 500, 1, 500, 2000},
+      {merge_and_magnitude, 300, 400, 1, 58, 1, 500, 512},
+      {merge_and_phase, 300, 400, 1, 58, 1, 500, 512},
       {transfer_product, 300, 400, 1, 58, 1, 500, 512},
       {mic_curve, 300, 400, 1, 467, 1, 500, 2000},
+      {overlay_magnitude, 300, 400, 0, 500, 1, 500, 2000},
+      {overlay_phase, 300, 400, 0, 500, 1, 500, 2000},
+      {overlay_impedance, 300, 400, 0, 500, 1, 500, 2000},
+      {overlay_impedance_angle, 300, 400, 0, 500, 1, 500, 2000},
+      {overlay_time, 300, 400, 0, 500, 1, 500, 2000},
   };
-  display::install_marker_hooks();
   const display::DisplaySettings& v = display::view;
+  static Before before;
   for (const Fitted& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     put_markers_outside_the_plots();
+    set_smoothing(3);
+    if (display::traits_of(c.kind).is_overlay) overlay_four_files(c.kind);
     display::display_kind = c.kind;
-    MeasurementSettings before;
-    std::memcpy(&before, &settings, sizeof settings);
+    keep(before);
     display::redraw_display();
-    EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
-    EXPECT_EQ(display::display_kind, c.kind);
+    expect_unchanged(before);
     EXPECT_EQ(v.frequency_marker1, 0);
     EXPECT_EQ(v.frequency_marker2, 500);
     EXPECT_EQ(v.impedance_marker1, 1);
@@ -348,6 +428,70 @@ TEST_F(Redraw, OnlyReadsTheMarkersWhichTheCommandsFitToTheKind) {
     EXPECT_EQ(v.impedance_marker1, c.impedance1);
     EXPECT_EQ(v.impedance_marker2, c.impedance2);
     EXPECT_EQ(settings.gate_length, c.gate);
+  }
+  frequency_block = impedance_block = cal_block = ComplexBlock{};
+}
+
+// The whole screen, pixel by pixel.
+std::vector<std::uint8_t> screen_pixels() {
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(640 * 350);
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x) pixels.push_back(static_cast<std::uint8_t>(pixel(x, y)));
+  return pixels;
+}
+
+// The first drawing of a display is complete: a show command sets its kind
+// before it draws, so what a later redraw of that kind adds (the flags of the
+// kind's markers, the markers after the merge views) is there at once.
+TEST_F(Redraw, EveryShowDrawsWhatItsRedrawDraws) {
+  using enum display::DisplayKind;
+  struct Show {
+    display::DisplayKind kind;
+    void (*show)();
+  };
+  static constexpr Show kShows[] = {
+      {impulse, display::show_time_view},
+      {time_and_response, display::show_time_and_response},
+      {response, [] { display::show_response(frequency_block); }},
+      {impedance, display::show_impedance},
+      {driver_data, display::show_driver_data},
+      {calibration, display::show_cal_curve},
+      {merge_previews, [] { display::show_merge_view(display::MergeView::both); }},
+      {merge_and_magnitude,
+       [] { display::show_merge_view(display::MergeView::magnitude_and_response); }},
+      {merge_and_phase, [] { display::show_merge_view(display::MergeView::angle_and_response); }},
+      {transfer_product, display::show_transfer_product},
+      {mic_curve, display::show_mic_curve},
+      {overlay_magnitude, [] { display::show_overlay(display::kOverlayFrequency, true); }},
+      {overlay_impedance_angle, [] { display::show_overlay(display::kOverlayImpedance, false); }},
+      {overlay_time, [] { display::show_overlay(display::kOverlayTime, true); }},
+  };
+  put_markers_outside_the_plots();
+  display::set_frequency_edges(20, 20000);
+  // Markers where every kind shows them: on the curves, inside the bands.
+  settings.record_size = 512;
+  settings.marker1 = 50;
+  settings.marker2 = 300;
+  display::view.frequency_marker1 = 10;
+  display::view.frequency_marker2 = 100;
+  display::view.impedance_marker1 = 10;
+  display::view.impedance_marker2 = 100;
+  for (int i = 1; i <= 512; ++i) time_block.sample[i] = real(0.4 * std::sin(i / 20.0));
+  for (int k = 1; k <= 255; ++k) frequency_block.bin[k] = {real(1.0 / k), real(0.3)};
+  update_magnitude_cache(frequency_block);
+  for (const Show& s : kShows) {
+    SCOPED_TRACE(static_cast<int>(s.kind));
+    if (display::traits_of(s.kind).is_overlay) overlay_four_files(s.kind);
+    display::display_kind = impulse;
+    s.show();
+    ASSERT_EQ(display::display_kind, s.kind);
+    const std::vector<std::uint8_t> shown = screen_pixels();
+    display::redraw_display();
+    const std::vector<std::uint8_t> redrawn = screen_pixels();
+    int differ = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differ += shown[i] != redrawn[i];
+    EXPECT_EQ(differ, 0);
   }
   frequency_block = impedance_block = cal_block = ComplexBlock{};
 }

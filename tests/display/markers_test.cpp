@@ -115,12 +115,12 @@ TEST_F(Markers, FrequencyMarkerTakesTypedFrequencies) {
   EXPECT_EQ(display::view.frequency_marker2, 100);
   press_marker_key(true, kRight + "\r");
   EXPECT_EQ(display::view.frequency_marker1, 101);
-  EXPECT_EQ(display::freq_readout_text().substr(0, 11), " 1515Hz: -2");
+  EXPECT_EQ(display::freq_readout_text(frequency_block).substr(0, 11), " 1515Hz: -2");
 }
 
 TEST_F(Markers, MarkersAreClampedToThePlottedBins) {
   response_of_15_hz_bins();
-  display::view.upper_edge_hz = 900;  // the last plotted bin is 60
+  display::set_frequency_edges(display::view.lower_edge_hz, 900);  // the last plotted bin is 60
   EXPECT_EQ(display::frequency_bin_span().last, 60);
   display::display_kind = display::DisplayKind::response;
   press_marker_key(false, "5000\r");
@@ -210,9 +210,9 @@ TEST_F(Markers, SizeChangedMarkRedrawsTheImpulseDisplayFirst) {
   display::draw_impulse_display();
   settings.record_size = 256;
   settings.marker2 = 256;
-  display::view.impulse_redraw_pending = true;
+  display::impulse_display_outdated();
   display::draw_time_markers();
-  EXPECT_FALSE(display::view.impulse_redraw_pending);
+  EXPECT_FALSE(display::impulse_redraw_pending());
   // The lower band now shows 256 samples: marker 1's triangle moved accordingly.
   EXPECT_EQ(pixel(display::time_strip_position(100) + 7, 324), 14);
   EXPECT_EQ(display::time_strip_position(100), 244);

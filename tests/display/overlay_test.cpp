@@ -29,31 +29,30 @@ class Overlay : public DisplayTest {
   }
   static inline int loads = 0;
   // Trace 2 reads a different response; every other trace fails.
-  static bool loader(int n, std::string& legend) {
+  static bool loader(int n, int, display::LoadedTrace& trace) {
     ++loads;
     if (n != 2) return false;
-    frequency_block.point_count = 1024;
-    for (int k = 0; k < 1024; ++k) frequency_block.bin[k] = {real(0.1), real(0)};
-    update_magnitude_cache(frequency_block);
-    settings.frequency_gain = -20;
-    settings.gate_length = 1024;
-    legend = "second";
+    trace.spectrum.point_count = 1024;
+    trace.spectrum.rate = 61440;
+    for (int k = 0; k < 1024; ++k) trace.spectrum.bin[k] = {real(0.1), real(0)};
+    trace.frequency_gain = -20;
+    trace.gate_length = 1024;
+    trace.title = "second";
     return true;
   }
 };
 
-TEST_F(Overlay, MemoryComesBackAfterTracesReadAndFailed) {
+TEST_F(Overlay, MemoryStaysAsItWasWhateverTheTracesHeld) {
   display::overlay.file_name[0] = "GOOD";
   display::overlay.file_name[1] = "BAD";
+  display::overlay_hooks.load_trace = loader;
   static ComplexBlock before;
   before = frequency_block;
   for (bool magnitude : {true, false}) {
-    display::draw_overlay(display::kOverlayFrequency, magnitude, loader);
+    display::show_overlay(display::kOverlayFrequency, magnitude);
     EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
     EXPECT_EQ(to_double(settings.frequency_gain), 3.0);
     EXPECT_EQ(settings.gate_length, 200);
-    EXPECT_FALSE(display::overlay.active);
-    EXPECT_TRUE(display::view.redraw_frame);
     EXPECT_EQ(display::display_kind, magnitude ? display::DisplayKind::overlay_magnitude
                                                : display::DisplayKind::overlay_phase);
   }
@@ -67,7 +66,8 @@ TEST_F(Overlay, MemoryComesBackAfterTracesReadAndFailed) {
 
 TEST_F(Overlay, NothingShownDrawsOnlyTheFrameAndTheLegendBox) {
   display::overlay.memory_shown[display::kOverlayFrequency - 1] = false;
-  display::draw_overlay(display::kOverlayFrequency, true, loader);
+  display::overlay_hooks.load_trace = loader;
+  display::draw_overlay(display::kOverlayFrequency, true);
   EXPECT_EQ(loads, 0);
   EXPECT_EQ(count_slot(7, 41, 633, 346, 3), 0);
   EXPECT_EQ(pixel(7, 248), display::kGridSlot);  // the legend box's frame
@@ -84,15 +84,14 @@ TEST_F(Overlay, SymbolsAreStaggeredByTrace) {
   for (const auto& c : cases) {
     platform::set_viewport(0, 0, 639, 349);
     platform::clear_viewport();
-    display::overlay.trace_number = c.trace;
     display::overlay.symbol_spacing = c.spacing;
-    display::start_trace_symbols();
+    display::TraceSymbols symbols{c.trace};
     int drawn = 0, first = -1;
     for (int x = 0; x <= 627; ++x) {
       const int before = count_slot(x - 4, 196, x + 4, 204, 15);  // (moves the pen home)
       platform::set_color(15);
       platform::move_to(x, 200);
-      display::draw_symbol(x);
+      display::draw_symbol(symbols, x);
       if (count_slot(x - 4, 196, x + 4, 204, 15) > before) {
         if (first < 0) first = x;
         ++drawn;

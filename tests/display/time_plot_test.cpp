@@ -10,8 +10,6 @@ int sample_x(int i, int first, int last) {
   return 7 + static_cast<int>(std::lround((i - first) * 627.0 / (last - first + 1)));
 }
 
-int calls_readout = 0, calls_markers = 0;
-
 using ImpulseDisplay = DisplayTest;
 
 TEST_F(ImpulseDisplay, WholeRecordBelowZoomAbove) {
@@ -20,15 +18,11 @@ TEST_F(ImpulseDisplay, WholeRecordBelowZoomAbove) {
   settings.marker2 = 300;
   time_block.sample[150] = 0.25;
   settings.time_gain = 2;
-  display::display_kind = display::DisplayKind::response;
-  calls_readout = calls_markers = 0;
-  display::marker_hooks.time_readout = [] { ++calls_readout; };
-  display::marker_hooks.draw_time_markers = [] { ++calls_markers; };
-  display::draw_impulse_display();
+  display::show_time_view();
 
   EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
-  EXPECT_EQ(calls_readout, 1);
-  EXPECT_EQ(calls_markers, 1);
+  EXPECT_TRUE(text_at(7, 334, "MKR1: ", 15));
+  EXPECT_TRUE(marker_triangles_drawn());
   // Lower band: gain 1; the peak of 0.5 at y 35, sample 257 at column 314.
   EXPECT_EQ(sample_x(257, 1, 512), 7 + 314);
   EXPECT_EQ(pixel(7 + 314, kLowerTop + 35), 3);
@@ -90,28 +84,27 @@ TEST_F(ImpulseDisplay, ValuesBeyondTheScaleAreClipped) {
 using TimeTrace = DisplayTest;
 
 TEST_F(TimeTrace, OverlayStacksTracesAndSplitsTheGain) {
-  display::overlay.active = true;
-  display::overlay.trace_count = 3;
-  display::overlay.trace_number = 2;
-  settings.marker1 = 1;
-  settings.marker2 = 512;
+  display::CurveStyle style;
+  style.overlay = true;
+  style.stack_count = 3;
+  style.trace = 2;
   time_block.sample[257] = 0.6;
+  const display::TimeTrace trace{time_block, 1, 512, false, false};
   for (int k = 0; k < 3; ++k) {
-    display::overlay.trace_index = k;
-    display::draw_time_trace(253, 140, 1, 512, 1.0);
+    style.stack_index = k;
+    display::draw_time_trace(trace, 253, 140, 1, 512, 1.0, style);
     const int zero_y = kLowerTop + 70 + (140 / 4) * (k + 1) - 70;
     EXPECT_EQ(pixel(7 + 100, zero_y), 5) << k;
     EXPECT_EQ(pixel(sample_x(257, 1, 512), zero_y - 14), 5) << k;  // 0.6 / 3 of 70 pixels
   }
-  EXPECT_EQ(display::display_kind, display::DisplayKind::overlay_time);
 }
 
 TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
-  display::overlay.active = true;
-  display::overlay.trace_count = 1;
-  display::overlay.trace_number = 1;
-  display::overlay.memory_shown[0] = false;
-  display::draw_time_trace(253, 140, 1, 512, 1.0);
+  display::CurveStyle style;
+  style.overlay = true;
+  style.stack_count = 1;
+  style.curve = false;
+  display::draw_time_trace(display::memory_time_trace(), 253, 140, 1, 512, 1.0, style);
   EXPECT_EQ(count_slot(8, kLowerTop + 1, 632, kLowerTop + 139, 3), 0);
   EXPECT_EQ(pixel(7, 200), 10);
 }
@@ -119,7 +112,7 @@ TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
 TEST_F(TimeTrace, FirstPointBeforeMarker1KeepsTheOutsideColour) {
   settings.marker1 = 300;
   settings.marker2 = 400;
-  display::draw_time_trace(111, 140, 200, 450, 1.0);
+  display::draw_time_trace(display::memory_time_trace(), 111, 140, 200, 450, 1.0);
   EXPECT_EQ(pixel(sample_x(250, 200, 450), kUpperTop + 70), 14);
   EXPECT_EQ(pixel(sample_x(350, 200, 450), kUpperTop + 70), 3);
   EXPECT_EQ(pixel(sample_x(430, 200, 450), kUpperTop + 70), 14);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "dsp/dsp.h"
 #include "dsp_fixture.h"
@@ -154,15 +155,16 @@ TEST_F(DspTransfer, ProductMagnitudesInTheCache) {
   for (int i = 0; i < 1024; ++i) cal_block.bin[i] = {0, 3};
   settings.cal_present = true;
   EXPECT_FALSE(rates_compatible(61900, 61440));
-  Complex before = frequency_block.bin[20];
-  ASSERT_TRUE(transfer_magnitudes());
-  double m = std::hypot(d(before.re), d(before.im));
-  EXPECT_NEAR(d(frequency_block.cached_magnitude(20)), 3 * m, kTol * 10);
-  EXPECT_EQ(d(frequency_block.bin[20].re), d(before.re));
-  EXPECT_NEAR(d(settings.frequency_step), 120.0, 1e-9);
+  static ComplexBlock before, product;
+  before = frequency_block;
+  ASSERT_TRUE(transfer_magnitudes(product));
+  double m = std::hypot(d(before.bin[20].re), d(before.bin[20].im));
+  EXPECT_NEAR(d(product.cached_magnitude(20)), 3 * m, kTol * 10);
+  EXPECT_EQ(d(product.bin[20].re), d(before.bin[20].re));
+  EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
 
   cal_block.rate = 62500;
-  EXPECT_FALSE(transfer_magnitudes());
+  EXPECT_FALSE(transfer_magnitudes(product));
   cal_block.rate = 61440;
   cal_block.point_count = 256;
   EXPECT_FALSE(transfer_allowed());

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/keyboard.h"
-#include "support/temp_path.h"
-#include "support/virtual_clock.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +17,13 @@
 #include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
+#include "support/keyboard.h"
+#include "support/temp_path.h"
+#include "support/virtual_clock.h"
 
 namespace files_test {
 
@@ -57,8 +56,7 @@ class FileUi : public ::testing::Test {
     display::view.title.clear();
     display::view.db_per_division = 5;
     display::view.ohms_per_division = 10;
-    display::view.lower_edge_hz = 20;
-    display::view.upper_edge_hz = 20000;
+    display::set_frequency_edges(20, 20000);
     display::display_kind = display::DisplayKind::impulse;
     driver::driver_settings = driver::DriverSettings{};
     files::names = files::FileNames{};
@@ -82,9 +80,7 @@ class FileUi : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  static void type(const std::string& keys) {
-    test_support::type_on_keyboard(keys);
-  }
+  static void type(const std::string& keys) { test_support::type_on_keyboard(keys); }
 
   std::vector<std::string> logged(const std::string& kind) const {
     platform::log_close();

@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "support/keyboard.h"
@@ -51,7 +51,6 @@ class DisplayMenu : public ::testing::Test {
     }
     display::view = display::DisplaySettings{};
     display::overlay = display::OverlayState{};
-    display::marker_hooks = display::MarkerHooks{};
     display::overlay_hooks = display::OverlayHooks{};
     display::display_kind = display::DisplayKind::impulse;
     screen::mouse.enabled = false;
@@ -118,6 +117,8 @@ TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
   EXPECT_FALSE(console::command_path.saved);
 }
 
+// The edges are kept as the axis draws them: swapped into order, the lower
+// cut and the upper rounded up to their first digit.
 TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
   struct Case {
     std::string keys;
@@ -125,9 +126,9 @@ TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
     std::string path_after;
   } cases[] = {
       {"DS" + kShiftF5 + "0.5K\r", 500, 20000, "DFR"},  // then back to Show
-      {"DS" + kShiftF6 + "1\r", 20, 3, "DFR"},
-      {"DFRL0\r", 1, 20000, "DFR"},
-      {"DFRU15k\r", 20, 15000, "DFR"},
+      {"DS" + kShiftF6 + "1\r", 3, 20, "DFR"},          // 3 Hz at least, below 20 Hz
+      {"DFRL0\r", 2, 20000, "DFR"},
+      {"DFRU15k\r", 20, 20000, "DFR"},
       {"DFRLX\r", 20, 20000, ""},  // not a number: beep and the top menu
       {"DFRL" + kEsc, 20, 20000, "DFR"},
   };
@@ -278,21 +279,25 @@ TEST_F(DisplayMenu, OvrlaySettings) {
   EXPECT_EQ(path(), "D");
 }
 
-int trace_asked = 0, list_shown = 0, overlay_drawn = 0;
+int pixel(int x, int y) {
+  platform::set_viewport(0, 0, 639, 349);
+  return platform::get_pixel(x, y);
+}
 
 TEST_F(DisplayMenu, OvrlayCurvesAddAndRemoveTraces) {
-  trace_asked = list_shown = overlay_drawn = 0;
-  display::overlay_hooks.select_trace_file = [](int n, int type) { trace_asked = n * 10 + type; };
-  display::overlay_hooks.show_trace_list = [](int) { ++list_shown; };
-  display::overlay_hooks.draw_overlay = [](int, bool) { ++overlay_drawn; };
+  screen::colour_mode = true;
+  display::start_display();
   display::overlay.file_name[1] = "B.FR2";
-  play("DOCA3");
-  EXPECT_EQ(trace_asked, 32);
+  play("DOCA3SECOND\r");
+  EXPECT_EQ(display::overlay.file_name[1], "SECOND") << "the file of trace 3";
   EXPECT_EQ(path(), "DOCA") << "stays in the add menu";
-  EXPECT_GE(list_shown, 1);
   play("O");
   EXPECT_EQ(path(), "DO") << "Ok: up two menus";
   play("CRM3");
+  // The trace list over the plot: its panel in the plot background, framed in
+  // the grid colour.
+  EXPECT_EQ(pixel(164, 43), display::kGridSlot);
+  EXPECT_EQ(pixel(166, 45), display::kPlotFillSlot);
   EXPECT_FALSE(display::overlay.memory_shown[display::kOverlayFrequency - 1]);
   EXPECT_TRUE(display::overlay.file_name[1].empty());
   EXPECT_EQ(path(), "DOCR");
@@ -300,7 +305,8 @@ TEST_F(DisplayMenu, OvrlayCurvesAddAndRemoveTraces) {
   play("CB");
   EXPECT_EQ(path(), "DO");
   play("G");
-  EXPECT_EQ(overlay_drawn, 1);
+  EXPECT_EQ(display::display_kind, display::DisplayKind::overlay_magnitude);
+  EXPECT_EQ(pixel(7, 40 + 40), display::kGridSlot) << "the overlay's frame";
   EXPECT_EQ(path(), "DO");
 }
 
