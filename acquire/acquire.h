@@ -21,22 +21,12 @@ inline constexpr int kOverloadCounts = 2020;  // |v| above this is an overload
 inline constexpr std::uint8_t kIdleByte = 0x83;
 inline constexpr std::uint16_t kLowestPresentLpt = 632;  // 278h: an LPT entry below is absent
 
-// --- seams ---------------------------------------------------------------------------
-// The port and the clock the exchange uses; platform::port_write, port_read and
-// the DOS time of day by default. Tests plug in a fake module or a fake clock.
-using PortWriteFn = void (*)(std::uint16_t address, std::uint8_t value);
-using PortReadFn = std::uint8_t (*)(std::uint16_t address);
-using SecondsFn = std::uint16_t (*)();
-extern PortWriteFn port_write;
-extern PortReadFn port_read;
-// Seconds of the day in unsigned 16-bit arithmetic (wraps at 65536).
-extern SecondsFn seconds_of_day;
-std::uint16_t dos_seconds_of_day();  // hours * 3600 + minutes * 60 + seconds from the host
-
-// Real hardware needs the settling waits between port steps (real time scaled
-// by the delay unit); the simulated module answers at once, so the host leaves
-// this false for it.
-extern bool step_waits_real;
+// --- the port and the clock ----------------------------------------------------------
+// The exchange talks to the module through the host's LPT registers
+// (platform::port_write, port_read: whatever PortDevice the host plugged in)
+// and times out on the host's time of day. Seconds of the day, in unsigned
+// 16-bit arithmetic (wraps at 65536) as the DOS clock gives them:
+std::uint16_t dos_seconds_of_day();  // hours * 3600 + minutes * 60 + seconds
 
 // --- port choice ---------------------------------------------------------------------
 // The module port lives in settings.module_port (data register); these are the
@@ -143,9 +133,9 @@ extern ViewHook redraw_time_view;  // after each record that is shown
 extern ViewHook
     prepare_collect_screen;    // before a Collect: patches, marker strip, trigger band, status line
 extern ViewHook redraw_views;  // at the end of a Collect or Repeat
-extern ViewHook show_time_view;     // Repeat switches to the time view
-extern ViewHook stamp_acquisition;  // "  acquired:" and the date and time
-extern ViewHook status_changed;     // Repeat moved to the next input (F4)
+extern ViewHook show_time_view;      // Repeat switches to the time view
+extern ViewHook stamp_acquisition;   // "  acquired:" and the date and time
+extern ViewHook status_changed;      // Repeat moved to the next input (F4)
 extern ViewHook name_acquired_data;  // every record: the data in memory has the acquired name
 
 // The time markers Acquire, Collect uses while a script measures the MIC input;

@@ -6,10 +6,6 @@
 
 namespace acquire {
 
-PortWriteFn port_write = platform::port_write;
-PortReadFn port_read = platform::port_read;
-SecondsFn seconds_of_day = dos_seconds_of_day;
-bool step_waits_real = false;
 ModulePort module;
 
 namespace {
@@ -34,12 +30,12 @@ bool lpt_present(int n) {
 }
 
 void write_step(int value, int d) {
-  port_write(settings.module_port, static_cast<std::uint8_t>(value));
+  platform::port_write(settings.module_port, static_cast<std::uint8_t>(value));
   step_wait(d);
 }
 
 std::uint8_t read_status() {
-  return port_read(module.status_port);
+  return platform::port_read(module.status_port);
 }
 
 }  // namespace
@@ -64,7 +60,7 @@ void choose_start_up_port() {
   for (int n = 2; n <= 3; ++n) {
     if (lpt_present(n)) select_lpt(n, platform::bios_lpt_address(n));
   }
-  port_write(settings.module_port, kIdleByte);
+  platform::port_write(settings.module_port, kIdleByte);
 }
 
 int decode_sample(std::uint8_t s1, std::uint8_t s2, std::uint8_t s3) {
@@ -93,8 +89,10 @@ int step_wait_count(ExchangeKind kind) {
   return impulse;
 }
 
+// Real hardware needs the settling waits between port steps (real time scaled
+// by the delay unit); a stand-in answers at once.
 void step_wait(int d) {
-  if (!step_waits_real) return;
+  if (!platform::module_is_hardware()) return;
   // Spinning is right here: the waits are microseconds, far below a sleep's grain.
   const auto until = std::chrono::steady_clock::now() + kIterationTime * (static_cast<long>(d) + 1);
   while (std::chrono::steady_clock::now() < until) {
@@ -103,10 +101,10 @@ void step_wait(int d) {
 
 bool wait_while_busy(int limit_s) {
   const auto limit = static_cast<std::uint16_t>(limit_s);
-  std::uint16_t start = seconds_of_day();
+  std::uint16_t start = dos_seconds_of_day();
   for (;;) {
     const bool busy = (read_status() & kBusyBit) != 0;
-    const std::uint16_t now = seconds_of_day();
+    const std::uint16_t now = dos_seconds_of_day();
     if (now < kSeconds8) start = now;
     const auto elapsed = static_cast<std::uint16_t>(now - start);
     if (elapsed >= limit) return true;
@@ -141,7 +139,7 @@ ExchangeResult module_exchange(int base, ExchangeKind kind, SampleConsumer consu
 
   if (kind == ExchangeKind::impulse) step_wait(1000 * d);
   write_step(low + 3, d);
-  port_write(settings.module_port, static_cast<std::uint8_t>(low + 2));
+  platform::port_write(settings.module_port, static_cast<std::uint8_t>(low + 2));
   return result;
 }
 

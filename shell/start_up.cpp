@@ -57,7 +57,6 @@ void start_up() {
   screen::detect_mouse();
   allocate_blocks();
   acquire::build_mls_tables();
-  acquire::step_waits_real = platform::module_is_hardware();
   acquire::choose_start_up_port();
 
   show_title_screen();

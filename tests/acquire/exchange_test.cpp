@@ -107,26 +107,26 @@ TEST(BusyWait, ReturnsWhenTheBusyLineDrops) {
 
 struct TimeoutCase {
   const char* name;
-  std::uint16_t start;
-  std::uint16_t last_second;  // the clock restarts at 0 after it
+  int start;  // the second of the day the wait starts at
   int limit_s;
-  std::uint16_t ends_at;  // the clock value that ends the wait
+  std::uint16_t ends_at;  // the clock's 16-bit seconds that end the wait
 };
 
+// The DOS seconds of the day wrap at 65536 (18:12:16) and start again at
+// midnight; below 8 s the start is taken anew.
 TEST(BusyWait, TimesOutAcrossTheWrapAndMidnight) {
   const TimeoutCase cases[] = {
-      {"plain", 1000, 0xFFFF, 8, 1008},
-      {"mls limit", 1000, 0xFFFF, 10, 1010},
-      {"16-bit wrap", 65534, 0xFFFF, 8, 15},
-      {"midnight", 20862, 20863, 8, 15},
-      {"starting just after midnight", 3, 20863, 10, 17},
+      {"plain", 1000, 8, 1008},
+      {"mls limit", 1000, 10, 1010},
+      {"16-bit wrap", 65534, 8, 15},
+      {"midnight", 86398, 8, 15},
+      {"starting just after midnight", 3, 10, 17},
   };
   for (const auto& c : cases) {
     DeadModule dead;
     PortSeam seam(dead, c.start);
-    PortSeam::last_second_ = c.last_second;
     EXPECT_TRUE(acquire::wait_while_busy(c.limit_s)) << c.name;
-    EXPECT_EQ(static_cast<std::uint16_t>(PortSeam::seconds_ - 1), c.ends_at) << c.name;
+    EXPECT_EQ(PortSeam::seconds(), c.ends_at) << c.name;
   }
 }
 
@@ -138,7 +138,7 @@ TEST(ModuleExchange, DeadModuleStillReadsOutAndReportsNoResponse) {
                                                acquire::ExchangeKind::impulse, keep, &got);
   EXPECT_TRUE(result.no_response);
   EXPECT_EQ(got.values.size(), 4095u);
-  EXPECT_LT(PortSeam::clock_reads_, 20);
+  EXPECT_EQ(PortSeam::seconds(), 1008) << "one time-out, then the read-out waits no more";
 }
 
 TEST(StepWait, CountsPerBuildAndMode) {

@@ -1,12 +1,16 @@
-// Plugs a PortDevice into the acquisition's port seam, with a clock that
-// advances one second at every reading, so time-outs end at once.
+// A scripted module, and the seam that plugs a PortDevice in where the host
+// puts its module, with the host's virtual clock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "acquire/acquire.h"
+#include "platform/host_setup.h"
 #include "platform/port_device.h"
 
 namespace acquire_test {
@@ -59,44 +63,53 @@ class ScriptedModule : public platform::PortDevice {
   int busy_left_ = 0;
 };
 
-// Routes the acquisition's port and clock to a device for one test.
+// Plugs a PortDevice in as the module on the host's LPT2, the analyzer's
+// module port set to it, and runs the host's virtual clock from a time of day
+// of the test's choosing: the clock moves 1 ms at every reading, so a time-out
+// of 8 s costs 8000 readings and no waiting.
 class PortSeam {
  public:
-  explicit PortSeam(platform::PortDevice& device, std::uint16_t start_seconds = 1000) {
-    device_ = &device;
-    seconds_ = start_seconds;
-    clock_reads_ = 0;
-    last_second_ = 0xFFFF;
-    reads_per_second_ = 1;
-    acquire::port_write = [](std::uint16_t, std::uint8_t v) { device_->write_data(v); };
-    acquire::port_read = [](std::uint16_t) { return device_->read_status(); };
-    acquire::seconds_of_day = [] {
-      const std::uint16_t now = seconds_;
-      if (++clock_reads_ % reads_per_second_ == 0) {
-        seconds_ = now == last_second_ ? 0 : static_cast<std::uint16_t>(now + 1);
-      }
-      return now;
-    };
+  explicit PortSeam(platform::PortDevice& device, int start_second_of_day = 1000) {
+    was_virtual_ = platform::clock_is_virtual();
+    platform::clock_configure(true, today_at(start_second_of_day));
+    platform::lpt_configure(platform::ModuleKind::simulated, std::make_unique<Borrowed>(device));
+    acquire::select_module_port(2);
   }
   ~PortSeam() {
-    acquire::port_write = saved_write_;
-    acquire::port_read = saved_read_;
-    acquire::seconds_of_day = saved_seconds_;
+    acquire::select_module_port(1);
+    platform::lpt_configure(platform::ModuleKind::simulated, nullptr);
+    platform::clock_configure(was_virtual_, std::chrono::system_clock::now());
   }
-  // The clock reads 0 after 65535 (16-bit wrap), like the DOS value does.
-  static inline std::uint16_t seconds_ = 0;
-  static inline int clock_reads_ = 0;
-  // The value after which the clock starts again at 0: 65535 for the 16-bit
-  // wrap, 20863 (23:59:59 as 86399 in 16 bits) for midnight.
-  static inline std::uint16_t last_second_ = 0xFFFF;
-  // Clock readings per second: 1 makes every time-out end at once.
-  static inline int reads_per_second_ = 1;
+  PortSeam(const PortSeam&) = delete;
+  PortSeam& operator=(const PortSeam&) = delete;
+
+  // The seconds of the day now, as the exchange reads them (16 bits).
+  static std::uint16_t seconds() { return acquire::dos_seconds_of_day(); }
 
  private:
-  static inline platform::PortDevice* device_ = nullptr;
-  acquire::PortWriteFn saved_write_ = acquire::port_write;
-  acquire::PortReadFn saved_read_ = acquire::port_read;
-  acquire::SecondsFn saved_seconds_ = acquire::seconds_of_day;
+  // The test keeps its device; the host holds this stand-in for it.
+  class Borrowed : public platform::PortDevice {
+   public:
+    explicit Borrowed(platform::PortDevice& device) : device_(device) {}
+    void write_data(std::uint8_t v) override { device_.write_data(v); }
+    std::uint8_t read_status() override { return device_.read_status(); }
+
+   private:
+    platform::PortDevice& device_;
+  };
+
+  static std::chrono::system_clock::time_point today_at(int second_of_day) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    t.tm_hour = second_of_day / 3600;
+    t.tm_min = second_of_day / 60 % 60;
+    t.tm_sec = second_of_day % 60;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+  }
+
+  bool was_virtual_ = false;
 };
 
 }  // namespace acquire_test

@@ -132,7 +132,7 @@ TEST_F(Acquisition, DeadModuleEndsCollectWithNoResponse) {
     settings.mls_mode = mls;
     EXPECT_EQ(acquire::collect(), acquire::CollectResult::no_response);
     EXPECT_TRUE(acquire::acquisition.no_response);
-    EXPECT_LE(PortSeam::clock_reads_, 12);
+    EXPECT_EQ(PortSeam::seconds(), mls ? 1010 : 1008) << "one time-out, no more";
   }
 }
 

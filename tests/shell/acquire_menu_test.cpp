@@ -3,27 +3,27 @@
 // checked along with what the command changed and which notice it showed.
 #include <gtest/gtest.h>
 
-#include "support/keyboard.h"
-#include "support/temp_path.h"
-#include "support/virtual_clock.h"
-
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "acquire/acquire.h"
+#include "acquire/fake_port.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "hardcopy/hardcopy.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/ports.h"
+#include "support/keyboard.h"
+#include "support/temp_path.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -35,11 +35,17 @@ const std::string kLogPath = test_support::process_temp_path("acquire_menu_test.
 // The topic the help viewer would open at, asked for from a notice.
 int help_opened_at = -1;
 
-// The module's clock: one second per reading, so a silent module times out at once.
-std::uint16_t fake_seconds = 1000;
-std::uint16_t next_second() {
-  return fake_seconds++;
-}
+// A module whose status register always reads the same: busy for ever
+// (FFh, a silent module) or never (80h).
+class FixedStatus : public platform::PortDevice {
+ public:
+  explicit FixedStatus(std::uint8_t status) : status_(status) {}
+  void write_data(std::uint8_t) override {}
+  std::uint8_t read_status() override { return status_; }
+
+ private:
+  std::uint8_t status_;
+};
 
 class Menus : public ::testing::Test {
  protected:
@@ -76,16 +82,10 @@ class Menus : public ::testing::Test {
     console::hooks.show_help = [] { help_opened_at = console::help_topic; };
     help_opened_at = -1;
     acquire::select_module_port(1);
-    saved_write_ = acquire::port_write;
-    saved_read_ = acquire::port_read;
-    saved_seconds_ = acquire::seconds_of_day;
     saved_show_help_ = console::hooks.show_help;
   }
 
   void TearDown() override {
-    acquire::port_write = saved_write_;
-    acquire::port_read = saved_read_;
-    acquire::seconds_of_day = saved_seconds_;
     console::hooks.show_help = saved_show_help_;
     platform::log_close();
     std::remove(kLogPath.c_str());
@@ -93,9 +93,7 @@ class Menus : public ::testing::Test {
     platform::input_configure({}, true, false, {});
   }
 
-  static void type(const std::string& keys) {
-    test_support::type_on_keyboard(keys);
-  }
+  static void type(const std::string& keys) { test_support::type_on_keyboard(keys); }
 
   // One turn of the main loop on the top-menu keys A and S.
   static void turn() {
@@ -125,9 +123,6 @@ class Menus : public ::testing::Test {
   static const std::string& path() { return console::command_path.keys; }
 
  private:
-  acquire::PortWriteFn saved_write_;
-  acquire::PortReadFn saved_read_;
-  acquire::SecondsFn saved_seconds_;
   void (*saved_show_help_)() = nullptr;
   test_support::VirtualClock clock_;
 };
@@ -191,9 +186,8 @@ TEST_F(Menus, MlsOnSwitchesTheTriggerOffAndShowsTheImpulseDisplay) {
 }
 
 TEST_F(Menus, SilentModuleGivesTheNoticeWithItsHelpAndGoesToTheTop) {
-  acquire::port_write = [](std::uint16_t, std::uint8_t) {};
-  acquire::port_read = [](std::uint16_t) -> std::uint8_t { return 0xFF; };  // busy forever
-  acquire::seconds_of_day = next_second;
+  FixedStatus silent(0xFF);
+  acquire_test::PortSeam seam(silent);
   type("AC" + kShiftF1);
   turn();
   EXPECT_EQ(notices(), Notices{"KAV MODULE DOESN'T RESPOND! "});
@@ -207,9 +201,8 @@ TEST_F(Menus, SilentModuleGivesTheNoticeWithItsHelpAndGoesToTheTop) {
 }
 
 TEST_F(Menus, ScriptCollectsBetweenItsOwnMarkers) {
-  acquire::port_write = [](std::uint16_t, std::uint8_t) {};
-  acquire::port_read = [](std::uint16_t) -> std::uint8_t { return 0xFF; };
-  acquire::seconds_of_day = next_second;
+  FixedStatus silent(0xFF);
+  acquire_test::PortSeam seam(silent);
   struct Case {
     int input;
     std::uint16_t left, right, size;
@@ -239,9 +232,8 @@ TEST_F(Menus, ScriptCollectsBetweenItsOwnMarkers) {
 }
 
 TEST_F(Menus, EscDuringCollectAbortsToTheTopAndStopsCycling) {
-  acquire::port_write = [](std::uint16_t, std::uint8_t) {};
-  acquire::port_read = [](std::uint16_t) -> std::uint8_t { return 0x80; };  // never busy
-  acquire::seconds_of_day = next_second;
+  FixedStatus never_busy(0x80);
+  acquire_test::PortSeam seam(never_busy);
   settings.impulse_averages[input_mic] = 50;
   console::auto_measure.cycling = true;
   console::auto_measure.script_source = "*AC*M";

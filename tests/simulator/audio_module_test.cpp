@@ -93,7 +93,6 @@ std::vector<double> analyzer_record(platform::PortDevice& module, bool low_rate,
                                     int input = 0) {
   acquire::build_mls_tables();
   PortSeam seam(module);
-  PortSeam::reads_per_second_ = 100000;
   settings.input_selection = static_cast<std::int16_t>(input);
   settings.rate_selection = low_rate ? 1 : 0;
   int counter = 1;

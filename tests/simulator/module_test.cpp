@@ -3,8 +3,6 @@
 // impedance and acoustic delay against the bench's own values).
 #include <gtest/gtest.h>
 
-#include "support/temp_path.h"
-
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "acquire/acquire.h"
 #include "acquire/fake_port.h"
 #include "simulator/simulator.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -149,7 +148,6 @@ TEST(SimulatedModule, ReadsParameterFiles) {
 // One record through the analyzer's own exchange.
 std::vector<int> record_of(platform::PortDevice& module, int input, int rate, bool mls) {
   PortSeam seam(module);
-  PortSeam::reads_per_second_ = 100000;
   settings.input_selection = static_cast<std::int16_t>(input);
   settings.rate_selection = static_cast<std::int16_t>(rate);
   std::vector<int> values;
@@ -186,7 +184,6 @@ TEST(Bench, MlsDeconvolutionMatchesTheImpulseResponse) {
   for (const int input : {0, 2}) {
     auto module = bench({{"noise_counts", "0"}});
     PortSeam seam(*module);
-    PortSeam::reads_per_second_ = 100000;
     settings.input_selection = static_cast<std::int16_t>(input);
     int counter = 1;
     acquire::acquire_impulse_record(time_block, counter);
