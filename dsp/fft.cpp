@@ -92,8 +92,12 @@ void transform(Complex* x, int n, bool inverse) {
         wide tr = c * xr - s * xi;
         wide ti = c * xi + s * xr;
         wide ar = x[i].re, ai = x[i].im;
-        x[j] = {real(ar - tr), real(ai - ti)};
-        x[i] = {real(ar + tr), real(ai + ti)};
+        // Part by part: a whole Complex built first went through memory
+        // twice on its way from the coprocessor's registers.
+        x[j].re = real(ar - tr);
+        x[i].re = real(ar + tr);
+        x[j].im = real(ai - ti);
+        x[i].im = real(ai + ti);
       }
     }
     progress.advance_spinner();
