@@ -157,9 +157,15 @@ class FillPainter {
   explicit FillPainter(const Box& clip)
       : clip_(clip),
         pixels_(active_pixels()),
-        page_end_(pixels_ + graphics.pages[graphics.active].size()),
         pattern_(current_fill_pattern()),
-        on_(stored_slot(graphics.fill_slot)) {}
+        on_(stored_slot(graphics.fill_slot)) {
+    const bool solid =
+        std::all_of(pattern_, pattern_ + 8, [](std::uint8_t r) { return r == 0xFF; });
+    const bool empty =
+        std::all_of(pattern_, pattern_ + 8, [](std::uint8_t r) { return r == 0x00; });
+    one_value_ = solid || empty;
+    value_ = solid ? on_ : std::uint8_t{0};
+  }
 
   // Absolute columns x1..x2 of row ay, clipped.
   void run(int x1, int x2, int ay) const { rect(x1, x2, ay, ay); }
@@ -170,47 +176,61 @@ class FillPainter {
     x2 = std::min(x2, clip_.x2);
     ay1 = std::max(ay1, clip_.y1);
     ay2 = std::min(ay2, clip_.y2);
-    if (x1 > x2) return;
+    if (x1 > x2 || ay1 > ay2) return;
     const int width = graphics.width;
+    std::uint8_t* const first = pixels_ + ay1 * width + x1;
+    const int n = x2 - x1 + 1, rows = ay2 - ay1 + 1;
+    if (one_value_) return fill_one_value(first, n, rows, width, value_);
     for (int ay = ay1; ay <= ay2; ++ay) {
       std::uint8_t* const row = pixels_ + ay * width;
       const std::uint8_t bits = pattern_[ay & 7];
-      if (bits == 0xFF || bits == 0x00) {
-        one_value(row + x1, x2 - x1 + 1, bits ? on_ : std::uint8_t{0});
-        continue;
-      }
       for (int ax = x1; ax <= x2; ++ax) row[ax] = (bits & (0x80 >> (ax & 7))) ? on_ : 0;
     }
   }
 
  private:
-  // n pixels of one value from p on. The narrow runs of a waterfall's strips
-  // are most of them: eight pixels at a time, the last eight read, merged
-  // and written back whole, are cheaper than a call or a loop per pixel.
-  void one_value(std::uint8_t* p, int n, std::uint8_t value) const {
-    if (n >= kLongRun) {
-      std::fill(p, p + n, value);
-      return;
-    }
+  // n pixels of each of `rows` rows from p on, all one value. Most are the
+  // few pixels of a waterfall's narrow strip, one row of it in each cache
+  // line: two stores that overlap in the middle cover any run up to twice
+  // their width, and stores, unlike a read of what is there, never wait for
+  // the line. The width's case is chosen once for all the rows.
+  static void fill_one_value(std::uint8_t* p, int n, int rows, int width, std::uint8_t value) {
     const std::uint64_t word = 0x0101010101010101u * value;
-    for (; n > 8; n -= 8, p += 8) std::memcpy(p, &word, 8);
-    if (page_end_ - p < 8) {
-      std::fill(p, p + n, value);
-      return;
+    auto each_row = [&](auto&& store) {
+      for (int r = 0; r < rows; ++r, p += width) store(p);
+    };
+    auto pair = [&](auto bytes) {
+      constexpr int k = sizeof(bytes);
+      each_row([&](std::uint8_t* row) {
+        std::memcpy(row, &word, k);
+        std::memcpy(row + n - k, &word, k);
+      });
+    };
+    if (n >= kLongRun) {
+      each_row([&](std::uint8_t* row) { std::fill(row, row + n, value); });
+    } else if (n > 16) {
+      each_row([&](std::uint8_t* row) {
+        for (int i = 0; i < n - 8; i += 8) std::memcpy(row + i, &word, 8);
+        std::memcpy(row + n - 8, &word, 8);
+      });
+    } else if (n >= 8) {
+      pair(std::uint64_t{});
+    } else if (n >= 4) {
+      pair(std::uint32_t{});
+    } else if (n >= 2) {
+      pair(std::uint16_t{});
+    } else {
+      each_row([&](std::uint8_t* row) { *row = value; });
     }
-    std::uint64_t old;
-    std::memcpy(&old, p, 8);
-    const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    old = (old & ~mask) | (word & mask);
-    std::memcpy(p, &old, 8);
   }
 
   static constexpr int kLongRun = 64;
   Box clip_;
   std::uint8_t* pixels_;
-  const std::uint8_t* page_end_;
   const std::uint8_t* pattern_;
   std::uint8_t on_;
+  bool one_value_;
+  std::uint8_t value_;
 };
 
 // Absolute rectangle filled with the fill style, clipped.
