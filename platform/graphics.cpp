@@ -252,6 +252,12 @@ long round_crossing(double x) {
   return whole;
 }
 
+// The vertex after vertex i of a closed outline, without the division a
+// remainder costs at every edge.
+int next_vertex(int i, int count) {
+  return i + 1 < count ? i + 1 : 0;
+}
+
 // A polygon edge that crosses rows y_top .. y_end - 1, kept as its two ends
 // in the order given, so that its crossings are computed exactly as before.
 struct FillEdge {
@@ -272,7 +278,7 @@ std::vector<double> crossings;
 void build_edge_table(const Point* p, int count) {
   fill_edges.clear();
   for (int i = 0; i < count; ++i) {
-    const Point a = p[i], c = p[(i + 1) % count];
+    const Point a = p[i], c = p[next_vertex(i, count)];
     if (a.y == c.y) continue;  // a level edge crosses no row
     fill_edges.push_back({a, c, std::min(a.y, c.y), std::max(a.y, c.y)});
   }
@@ -368,7 +374,7 @@ void fill_polygon(const Point* p, int count) {
   for (int i = 1; i < count; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
   build_edge_table(p, count);
   fill_rows(std::max(ymin, b.y1 - v.y1), std::min(ymax, b.y2 - v.y1), paint);
-  for (int i = 0; i < count; ++i) fill_outline_edge(p[i], p[(i + 1) % count], paint);
+  for (int i = 0; i < count; ++i) fill_outline_edge(p[i], p[next_vertex(i, count)], paint);
 }
 
 void draw_text(int x, int y, std::string_view s) {
@@ -604,7 +610,7 @@ void fill_poly(const Point* points, int count) {
   if (!points || count < 1) return;
   gfx::fill_polygon(points, count);
   for (int i = 0; i < count; ++i) {
-    Point a = points[i], c = points[(i + 1) % count];
+    Point a = points[i], c = points[gfx::next_vertex(i, count)];
     gfx::draw_line(a.x, a.y, c.x, c.y);
   }
 }
