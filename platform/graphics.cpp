@@ -331,6 +331,17 @@ void fill_rows(int y_first, int y_last, const FillPainter& paint) {
       band_last = std::min(band_last, e->y_end - 1);
       upright = upright && e->a.x == e->c.x;
     }
+    if (!upright && active_edges.size() == 2) {
+      // Two edges, as every row of a convex outline has: one span, no sort.
+      const FillEdge& e = *active_edges[0];
+      const FillEdge& f = *active_edges[1];
+      for (; y <= band_last; ++y) {
+        double left = e.crossing(y), right = f.crossing(y);
+        if (right < left) std::swap(left, right);
+        paint.run(v.x1 + int(round_crossing(left)), v.x1 + int(round_crossing(right)), v.y1 + y);
+      }
+      continue;
+    }
     if (!upright) {
       for (; y <= band_last; ++y) fill_row(y, paint);
       continue;
