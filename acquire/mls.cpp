@@ -27,14 +27,29 @@ void take_raw(void*, int k, int counts) {
   mls_work.raw[k - 1] = static_cast<std::int16_t>(counts);
 }
 
+// The register as a 12-bit word, cell i in bit i: the tables take 53 235
+// steps, on which the cell-by-cell shift of mls_step would spend a good part
+// of start-up. One step is exactly mls_step's.
+int step_word(unsigned& word) {
+  const int out = static_cast<int>(word & 1);
+  const unsigned feedback = (word ^ (word >> 1) ^ (word >> 2) ^ (word >> 10)) & 1;
+  word = (word >> 1) | (feedback << 11);
+  return out;
+}
+
+void store_word(unsigned word) {
+  for (int i = 0; i < kCells; ++i)
+    mls_register.cell[i] = static_cast<std::uint8_t>((word >> i) & 1);
+}
+
 void build_input_permutation() {
   std::uint16_t* p = mls_work.input_permutation;
-  mls_reset();
+  unsigned cells = (1u << kCells) - 1;  // all ones, as mls_reset leaves them
   int w = 0;
-  for (int i = 0; i < kCells; ++i) w = 2 * w + mls_step();
+  for (int i = 0; i < kCells; ++i) w = 2 * w + step_word(cells);
   auto next = [&](int index) {
     p[index] = static_cast<std::uint16_t>(w);
-    w = (2 * w) % kTableSize + mls_step();
+    w = (2 * w) % kTableSize + step_word(cells);
   };
   for (int i = 12; i <= kSamplesPerRecord; ++i) next(i - 1);
   for (int i = 1; i <= 11; ++i) next(i - 1);
@@ -44,15 +59,16 @@ void build_output_permutation() {
   std::uint16_t* q = mls_work.output_permutation;
   std::fill(q, q + kSamplesPerRecord, 0);
   int weight = 1;
+  unsigned cells = 0;
   for (int bit = 0; bit < kCells; ++bit) {
-    std::fill(std::begin(mls_register.cell), std::end(mls_register.cell), 0);
-    mls_register.cell[11 - bit] = 1;
+    cells = 1u << (11 - bit);
     for (int n = kSamplesPerRecord; n >= 1; --n) {
-      mls_step();
-      if (mls_register.cell[11] == 1) q[n - 1] = static_cast<std::uint16_t>(q[n - 1] + weight);
+      step_word(cells);
+      if ((cells >> 11) & 1) q[n - 1] = static_cast<std::uint16_t>(q[n - 1] + weight);
     }
     weight *= 2;
   }
+  store_word(cells);  // the register as stepping it cell by cell leaves it
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "host/window.h"
 #include "platform/graphics.h"
-#include "platform/private/host_presenter.h"
 #include "platform/render.h"
 
 namespace {

@@ -58,3 +58,42 @@ function(analyzer_all_target)
     target_link_libraries(analyzer_all${v} INTERFACE ${libs} ${ANALYZER_PLAIN_LIBS})
   endforeach()
 endfunction()
+
+# Host modules: shared objects the programs load only when a run needs them
+# (the window, the sound card), so that a headless run maps none of their
+# libraries. Each is built beside the programs, where a program in the build
+# tree finds it, and installed in lib/analyzer, where an installed one does.
+# A module takes what it needs of the host from the program, which exports the
+# names listed in host/module_exports.list.
+set(ANALYZER_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/analyzer)
+
+# Code that goes into a module: position-independent, and nothing visible
+# beyond the module's entry.
+function(analyzer_module_objects target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+endfunction()
+
+function(analyzer_host_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;OBJECTS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  analyzer_module_objects(${name})
+  target_link_libraries(${name} PRIVATE ${A_OBJECTS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${ANALYZER_MODULE_INSTALL_DIR})
+  set_property(GLOBAL APPEND PROPERTY ANALYZER_HOST_MODULES ${name})
+endfunction()
+
+# A program: the host's main, the exports its modules take, and the modules
+# built with it. The libraries whose names it exports go in whole, so that a
+# name only a module uses is there too.
+function(analyzer_program target)
+  set(exports ${PROJECT_SOURCE_DIR}/host/module_exports.list)
+  target_link_libraries(${target} PRIVATE host)
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${exports}"
+    "LINKER:--whole-archive,$<TARGET_FILE:platform>,$<TARGET_FILE:simulator>,--no-whole-archive")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
+  get_property(modules GLOBAL PROPERTY ANALYZER_HOST_MODULES)
+  add_dependencies(${target} ${modules})
+endfunction()

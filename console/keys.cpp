@@ -40,6 +40,16 @@ std::vector<WordZone> word_zones;
 
 std::uint8_t pending_scan = 0;  // second half of an extended key while recording
 
+// A macro may start a macro. One that starts a slot already played since the
+// last key from outside replays itself without ever waiting: from then on the
+// playback is a loop that only a key ends.
+struct PlaybackChain {
+  bool last_key_played = false;  // the last key came from the playback buffer
+  unsigned slots = 0;            // bit n: slot n started in this chain
+  bool loops = false;
+};
+PlaybackChain chain;
+
 void rebuild_word_zones() {
   word_zones.clear();
   std::size_t i = 0;
@@ -51,7 +61,8 @@ void rebuild_word_zones() {
     std::size_t end = menu_text.find(' ', i);
     if (end == std::string::npos) end = menu_text.size();
     std::string_view word(menu_text.data() + i, end - i);
-    word_zones.push_back({8 * static_cast<int>(i), 8 * static_cast<int>(end) - 1, word_mouse_key(word)});
+    word_zones.push_back(
+        {8 * static_cast<int>(i), 8 * static_cast<int>(end) - 1, word_mouse_key(word)});
     i = end;
   }
 }
@@ -61,14 +72,22 @@ void append_to_path(char key) {
   command_path.position = command_path.keys.size() + 1;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
-bool recording() { return recording_slot != 0; }
+bool recording() {
+  return recording_slot != 0;
+}
 
 // --- function keys -----------------------------------------------------------------
 
 void macro_key(int slot) {
   stop_recording();
+  if (!chain.last_key_played) chain = {};
+  const unsigned bit = 1u << slot;
+  if ((chain.slots & bit) != 0) chain.loops = true;
+  chain.slots |= bit;
   playback_buffer = user_macros.text[slot];
   reset_path();
 }
@@ -101,17 +120,35 @@ void function_key(std::uint8_t scan) {
     }
   }
   switch (scan) {
-    case scan_left: case scan_right: case scan_ctrl_left: case scan_ctrl_right:
+    case scan_left:
+    case scan_right:
+    case scan_ctrl_left:
+    case scan_ctrl_right:
       marker_key(marker1_active);
       return;
-    case scan_f5: marker_key(true); return;
-    case scan_f6: marker_key(false); return;
-    case scan_shift_f1: stop_recording(); hooks.show_help(); return;
-    case scan_ctrl_f1: case scan_alt_f1: stop_recording(); return;
-    case scan_alt_f2: case scan_alt_f3: case scan_alt_f4: case scan_alt_f5:
+    case scan_f5:
+      marker_key(true);
+      return;
+    case scan_f6:
+      marker_key(false);
+      return;
+    case scan_shift_f1:
+      stop_recording();
+      hooks.show_help();
+      return;
+    case scan_ctrl_f1:
+    case scan_alt_f1:
+      stop_recording();
+      return;
+    case scan_alt_f2:
+    case scan_alt_f3:
+    case scan_alt_f4:
+    case scan_alt_f5:
       macro_key(scan - scan_alt_f2 + 2);
       return;
-    default: hooks.function_key(scan); return;
+    default:
+      hooks.function_key(scan);
+      return;
   }
 }
 
@@ -122,7 +159,9 @@ struct ClickKey {
   bool extended;  // key is then a scan code
 };
 
-ClickKey extended(std::uint8_t scan) { return {static_cast<char>(scan), true}; }
+ClickKey extended(std::uint8_t scan) {
+  return {static_cast<char>(scan), true};
+}
 
 // The strip under the plot: a click just right of a marker handle picks it.
 ClickKey strip_click(int x) {
@@ -143,8 +182,8 @@ struct StatusZone {
   bool needs_markers;
 };
 constexpr StatusZone kStatusZones[] = {
-    {-1, 47, scan_f2, false},     {53, 104, scan_f3, false},  {108, 166, scan_f4, false},
-    {173, 224, scan_f5, true},    {229, 281, scan_f6, true},  {286, 344, scan_f7, false},
+    {-1, 47, scan_f2, false},   {53, 104, scan_f3, false}, {108, 166, scan_f4, false},
+    {173, 224, scan_f5, true},  {229, 281, scan_f6, true}, {286, 344, scan_f7, false},
     {349, 400, scan_f8, false},
 };
 
@@ -199,8 +238,16 @@ ClickKey translate_click(const screen::MouseFlags& m) {
 // --- ordinary keys -------------------------------------------------------------------
 
 // The script takes precedence over everything; Esc typed meanwhile ends it.
+// A key typed while a script runs is dropped whole (an extended key with its
+// scan code); only Esc counts.
+char drop_typed_key() {
+  const char key = platform::read_key();
+  if (key == 0) platform::read_key();
+  return key;
+}
+
 char next_script_key() {
-  if (platform::abort_key_waiting() && platform::read_key() == kKeyEscape) {
+  if (platform::abort_key_waiting() && drop_typed_key() == kKeyEscape) {
     auto_measure.script = "*";
     if (auto_measure.cycling && !auto_measure.script_source.empty()) hooks.script_interrupted();
     auto_measure.script_source.clear();
@@ -223,7 +270,9 @@ void set_menu(std::string_view text, int topic) {
   set_help_topic(topic);
 }
 
-void set_help_topic(int n) { help_topic = n; }
+void set_help_topic(int n) {
+  help_topic = n;
+}
 
 void run_menu_item(std::span<const MenuItem> items, char key) {
   for (const MenuItem& item : items) {
@@ -294,8 +343,8 @@ char read_command_key() {
   }
 
   if (key == 0 || is_extended) {
-    std::uint8_t scan = is_extended ? static_cast<std::uint8_t>(key)
-                                    : static_cast<std::uint8_t>(next_input_key());
+    std::uint8_t scan =
+        is_extended ? static_cast<std::uint8_t>(key) : static_cast<std::uint8_t>(next_input_key());
     function_key(scan);
     append_to_path(kNeutralCode);
     return kNeutralCode;
@@ -369,15 +418,30 @@ char recorded_key() {
   return '*';
 }
 
+// A key typed while a macro plays is taken as one typed during a script: Esc
+// stops the playback and goes to the top menu, any other key is dropped.
+bool playback_stopped() {
+  if (chain.loops) platform::poll_for_input();
+  if (!platform::abort_key_waiting() && !(chain.loops && platform::key_waiting())) return false;
+  if (drop_typed_key() != kKeyEscape) return false;
+  playback_buffer.clear();
+  reset_path();
+  chain = {};
+  return true;
+}
+
 }  // namespace
 
 char next_input_key() {
   if (recording()) return recorded_key();
   if (!playback_buffer.empty()) {
+    if (playback_stopped()) return kKeyEscape;
     char key = playback_buffer.front();
     playback_buffer.erase(0, 1);
+    chain.last_key_played = true;
     return key;
   }
+  chain.last_key_played = false;
   return static_cast<char>(platform::read_key());
 }
 
@@ -393,7 +457,9 @@ char wait_for_key_or_click(const ClickHandler& on_click) {
   }
 }
 
-void drop_pending_scan() { pending_scan = 0; }
+void drop_pending_scan() {
+  pending_scan = 0;
+}
 
 void stop_recording() {
   if (!recording()) return;
@@ -406,7 +472,9 @@ void stop_recording() {
 
 // --- the button box, notices and questions ---------------------------------------------
 
-void beep() { platform::beep_tone(); }
+void beep() {
+  platform::beep_tone();
+}
 
 void clear_status_box_top() {
   platform::set_viewport(479, 11, 639, 32);

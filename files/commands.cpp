@@ -115,9 +115,8 @@ ExportSettings export_settings(const ComplexBlock& block) {
   // The block's own bin spacing: the shared frequency step belongs to whichever
   // block was prepared last, which need not be the one written (an impedance
   // at the low rate after a high-rate response would get the wrong frequencies).
-  s.step_hz = block.point_count > 0
-                  ? static_cast<real>(wide(block.rate) / wide(block.point_count))
-                  : settings.frequency_step;
+  s.step_hz = block.point_count > 0 ? static_cast<real>(wide(block.rate) / wide(block.point_count))
+                                    : settings.frequency_step;
   s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
                                                     : wide(settings.frequency_gain);
   s.phase_delay_ms = settings.phase_delay;
@@ -220,13 +219,18 @@ LoadResult load_spectrum(SpectrumKind kind) {
       {"What CALfile to use? (", "CAL", "cal"},
   };
   const Prompt& p = kPrompts[static_cast<int>(kind)];
-  std::string& base =
-      kind == SpectrumKind::calibration ? names.calibration : display::view.data_name;
+  // The calibration name is a stored setting: it becomes the typed name only
+  // once that file has been loaded, so a failed load leaves it as it was.
+  const bool calibration = kind == SpectrumKind::calibration;
+  std::string cal_entry = names.calibration;
+  std::string& base = calibration ? cal_entry : display::view.data_name;
   const Retrieve answer = retrieve_prompt(p.question, p.extension, base, p.listing);
   if (answer != Retrieve::found) return unfound(answer);
   const std::string notice = read_spectrum_file(names.full_name, kind);
   display::clear_busy();
-  return show(notice).empty() ? LoadResult::done : LoadResult::failed;
+  if (!show(notice).empty()) return LoadResult::failed;
+  if (calibration) names.calibration = cal_entry;
+  return LoadResult::done;
 }
 
 const char* trace_extension(int type) {

@@ -73,13 +73,16 @@ std::string save_title(std::string_view extension) {
 }
 
 // A save writes its file whole at the end, so the dialog only makes sure the
-// file could be made: its folder exists and the name is not a folder.
+// file could be made as DOS would make it: its folder exists, it has a name
+// before its extension (a lone drive or "\\" names none), it is not a folder
+// and not a read-only file.
 bool can_create(const std::string& dos_name) {
   const std::size_t cut = dos_name.find_last_of("\\/:");
   const std::string folder = cut == std::string::npos ? "." : dos_name.substr(0, cut + 1);
   if (!platform::change_directory_exists(folder)) return false;
   const std::string file = cut == std::string::npos ? dos_name : dos_name.substr(cut + 1);
-  return !file.empty() && !platform::change_directory_exists(dos_name);
+  return !file.empty() && file.front() != '.' && !platform::change_directory_exists(dos_name) &&
+         !platform::file_read_only(dos_name);
 }
 
 }  // namespace
@@ -157,7 +160,7 @@ bool ask_save_name(std::string_view extension) {
   const std::string ext(extension);
   console::entry_mode = console::entry_directory;
   console::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
-                  current);
+                    current);
   if (!console::accepted) return true;
 
   const bool config = ext == "KCF";

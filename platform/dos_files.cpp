@@ -19,7 +19,7 @@
 #include <set>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 
@@ -257,6 +257,13 @@ bool file_exists(std::string_view dos_name) {
   return !path.empty() && is_regular(path);
 }
 
+bool file_read_only(std::string_view dos_name) {
+  const std::string path = host_path(dos_name);
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         (st.st_mode & 0222) == 0;
+}
+
 bool change_directory_exists(std::string_view dos_dir) {
   const std::string path = host_path(dos_dir);
   return !path.empty() && is_directory(path);
@@ -272,7 +279,7 @@ std::FILE* open_file(std::string_view dos_name) {
 
 std::FILE* create_file(std::string_view dos_name) {
   const std::string path = host_path(dos_name);
-  if (path.empty() || is_directory(path)) return nullptr;
+  if (path.empty() || is_directory(path) || file_read_only(dos_name)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file != nullptr) log_event("create", path);
   return file;
@@ -280,7 +287,8 @@ std::FILE* create_file(std::string_view dos_name) {
 
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = host_path(dos_name);
-  if (path.empty() || is_directory(path)) return false;
+  // The rename would replace it whatever its mode, even for root.
+  if (path.empty() || is_directory(path) || file_read_only(dos_name)) return false;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
   const std::string folder = slash == path.npos ? std::string() : dir;

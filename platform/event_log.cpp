@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_setup.h"
 #include "platform/private/gfx_font.h"
-#include "platform/private/host_runtime.h"
 
 namespace platform {
 
@@ -23,16 +23,27 @@ struct EventLog {
 EventLog event_log;
 
 // The analyzer's texts are in the PC character set; the log is UTF-8. The
-// control codes stay as they are, so a log line stays one line. Code 127 is
-// the house of the code page, but the analyzer draws it as its delta sign.
+// codes below 32 are drawn as their glyphs (the arrows of the buttons) and
+// logged as them, except those that would end a log line, which stay as they
+// are. Code 127 is the house of the code page, but the analyzer draws it as
+// its delta sign.
 constexpr unsigned char kDeltaSign = 127;
+
+bool breaks_line(unsigned char code) {
+  return code == 0 || (code >= '\n' && code <= '\r');
+}
+
+char32_t code_point(unsigned char code) {
+  if (code == kDeltaSign) return U'\u0394';
+  if ((code >= 0x20 && code < 0x80) || breaks_line(code)) return code;
+  return gfx::pc_code_points[code];
+}
 
 std::string utf8_of(std::string_view pc_text) {
   std::string out;
   out.reserve(pc_text.size());
   for (const char ch : pc_text) {
-    const auto code = static_cast<unsigned char>(ch);
-    const char32_t c = code == kDeltaSign ? U'\u0394' : code < 0x80 ? code : gfx::pc_code_points[code];
+    const char32_t c = code_point(static_cast<unsigned char>(ch));
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {

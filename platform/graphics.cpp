@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_options.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/gfx_state.h"
-#include "platform/private/host_options.h"
 
 namespace platform {
 namespace gfx {

@@ -40,7 +40,7 @@ bool abort_click_waiting();
 
 // --- mouse driver ------------------------------------------------------------
 bool mouse_driver_present();
-void mouse_reset();                               // ranges 0..639, 0..347, pointer hidden
+void mouse_reset();  // ranges 0..639, 0..347, pointer hidden
 void mouse_set_range(int x1, int x2, int y1, int y2);
 void mouse_show();
 void mouse_hide();
@@ -95,8 +95,11 @@ bool file_exists(std::string_view dos_name);
 // Open a data file for reading (logged as `open`) or create one (`create`).
 std::FILE* open_file(std::string_view dos_name);
 std::FILE* create_file(std::string_view dos_name);
+// An existing file whose mode has no write bit: DOS's read-only attribute.
+bool file_read_only(std::string_view dos_name);
 // Writes the whole file through a temporary file in the same folder renamed over
-// the old one when complete, so a failed write never replaces a good file.
+// the old one when complete, so a failed write never replaces a good file. A
+// read-only file is never replaced.
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes);
 bool change_directory_exists(std::string_view dos_dir);
 // A data file delivered with the program (HELP.TXT ...): from the current

@@ -11,7 +11,7 @@
 
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/private/host_key_script.h"
+#include "platform/key_script.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/port_device.h"
-#include "platform/private/host_options.h"
+#include "platform/host_options.h"
 
 namespace platform {
 

@@ -1,13 +1,30 @@
 // The BIOS printer service: LPT1 bytes go where --printer says (a file, a
 // device or the user's own command), LPT2 and LPT3 to files. A destination is
 // opened at its first byte and kept open for the rest of the run.
+//
+// A printer never holds the program up. Every write is non-blocking: a
+// destination that takes no byte for kPrinterPatience (a command that never reads, a
+// device that is off line) is a printer that does not answer, and from then on
+// its bytes are refused at once until it takes one again, so the rest of the
+// print ends the way a print to a printer that is not ready ends. A command is
+// never waited for: at exit its pipe is closed and it is left to finish alone.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
+
+extern char** environ;
 
 namespace platform {
 
@@ -18,58 +35,110 @@ constexpr std::uint8_t kIoError = 0x09;  // I/O error and time-out, not selected
 
 struct PrinterPort {
   std::string destination;
-  std::FILE* stream = nullptr;
-  bool piped = false;
-  bool failed = false;  // stays failed for the run: a broken pipe does not mend itself
+  int fd = -1;
+  bool failed = false;    // stays failed for the run: a broken pipe does not mend itself
+  bool answering = true;  // false after a stall, until a byte is taken again
 };
 
 struct Printers {
   std::mutex lock;
   PrinterPort ports[3] = {{"LPT1.PRN"}, {"LPT2.PRN"}, {"LPT3.PRN"}};
+  std::vector<pid_t> commands;  // started and not yet seen to end
+  std::chrono::milliseconds patience = kPrinterPatience;
 };
 Printers printers;
 
-bool ensure_open(PrinterPort& port) {
-  if (port.stream != nullptr) return true;
-  if (port.failed) return false;
-  if (port.destination.starts_with("|")) {
-    // A command that ends early must show as a printer error, not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::fflush(nullptr);
-    port.stream = ::popen(port.destination.c_str() + 1, "w");
-    port.piped = true;
-  } else {
-    port.stream = std::fopen(port.destination.c_str(), "ab");
-    port.piped = false;
+// Commands that have ended are collected without waiting for the others.
+void reap_commands() {
+  std::erase_if(printers.commands, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+int start_command(const std::string& command) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  const int started =
+      ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[0]);
+  if (started != 0 || ::fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {
+    ::close(ends[1]);
+    return -1;
   }
-  port.failed = port.stream == nullptr;
+  printers.commands.push_back(pid);
+  return ends[1];
+}
+
+int open_destination(const std::string& path) {
+  // O_NONBLOCK also keeps the open itself from waiting: a named pipe nobody
+  // reads is refused at once instead of holding the program.
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+bool ensure_open(PrinterPort& port) {
+  if (port.fd >= 0) return true;
+  if (port.failed) return false;
+  // A command that ends early, or a pipe whose reader goes, must show as a
+  // printer error, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  port.fd = port.destination.starts_with("|") ? start_command(port.destination.substr(1))
+                                              : open_destination(port.destination);
+  port.failed = port.fd < 0;
+  port.answering = true;
   return !port.failed;
 }
 
 void close_port(PrinterPort& port) {
-  if (port.stream == nullptr) return;
-  if (port.piped) {
-    ::pclose(port.stream);
-  } else {
-    std::fclose(port.stream);
+  if (port.fd < 0) return;
+  ::close(port.fd);
+  port.fd = -1;
+}
+
+enum class Put { taken, no_answer, broken };
+
+// Waits for room only while the printer still counts as answering.
+Put put_byte(PrinterPort& port, std::uint8_t byte) {
+  const auto deadline = std::chrono::steady_clock::now() + printers.patience;
+  for (;;) {
+    const ssize_t n = ::write(port.fd, &byte, 1);
+    if (n == 1) return Put::taken;
+    if (n < 0 && errno == EINTR) continue;
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Put::broken;
+    if (!port.answering) return Put::no_answer;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd room{port.fd, POLLOUT, 0};
+    const int ready = left.count() > 0 ? ::poll(&room, 1, static_cast<int>(left.count()) + 1) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      port.answering = false;
+      return Put::no_answer;
+    }
+    if (ready < 0 || (room.revents & (POLLERR | POLLNVAL)) != 0) return Put::broken;
   }
-  port.stream = nullptr;
 }
 
 }  // namespace
 
-void printer_configure(const std::string& lpt1_destination) {
+void printer_configure(const std::string& lpt1_destination, std::chrono::milliseconds patience) {
   std::lock_guard guard(printers.lock);
+  printers.patience = patience;
   for (PrinterPort& port : printers.ports) {
     close_port(port);
     port.failed = false;
   }
   printers.ports[0].destination = lpt1_destination;
+  reap_commands();
 }
 
 void printer_close_all() {
   std::lock_guard guard(printers.lock);
   for (PrinterPort& port : printers.ports) close_port(port);
+  reap_commands();
 }
 
 std::uint8_t printer_write(int port, std::uint8_t byte) {
@@ -77,19 +146,26 @@ std::uint8_t printer_write(int port, std::uint8_t byte) {
   std::lock_guard guard(printers.lock);
   PrinterPort& p = printers.ports[port];
   if (!ensure_open(p)) return kIoError;
-  if (std::fputc(byte, p.stream) == EOF || std::fflush(p.stream) != 0) {
-    p.failed = true;
-    close_port(p);
-    return kIoError;
+  switch (put_byte(p, byte)) {
+    case Put::taken:
+      p.answering = true;
+      return kReady;
+    case Put::no_answer:
+      return kIoError;
+    case Put::broken:
+      break;
   }
-  return kReady;
+  p.failed = true;
+  close_port(p);
+  return kIoError;
 }
 
 std::uint8_t printer_status(int port) {
   if (port < 0 || port > 2) return kIoError;
   // Asking does not open the destination (that would leave an empty print file).
   std::lock_guard guard(printers.lock);
-  return printers.ports[port].failed ? kIoError : kReady;
+  const PrinterPort& p = printers.ports[port];
+  return p.failed || !p.answering ? kIoError : kReady;
 }
 
 }  // namespace platform

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
   portaudio19-dev libsoxr-dev libasound2-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev xvfb xdotool
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev libstb-dev xvfb xdotool
     clang libclang-rt-14-dev)
 fi
 missing=()

@@ -35,17 +35,19 @@ constexpr char kMacroIllegal = static_cast<char>(129);
 struct ScriptRow {
   char key;
   std::array<const char*, 3> by_cal_source;  // none, existing, get new
-  bool cycles;         // copied into the script source while cycling
-  int impedance_mark;  // 0 false, 1 true, -1 unchanged
+  bool cycles;                               // copied into the script source while cycling
+  int impedance_mark;                        // 0 false, 1 true, -1 unchanged
 };
 constexpr ScriptRow kScripts[] = {
     {'A', {"*T@0*AC*T#wF#0*M", "*T@0*AC*T#wFC#0*M", "*T@1*AC*T#0FS@0*AC*T#wFC#0*M"}, true, 0},
     {'E', {"*T#0@2*AC*T#wF#0*M", "*T#0@2*AC*T#wFC#0*M", "*T#0@1*AC*TFS@2*AC*T#wFC#0*M"}, true, 0},
     {'I', {"*T#0@1*AC*TFS@2*AC*TZ*M", "*T@2*AC*TZ*M", "*T#0@1*AC*TFS@2*AC*TZ*M"}, true, 1},
     {'P', {"*AC*M", "*AC*M", "*AC*M"}, true, 0},
-    {'D', {"*T#0@1*AC*TFS@2*AC*TZFS@0#w*AC*TFC*DSD*M", "*T#0@1*AC*TFS@2*AC*TZFS@0#w*AC*TFC*DSD*M",
-           "*T#0@1*AC*TFS@2*AC*TZFS@0#w*AC*TFC*DSD*M"},
-     false, -1},
+    {'D',
+     {"*T#0@1*AC*TFS@2*AC*TZFS@0#w*AC*TFC*DSD*M", "*T#0@1*AC*TFS@2*AC*TZFS@0#w*AC*TFC*DSD*M",
+      "*T#0@1*AC*TFS@2*AC*TZFS@0#w*AC*TFC*DSD*M"},
+     false,
+     -1},
     {'C', {"*T#0@1*AC*TFS*M", "*T#0@1*AC*TFS*M", "*T#0@1*AC*TFS*M"}, false, -1},
 };
 
@@ -61,7 +63,9 @@ std::string with_window(std::string_view text, int window) {
   return s;
 }
 
-int clamp_cal_source(int cal_source) { return cal_source >= 0 && cal_source <= 2 ? cal_source : 0; }
+int clamp_cal_source(int cal_source) {
+  return cal_source >= 0 && cal_source <= 2 ? cal_source : 0;
+}
 
 void start_script(std::string script, bool cycles) {
   auto_measure.script = std::move(script);
@@ -172,17 +176,31 @@ void user_macros_menu() {
 
 // --- T/s: the Thiele/Small menus -------------------------------------------------------------
 
+// A box or an added mass of nothing, or less, gives no equivalent volume:
+// such an entry is refused and the setting stays.
+void take_positive(real value, real& setting, const char* refusal) {
+  if (wide(value) > 0) {
+    setting = value;
+    return;
+  }
+  set_help_topic(kVasMethodTopic);
+  show_notice(refusal);
+}
+
 void box_volume_menu() {
   driver::DriverSettings& d = driver::driver_settings;
   d.vas_added_mass = false;
   set_menu("(closed_box) cubicFt Litres", kVasMethodTopic);
   const char key = read_command_key();
-  if (key == 'F') ask_real("What is the closed box volume in ft^3? ", d.box_volume_ft3);
+  real volume = d.box_volume_ft3;
+  if (key == 'F') ask_real("What is the closed box volume in ft^3? ", volume);
   if (key == 'L') {
-    real litres = real(wide(d.box_volume_ft3) / wide(driver::kCubicFeetPerLitre));
+    real litres = real(wide(volume) / wide(driver::kCubicFeetPerLitre));
     ask_real("What is the closed box volume in litres? ", litres);
-    if (accepted) d.box_volume_ft3 = real(wide(litres) * wide(driver::kCubicFeetPerLitre));
+    volume = real(wide(litres) * wide(driver::kCubicFeetPerLitre));
   }
+  if ((key == 'F' || key == 'L') && accepted)
+    take_positive(volume, d.box_volume_ft3, "BOX VOLUME OUT OF RANGE");
   cut_path(2);
 }
 
@@ -191,12 +209,15 @@ void added_mass_menu() {
   d.vas_added_mass = true;
   set_menu("(added_mass) Grams Ounces", kVasMethodTopic);
   const char key = read_command_key();
-  if (key == 'G') ask_real("How many grams of added mass for this data?", d.added_mass_g);
+  real mass = d.added_mass_g;
+  if (key == 'G') ask_real("How many grams of added mass for this data?", mass);
   if (key == 'O') {
-    real ounces = real(wide(d.added_mass_g) * wide(driver::kOuncesPerGram));
+    real ounces = real(wide(mass) * wide(driver::kOuncesPerGram));
     ask_real("How many ounces of added mass for this data?", ounces);
-    if (accepted) d.added_mass_g = real(wide(ounces) / wide(driver::kOuncesPerGram));
+    mass = real(wide(ounces) / wide(driver::kOuncesPerGram));
   }
+  if ((key == 'G' || key == 'O') && accepted)
+    take_positive(mass, d.added_mass_g, "ADDED MASS OUT OF RANGE");
   if (!(wide(d.added_mass_g) >= wide(0.01))) d.added_mass_g = real(0.01);
   cut_path(2);
 }
@@ -289,10 +310,8 @@ void full_auto_menu() {
 
 void ts_menu() {
   set_menu("(thiel/small): vas_Method Extract full_Auto Setup", kTsTopic);
-  static constexpr MenuItem kItems[] = {{'M', vas_method_menu},
-                                        {'E', extract_menu},
-                                        {'A', full_auto_menu},
-                                        {'S', ts_setup_menu}};
+  static constexpr MenuItem kItems[] = {
+      {'M', vas_method_menu}, {'E', extract_menu}, {'A', full_auto_menu}, {'S', ts_setup_menu}};
   run_menu_item(kItems, read_command_key());
 }
 

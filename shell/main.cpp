@@ -1,5 +1,5 @@
 // The program: the host brings up the machine, then runs the analyzer on it.
-#include "platform/host_main.h"
+#include "host/host.h"
 #include "shell/shell.h"
 #include "simulator/simulator.h"
 

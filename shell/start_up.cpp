@@ -3,7 +3,9 @@
 // Start-up brings the analyzer up once, in a fixed order; then every turn of
 // the loop shows the top menu, dispatches one command and cuts the last path
 // key, so the next turn replays the path into the submenu the command came from.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "acquire/acquire.h"
@@ -38,8 +40,10 @@ void wait_at_title_screen() {
     }
     if (screen::mouse.enabled) {
       const int buttons = platform::mouse_state().buttons;
-      if (!buttons_before) buttons_before = buttons;
-      else if (buttons != *buttons_before) return;
+      if (!buttons_before)
+        buttons_before = buttons;
+      else if (buttons != *buttons_before)
+        return;
     }
     platform::wait_for_input();
   }
@@ -80,9 +84,13 @@ void start_up() {
   if (screen::mouse.enabled) screen::pointer_shape(0);
 }
 
+// The figure never overflows its field: a heap with more free than the
+// field can show (10 columns, 9 for X) shows the most it can.
 void show_free_memory(const char* label, int width) {
-  long bytes = platform::free_memory_bytes();
-  if (bytes > 0x7FFFFFFF) bytes = 0x7FFFFFFF;
+  long power = 1;
+  for (int i = 0; i < width && power <= INT32_MAX; ++i) power *= 10;
+  const long largest = std::min<long>(power - 1, INT32_MAX);
+  const long bytes = std::clamp(platform::free_memory_bytes(), 0L, largest);
   show_notice(std::string(label) + screen::format_int(static_cast<std::int32_t>(bytes), width));
 }
 
@@ -95,21 +103,40 @@ void quit() {
 
 void dispatch(char key) {
   switch (key) {
-    case 'D': display_menu(); break;
+    case 'D':
+      display_menu();
+      break;
     case 'F': {
       FileMenuResult result = file_menu();
-      if (result.run_again) run_again = true;
-      else if (result.redraw) display::redraw_display();
+      if (result.run_again)
+        run_again = true;
+      else if (result.redraw)
+        display::redraw_display();
       break;
     }
-    case 'T': transform_menu(); break;
-    case 'A': acquire_menu(); break;
-    case 'S': setup_menu(); break;
-    case 'M': auto_measure_menu(); break;
-    case 'Q': quit(); break;
-    case '#': show_free_memory("HEAP MEMORY AVAILABLE: ", 10); break;
-    case 'X': show_free_memory("mem=", 9); break;
-    default: break;  // the neutral code, Esc, letters that name nothing
+    case 'T':
+      transform_menu();
+      break;
+    case 'A':
+      acquire_menu();
+      break;
+    case 'S':
+      setup_menu();
+      break;
+    case 'M':
+      auto_measure_menu();
+      break;
+    case 'Q':
+      quit();
+      break;
+    case '#':
+      show_free_memory("HEAP MEMORY AVAILABLE: ", 10);
+      break;
+    case 'X':
+      show_free_memory("mem=", 9);
+      break;
+    default:
+      break;  // the neutral code, Esc, letters that name nothing
   }
 }
 

@@ -6,13 +6,15 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <numbers>
 #include <random>
 
-#include "simulator/private/audio_module.h"
+#include "platform/host_module.h"
 #include "simulator/private/bench.h"
 #include "simulator/private/module_engine.h"
+#include "simulator/private/sound_card_module.h"
 #include "simulator/simulator.h"
 
 namespace simulator {
@@ -196,11 +198,38 @@ class BenchSource final : public MeasurementSource {
   double records_served_ = 0;  // since dead_after was set or the module last went dead
 };
 
+// A sound card whose module could not be loaded: nothing answers, so the
+// analyzer says so as it does for a module that is not connected.
+class AbsentSource final : public MeasurementSource {
+ public:
+  bool answers() const override { return false; }
+  bool start(const CaptureRequest&) override { return false; }
+  CaptureState poll(ModuleRecord&) override { return CaptureState::failed; }
+};
+
+// The values are checked before the module is looked for, so a bad one is
+// refused the same with or without it.
+std::unique_ptr<platform::PortDevice> make_sound_card_device(std::string_view what,
+                                                             std::string& error) {
+  platform::AudioModuleOptions options;
+  if (!platform::parse_audio_module(what, options, error)) return nullptr;
+  std::string why;
+  const auto entry = reinterpret_cast<SoundCardModuleEntry>(
+      platform::load_host_module(kSoundCardModuleFile, kSoundCardModuleEntry, why));
+  if (entry != nullptr) return entry()->make_device(what, error);
+  if (options.mode != platform::AudioModuleOptions::Mode::measure) {
+    error = "no sound card: " + why;
+    return nullptr;
+  }
+  std::fprintf(stderr, "analyzer: audio: %s: the module will not answer\n", why.c_str());
+  return make_module_engine(std::make_unique<AbsentSource>());
+}
+
 }  // namespace
 
 std::unique_ptr<platform::PortDevice> make_module_device(std::string_view what,
                                                          std::string& error) {
-  if (what == "audio" || what.starts_with("audio:")) return make_audio_device(what, error);
+  if (what == "audio" || what.starts_with("audio:")) return make_sound_card_device(what, error);
   BenchParameters p;
   if (what == "sim") return make_module_engine(std::make_unique<BenchSource>(std::move(p)));
   constexpr std::string_view kFilePrefix = "sim:";

@@ -11,8 +11,10 @@
 namespace simulator {
 
 // "sim" or "sim:FILE" (NAME=VALUE lines): the virtual bench; "audio[:KEY=VALUE,...]":
-// a sound card. Null with a message on a bad file or option; null with no
-// message after audio:list or audio:calibrate has printed its report.
+// a sound card, through the sound-card module loaded now (without it, a
+// module that never answers). Null with a message on a bad file or option;
+// null with no message after audio:list or audio:calibrate has printed its
+// report.
 std::unique_ptr<platform::PortDevice> make_module_device(std::string_view what, std::string& error);
 
 }  // namespace simulator

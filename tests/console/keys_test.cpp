@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
-#include "support/console_fixture.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
+#include "support/console_fixture.h"
 
 namespace {
 
@@ -68,6 +68,19 @@ TEST_F(MenuLine, ReadCommandKeyTakesItsKeysInOrder) {
   EXPECT_FALSE(console::command_path.saved);
   EXPECT_EQ(console::read_command_key(), 'Q') << "played-back keys come back upper case";
   EXPECT_EQ(console::command_path.keys, std::string("A") + console::kNeutralCode + "Q");
+}
+
+// A key typed while a script runs is dropped whole: an extended key's scan
+// code must not reach the menu as a key of its own; Esc ends the script.
+TEST_F(MenuLine, AKeyTypedDuringAScriptIsDroppedWholeAndEscEndsIt) {
+  console::auto_measure.script = "DF";
+  type_on_keyboard(kF7);
+  EXPECT_EQ(console::read_command_key(), 'D');
+  EXPECT_EQ(console::auto_measure.script, "F");
+  type_on_keyboard("\x1b");
+  console::reset_path();
+  EXPECT_EQ(console::read_command_key(), '*');
+  EXPECT_EQ(console::auto_measure.script, "");
 }
 
 TEST_F(MenuLine, EscAndStarAreNotAppended) {

@@ -7,7 +7,7 @@
 #include "acquire/acquire.h"
 #include "display/private/marker_entry.h"
 #include "display_fixture.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "shell/shell.h"
 
 namespace display_test {

@@ -7,7 +7,7 @@
 #include "display/display.h"
 #include "display_fixture.h"
 #include "dsp/dsp.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "support/keyboard.h"
 
 namespace display_test {

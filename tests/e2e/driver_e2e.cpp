@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <fstream>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -55,16 +55,20 @@ struct TsReading {
 };
 // The result box sits at screen (68, 43): its texts at (78, 6), (78, 26), (12, 16).
 TsReading ts_reading(const e2e::Run& r) {
-  return {number_after(r, "text 146 49 ", "f  = "),  number_after(r, "text 146 49 ", "Q  = "),
-          number_after(r, "text 146 49 ", "R  = "),  number_after(r, "text 146 69 ", "Q  = "),
+  return {number_after(r, "text 146 49 ", "f  = "),       number_after(r, "text 146 49 ", "Q  = "),
+          number_after(r, "text 146 49 ", "R  = "),       number_after(r, "text 146 69 ", "Q  = "),
           number_after(r, "text 146 69 ", "      Q  = "), number_after(r, "text 146 69 ", "L  = "),
           number_after(r, "text 80 59 ", "V   = ")};
 }
 
-double rel(double measured, double truth) { return std::fabs(measured / truth - 1); }
+double rel(double measured, double truth) {
+  return std::fabs(measured / truth - 1);
+}
 
 // Low rate (F3) or high rate, 4096 points, MLS on.
-std::string bench_setup(bool low_rate) { return std::string(low_rate ? "{F3}" : "") + "{F2}{F2}{F2}AM*"; }
+std::string bench_setup(bool low_rate) {
+  return std::string(low_rate ? "{F3}" : "") + "{F2}{F2}{F2}AM*";
+}
 
 class FullAuto : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
@@ -138,7 +142,8 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
       {"Elec, no cal", "ME", 1, false, false, response, "OUT.FRD"},
       {"Elec, get new cal", "MSC2{Enter}{Esc}E", 2, false, true, response, "OUT.FRD"},
       {"Impdance, no cal", "MI", 1, true, true, impedance, "OUT.ZMA"},
-      {"Impdance, existing cal", kJustCal + "MSC1{Enter}{Esc}I", 0, true, true, impedance, "OUT.ZMA"},
+      {"Impdance, existing cal", kJustCal + "MSC1{Enter}{Esc}I", 0, true, true, impedance,
+       "OUT.ZMA"},
       {"imPuls", "MP", 0, false, false, time, "OUT.KAV"},
       {"Drivr", "MD", 3, true, true, impedance, "OUT.ZMA"},
       {"justCal", "MC", 1, false, true, "", ""},
@@ -168,13 +173,15 @@ TEST_P(DriverE2e, EveryBuiltInScriptRuns) {
     const int before = c.keys.size() > kJustCal.size() && c.keys.rfind(kJustCal, 0) == 0 ? 1 : 0;
     EXPECT_EQ(ffts, c.ffts + before);
     bool readout = false;
-    for (const auto& s : r.starting("text 7 334 ")) readout = readout || s.find("Hz: Z=") != std::string::npos;
+    for (const auto& s : r.starting("text 7 334 "))
+      readout = readout || s.find("Hz: Z=") != std::string::npos;
     EXPECT_EQ(readout, c.impedance) << "impedance readout";
     EXPECT_EQ(r.has("text 460 1  c") || r.has("text 460 1 mc"), c.cal);
   }
   // The window of the Acous run shows while it transforms, and "#0" resets it.
   bool bingham = false;
-  for (const auto& s : acous.starting("text 0 10 ")) bingham = bingham || s.find("BINGHAM") != std::string::npos;
+  for (const auto& s : acous.starting("text 0 10 "))
+    bingham = bingham || s.find("BINGHAM") != std::string::npos;
   EXPECT_TRUE(bingham);
   EXPECT_NE(acous.starting("text 0 10 ").back().find("  NONE  "), std::string::npos);
 }
@@ -233,7 +240,8 @@ TEST_P(DriverE2e, DriverDataShowsTheResultBoxAgain) {
   // By hand: impedance, the fit, then the microphone response calibrated by PROBE1.
   auto r = run_keys(GetParam(), "{F3}{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}AC*TZ*MTEN*{F4}AC*TFC*DSMR");
   EXPECT_TRUE(r.starting("notice ").empty());
-  EXPECT_EQ(r.starting("text 146 49 ").size(), 2u) << "after the fit and again over the driver data";
+  EXPECT_EQ(r.starting("text 146 49 ").size(), 2u)
+      << "after the fit and again over the driver data";
 }
 
 // Uncalibrated, the bench reads a constant 1.5 cm long: its converter's
@@ -244,8 +252,9 @@ TEST_P(DriverE2e, DriverDataShowsTheResultBoxAgain) {
 TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
   auto cm_at = [&](double metres, bool calibrated) {
     const std::string measure = calibrated ? "{F4}AC*TFSY*{F4}{F4}AC*TFC" : "AC*TF";
-    auto r = run_keys(GetParam(), "{sim distance_m=" + std::to_string(metres) + "}{sim reflection_m=20}{F2}" +
-                                 measure + "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
+    auto r = run_keys(GetParam(), "{sim distance_m=" + std::to_string(metres) +
+                                      "}{sim reflection_m=20}{F2}" + measure +
+                                      "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
     return number_after(r, "text 147 63 ", "acoustic distance = ");
   };
   const double per_metre = 100 * 345.0 / 344;  // the analyzer's 345 m/s against the bench's 344
@@ -259,8 +268,9 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
 // The settings prompts show and take the other unit; the stored value is in
 // grams, inches and cubic feet.
 TEST_P(DriverE2e, SettingsInBothUnitSystems) {
-  auto r = run_keys(GetParam(),
-               "MTMMO2{Enter}MMG{Esc}SEC25.4{Enter}EI{Esc}{Esc}MBL20{Enter}MBF{Esc}MMG0{Enter}MMG{Esc}");
+  auto r = run_keys(
+      GetParam(),
+      "MTMMO2{Enter}MMG{Esc}SEC25.4{Enter}EI{Esc}{Esc}MBL20{Enter}MBF{Esc}MMG0.001{Enter}MMG{Esc}");
   const auto prompts = r.starting("text 0 20 ");
   auto shown = [&](const std::string& prompt) {
     for (const auto& p : prompts)
@@ -273,8 +283,33 @@ TEST_P(DriverE2e, SettingsInBothUnitSystems) {
   EXPECT_TRUE(shown("Effective diameter in inches?(=  10.00000):"));
   EXPECT_TRUE(shown("What is the closed box volume in litres? (=  14.16431):"));
   EXPECT_TRUE(shown("What is the closed box volume in ft^3? (=   0.70600):"));
-  EXPECT_TRUE(shown("How many grams of added mass for this data?(=   0.01000):")) << "0 g became 0.01 g";
+  EXPECT_TRUE(shown("How many grams of added mass for this data?(=   0.01000):"))
+      << "0.001 g became 0.01 g";
   EXPECT_TRUE(r.has("menu (t/s vas_method=box) closed_Box added_Mass"));
+}
+
+// A box or a mass of nothing or less is refused in either unit; the setting
+// stays and the prompt offers it again.
+TEST_P(DriverE2e, ImpossibleBoxVolumesAndMassesAreRefused) {
+  struct Case {
+    std::string entry, notice, prompt_again, shown;
+  } cases[] = {
+      {"MBF0", "BOX VOLUME OUT OF RANGE", "MBF",
+       "What is the closed box volume in ft^3? (=   0.50000):"},
+      {"MBL-20", "BOX VOLUME OUT OF RANGE", "MBF",
+       "What is the closed box volume in ft^3? (=   0.50000):"},
+      {"MMG0", "ADDED MASS OUT OF RANGE", "MMG",
+       "How many grams of added mass for this data?(=  28.59000):"},
+      {"MMO-1", "ADDED MASS OUT OF RANGE", "MMG",
+       "How many grams of added mass for this data?(=  28.59000):"},
+  };
+  for (const Case& c : cases) {
+    auto r = run_keys(GetParam(), "MT" + c.entry + "{Enter} " + c.prompt_again + "{Esc}");
+    EXPECT_EQ(r.starting("notice "), std::vector<std::string>{"notice " + c.notice}) << c.entry;
+    const auto asked = r.starting("text 0 20 " + c.shown.substr(0, c.shown.find("(=")));
+    ASSERT_FALSE(asked.empty()) << c.entry;
+    EXPECT_EQ(asked.back(), "text 0 20 " + c.shown) << c.entry;
+  }
 }
 
 // The result box frame at screen (68, 43) .. (570, 113) in the frame colour,
@@ -300,7 +335,8 @@ TEST_P(DriverE2e, ResultBoxOnTheScreen) {
 // pixels turn to the curve colour that the measurement alone left alone (the
 // two curves lie nearly on each other, so only a few dozen).
 TEST_P(DriverE2e, FittedCurveIsDrawnOverTheImpedance) {
-  auto r = run_keys(GetParam(), bench_setup(true) + "{F4}AC*TFSY*{F4}AC*TZ{shot z.png}*MTEN{shot fit.png}");
+  auto r = run_keys(GetParam(),
+                    bench_setup(true) + "{F4}AC*TFSY*{F4}AC*TZ{shot z.png}*MTEN{shot fit.png}");
   e2e::Png z, fit;
   ASSERT_TRUE(e2e::read_png(r.dir + "/z.png", z));
   ASSERT_TRUE(e2e::read_png(r.dir + "/fit.png", fit));
@@ -326,8 +362,8 @@ TEST_P(DriverE2e, RecordedMacroReplaysWithAltF2) {
   EXPECT_TRUE(list.has("text 2 75 2=Alt-F2 :"));
   // List: 2 edits that name; any other key leaves them.
   auto renamed = run_keys(GetParam(), "MUR2DS" + kEnd + "{Enter}{Esc}{Esc}{Esc}MUL2" +
-                                     "{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}" +
-                                     "Sweep{Enter}MULQ");
+                                          "{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}" +
+                                          "Sweep{Enter}MULQ");
   EXPECT_TRUE(renamed.has("text 2 75 2=Sweep"));
   EXPECT_EQ(renamed.starting("text 2 75 ").back(), "text 2 75 2=Sweep");
 }
@@ -371,6 +407,63 @@ TEST_P(DriverE2e, BootMacroRunsAtStartUpBeforeTheFirstScriptKey) {
   }
   EXPECT_GT(show, 0u);
   EXPECT_GT(format, show);
+}
+
+// A STANDARD.KCF whose macro slots hold the given texts (slot, text).
+std::string kcf_with_macros(const std::string& program,
+                            const std::vector<std::pair<int, std::string>>& slots) {
+  auto saved = run_keys(program, "SCSSTANDARD{Enter}");
+  const fs::path kcf = fs::path(saved.dir) / "STANDARD.KCF";
+  std::fstream file(kcf, std::ios::in | std::ios::out | std::ios::binary);
+  for (const auto& [slot, text] : slots) {
+    // Slot n's text is the text group at record 196 + 26 (n - 1).
+    file.seekp((195 + 26 * (slot - 1)) * 6);
+    file << (text + std::string(78 - text.size(), ' '));
+  }
+  return saved.dir;
+}
+
+TEST_P(DriverE2e, AMacroThatReplaysItselfIsStoppedByAKey) {
+  const std::string alt_f2("\0\x69", 2), alt_f3("\0\x6A", 2);
+  struct Case {
+    std::vector<std::pair<int, std::string>> slots;
+    std::string keys;
+    std::string last_menu;
+  } cases[] = {
+      // The script's next key arrives in the loop: Esc ends it in the top menu.
+      {{{2, "*" + alt_f2}},
+       "{A-F2}{Esc}DS",
+       "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More"},
+      {{{2, "*" + alt_f3}, {3, "*" + alt_f2}},
+       "{A-F2}{Esc}F",
+       "menu (file) Retrieve Save Change_dir Micdat"},
+      // Another key is dropped; with the script used up the loop ends the run.
+      {{{2, "*" + alt_f2}},
+       "{A-F2}X",
+       "menu Display File Transform Acquire Setup auto_Measure Quit"},
+      // A macro that starts another is no loop: it plays to its end.
+      {{{2, "*" + alt_f3}, {3, "*DS"}},
+       "{A-F2}",
+       "menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More"},
+      // A key typed ahead stops a macro that does not loop, before its first key.
+      {{{2, "*DS"}},
+       "{A-F2}{ahead Esc}",
+       "menu Display File Transform Acquire Setup auto_Measure Quit"},
+  };
+  for (const Case& c : cases) {
+    e2e::Options o;
+    o.program = GetParam();
+    o.dir = kcf_with_macros(GetParam(), c.slots);
+    o.keys = c.keys;
+    o.shot = false;
+    o.timeout_s = 60;
+    const e2e::Run r = e2e::run(o);
+    EXPECT_EQ(r.exit_code, 3) << c.keys << r.stderr_text;
+    const auto menus = r.starting("menu ");
+    ASSERT_FALSE(menus.empty());
+    EXPECT_EQ(menus.back(), c.last_menu) << c.keys;
+    EXPECT_TRUE(r.starting("notice ").empty()) << c.keys;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DriverE2e, ::testing::Values(kProgram87, kProgram48));

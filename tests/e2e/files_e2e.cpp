@@ -46,7 +46,8 @@ TEST_P(FilesBothWays, FrequencyFileSavedByOneIsRetrievedByTheOther) {
   EXPECT_TRUE(read.has("busy READING"));
   EXPECT_TRUE(read.starting("notice ").empty());
   // The frequency markers of the file and the frequency gain in the status line.
-  EXPECT_EQ(e2e::last_status(read), "text 0 10   512  61.2kHz   MIC      5    120   NONE   0.00dB TEST");
+  EXPECT_EQ(e2e::last_status(read),
+            "text 0 10   512  61.2kHz   MIC      5    120   NONE   0.00dB TEST");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FilesBothWays,
@@ -95,7 +96,8 @@ TEST_P(Files, StartUpReadsConfigurationCalibrationAndMicrophone) {
   auto r = run_keys(GetParam(), "", dir.string());
   EXPECT_TRUE(r.starting("notice ").empty());
   EXPECT_TRUE(r.has("text 460 1 mc"));
-  EXPECT_EQ(e2e::last_status(r), "text 0 10  1024  61.2kHz   MIC      5    700  HAMMING 2.0000 noname");
+  EXPECT_EQ(e2e::last_status(r),
+            "text 0 10  1024  61.2kHz   MIC      5    700  HAMMING 2.0000 noname");
   // The boot macro's key opened the Display menu before any key was typed.
   auto menus = r.starting("menu ");
   ASSERT_FALSE(menus.empty());
@@ -151,6 +153,73 @@ TEST_P(Files, StartUpOutOfRangeSelectionsInTheConfigurationKeepTheDefaults) {
   auto status = r.starting("text 0 10 ");
   ASSERT_FALSE(status.empty());
   EXPECT_EQ(status.back().substr(0, 50), "text 0 10  1024  61.2kHz   MIC      5    700  HAMM");
+}
+
+// The calibration name a configuration stores: records 43 to 55.
+std::string stored_calibration_name(const fs::path& kcf) {
+  const auto bytes = e2e::file_bytes(kcf);
+  if (bytes.size() < 55 * 6) return "(short file)";
+  std::string name(bytes.begin() + 42 * 6, bytes.begin() + 55 * 6);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+TEST_P(Files, OnlyALoadedCalibrationRenamesTheCalibration) {
+  auto saved = run_keys(GetParam(), kMeasure + "FSFFTEST{Enter}{Enter}");
+  const fs::path dir = saved.dir;
+  fs::rename(dir / "TEST.FR2", dir / "GOOD.CAL");  // the calibration layout is the same
+  { std::ofstream(dir / "BAD.CAL", std::ios::binary) << std::string(600, '\x9a'); }
+  struct Case {
+    std::string name, notice, stored;
+  } cases[] = {
+      {"BAD", "notice invalid file format: point count not 4..4096", "STANDARD"},
+      {"GONE", "notice can't find GONE.CAL", "STANDARD"},
+      {"GOOD", "", "GOOD"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "OUT.KCF");
+    auto r = run_keys(GetParam(), "FRC" + c.name + "{Enter} {Esc}*SCSOUT{Enter}", dir.string());
+    const auto notices = r.starting("notice ");
+    EXPECT_EQ(notices,
+              c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice})
+        << c.name;
+    EXPECT_EQ(stored_calibration_name(dir / "OUT.KCF"), c.stored) << c.name;
+  }
+}
+
+TEST_P(Files, AReadOnlyFileIsNeverReplaced) {
+  struct Case {
+    std::string keys, file;
+  } cases[] = {
+      {"FSTCOLD{Enter}Y", "OLD.KA2"},
+      {kMeasure + "FSFAOLD{Enter}Y", "OLD.FRD"},
+      {"SCSOLD{Enter}Y", "OLD.KCF"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = e2e::make_temp_dir();
+    { std::ofstream(dir / c.file) << "kept"; }
+    fs::permissions(dir / c.file, fs::perms::owner_read | fs::perms::group_read);
+    auto r = run_keys(GetParam(), c.keys + " ", dir.string());
+    EXPECT_TRUE(r.has("ask " + c.file + " exists: OVERWRITE?  ...are you SURE?")) << c.keys;
+    EXPECT_EQ(r.starting("notice "),
+              std::vector<std::string>{"notice write operation FAILED (it's not my fault!).."})
+        << c.keys;
+    EXPECT_EQ(e2e::file_bytes(dir / c.file), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(fs::status(dir / c.file).permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+  }
+}
+
+TEST_P(Files, ANameOfOnlyADriveOrABackslashIsRefused) {
+  for (const std::string name : {"C:", "C:\\", "\\"}) {
+    const fs::path dir = e2e::make_temp_dir();
+    auto r = run_keys(GetParam(), "FSTC" + name + "{Enter} ", dir.string());
+    EXPECT_EQ(r.starting("notice "),
+              std::vector<std::string>{"notice write operation FAILED (it's not my fault!).."})
+        << name;
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_NE(entry.path().extension(), ".KA2") << name << ": " << entry.path();
+    EXPECT_FALSE(fs::exists(dir / ".KA2")) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Files, ::testing::Values(kProgram87, kProgram48));

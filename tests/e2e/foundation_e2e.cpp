@@ -2,6 +2,7 @@
 // questions and the host's exit codes, headless against the simulated module.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "support/run_analyzer.h"
@@ -13,7 +14,9 @@ struct Program {
   const char* version_line;
 };
 
-void PrintTo(const Program& p, std::ostream* os) { *os << p.path; }
+void PrintTo(const Program& p, std::ostream* os) {
+  *os << p.path;
+}
 
 class Foundation : public ::testing::TestWithParam<Program> {
  protected:
@@ -68,8 +71,13 @@ TEST_P(Foundation, HiddenMemoryCommandsShowTheirNotices) {
   auto r = run("#{Enter}X{Enter}");
   auto notices = r.starting("notice ");
   ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0].rfind("notice HEAP MEMORY AVAILABLE: ", 0), 0u);
+  // A real figure of free bytes, right-aligned in its field: never the
+  // overflow mark, never the largest 32-bit number standing for "more".
+  EXPECT_TRUE(std::regex_match(notices[0], std::regex("notice HEAP MEMORY AVAILABLE:  *[0-9]+")))
+      << notices[0];
   EXPECT_EQ(notices[0].size(), std::string("notice HEAP MEMORY AVAILABLE: ").size() + 10);
+  EXPECT_EQ(notices[0].find("2147483647"), std::string::npos);
+  EXPECT_TRUE(std::regex_match(notices[1], std::regex("notice mem= *[0-9]+"))) << notices[1];
   EXPECT_EQ(notices[1].size(), std::string("notice mem=").size() + 9);
   EXPECT_EQ(r.starting("beep").size(), 2u);
 }
@@ -97,8 +105,9 @@ TEST_P(Foundation, TopMenuHotkeysAreDrawnInSlot14AndTheRestInSlot15) {
 
 TEST_P(Foundation, StatusLineAndLegendRowAfterStartUp) {
   auto r = run("");
-  EXPECT_TRUE(r.has("text 0 1 2:SIZE 3:RATE 4:INPUT 5:MKR1 6:MKR2 7:WINDW 8:GAIN  DATA     KAV AUDIO "
-                    "ANALYZER "));
+  EXPECT_TRUE(
+      r.has("text 0 1 2:SIZE 3:RATE 4:INPUT 5:MKR1 6:MKR2 7:WINDW 8:GAIN  DATA     KAV AUDIO "
+            "ANALYZER "));
   EXPECT_TRUE(r.has("text 0 10   512  61.2kHz   MIC      1    512   NONE   1.0000 noname"));
   EXPECT_TRUE(r.has("text 479 16   Shft-F1 for HELP"));
 }

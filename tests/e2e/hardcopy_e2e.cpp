@@ -1,24 +1,26 @@
 // Printplot end to end, in both builds: a measured screen printed on the Epson
 // and HP printers and saved as BMP pictures; the printer streams decoded back
-// into dots and the pictures read with SDL's BMP reader, both compared with
+// into dots and the pictures read with stb_image's BMP reader, both compared with
 // the screenshot of the same screen.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "hardcopy/printer_decode.h"
 #include "support/run_analyzer.h"
 
 namespace {
 
-using hardcopy_test::Bytes;
 using hardcopy_test::Bmp;
+using hardcopy_test::Bytes;
 using hardcopy_test::Dots;
 using hardcopy_test::kPrintsBlack;
 using hardcopy_test::read_bmp;
@@ -54,6 +56,18 @@ int differences(const Dots& printed, const Dots& screen) {
       if (compared(x, y) && printed[y][x] != screen[y][x] && wrong++ < 5)
         ADD_FAILURE() << "dot (" << x << "," << y << ")";
   return wrong;
+}
+
+// A printer command is not waited for: the file it makes is looked for.
+bool appears(const std::string& path) {
+  for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(path);
+}
+
+std::string read_text(const std::string& path) {
+  const Bytes bytes = e2e::file_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 class HardcopyE2e : public ::testing::TestWithParam<const char*> {};
@@ -182,14 +196,33 @@ TEST_P(HardcopyE2e, APrintQueueCommandGetsTheBytes) {
   e2e::Options o;
   o.program = GetParam();
   o.dir = e2e::make_temp_dir();
-  o.extra_args = {"--printer", "|cat > queued.prn"};
+  o.extra_args = {"--printer", "|cat > queued.tmp && mv queued.tmp queued.prn"};
   o.keys = "DPCHL{Esc}{Esc}G";
   const e2e::Run r = e2e::run(o);
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  ASSERT_TRUE(appears(o.dir + "/queued.prn")) << "the command finishes on its own";
   std::size_t pos = 0;
   const auto hp = hardcopy_test::decode_hp(e2e::file_bytes(o.dir + "/queued.prn"), 80, pos);
   EXPECT_EQ(hp.resolution, "75") << "Large prints at 75 dpi";
   EXPECT_EQ(hp.rows.size(), 349u);
+}
+
+TEST_P(HardcopyE2e, APrinterCommandThatNeverReadsHoldsNothingUp) {
+  e2e::Options o;
+  o.program = GetParam();
+  o.dir = e2e::make_temp_dir();
+  o.timeout_s = 60;
+  o.extra_args = {"--printer", "|echo $$ > reader.pid; exec sleep 1000 >/dev/null 2>&1"};
+  // The pipe takes the first print and part of the second, then nothing: the
+  // other prints and the help viewer's copy end as prints to a printer that is
+  // not ready, and Quit leaves the command behind.
+  o.keys = "DPG*DPG*DPG*DPG*{S-F1}{S-F2}{Esc}QY";
+  const e2e::Run r = e2e::run(o);
+  ASSERT_TRUE(appears(o.dir + "/reader.pid"));
+  ::kill(std::stoi(read_text(o.dir + "/reader.pid")), SIGTERM);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_TRUE(r.starting("notice ").empty()) << "printer errors are not reported";
+  EXPECT_EQ(r.starting("menu Display File Transform").size(), 6u);
 }
 
 TEST_P(HardcopyE2e, ThePrinterPortOfSetupPortsIsUsed) {

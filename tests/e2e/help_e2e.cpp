@@ -3,6 +3,7 @@
 // help files, and the delivered help found beside the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -115,6 +116,9 @@ TEST_P(HelpE2e, MouseClicksPageChooseAndLeave) {
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
   EXPECT_EQ(first_lines(r), (std::vector<std::string>{"top line 1", "top line 23", "topic zero"}));
   EXPECT_EQ(shot(r, "after.png").rgb, shot(r, "before.png").rgb);
+  // The page buttons' arrows are PC characters like any other in the log.
+  EXPECT_TRUE(r.has("text 605 125 ↑"));
+  EXPECT_TRUE(r.has("text 605 227 ↓"));
 }
 
 TEST_P(HelpE2e, ShiftF2PrintsTheTopic) {
@@ -135,6 +139,28 @@ TEST_P(HelpE2e, DeliveredHelpIsFoundBesideTheProgram) {
   EXPECT_EQ(first_lines(r),
             (std::vector<std::string>{"Display File Transform Acquire Setup auto_Measure Quit"}));
   EXPECT_TRUE(r.has("text 95 60 Using help"));
+}
+
+// A menu's topic starts with the menu as it is shown.
+TEST_P(HelpE2e, DeliveredTopicsQuoteTheirMenus) {
+  for (const std::string keys : {"A", "SAI", "SAM", "DP"}) {
+    const e2e::Run r = run(keys + "{S-F1}{PgDn}{Esc}", false);
+    const auto menus = r.starting("menu ");
+    ASSERT_FALSE(menus.empty()) << keys;
+    const auto lines = first_lines(r);
+    ASSERT_FALSE(lines.empty()) << keys;
+    EXPECT_EQ("menu " + lines.front(), menus.back()) << keys;
+  }
+  // Where printer bytes go on this host.
+  const e2e::Run r = run("DP{S-F1}{PgDn}{Esc}", false);
+  const auto said = [&](const std::string& words) {
+    return std::any_of(r.log.begin(), r.log.end(), [&](const std::string& l) {
+      return l.starts_with("text 75 ") && l.find(words) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(said("LPT1.PRN in the current"));
+  EXPECT_TRUE(said("--printer"));
+  EXPECT_TRUE(said("(not on the menu line) stamps"));
 }
 
 TEST_P(HelpE2e, ANoticeOpensItsOwnTopic) {

@@ -186,6 +186,27 @@ TEST_F(WindowHost, LiveViewIsNotPresentedThroughASoftwareGlRasteriser) {
   EXPECT_EQ(thread_ticks(analyzer.pid, "llvmpipe"), 0);
 }
 
+// Quit in a window: the analyzer's thread hands the end to the window's,
+// which closes the window and ends the process with the analyzer's code. The
+// notice before it beeps on a machine without a sound device.
+TEST_F(WindowHost, QuitInAWindowEndsTheProgramWithItsCode) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string log = dir + "/events.log";
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "X{Esc}QY"}, dir);
+  int status = -1;
+  for (int i = 0; i < 400 && ::waitpid(analyzer.pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WIFEXITED(status)) << "still running, or killed";
+  analyzer.pid = -1;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(log_has(log, "beep"));
+  std::ifstream in(log);
+  std::string last;
+  for (std::string l; std::getline(in, l);) last = l;
+  EXPECT_EQ(last, "exit 0");
+}
+
 TEST_F(WindowHost, ScaleIsClampedToWhatFitsTheDisplay) {
   Child analyzer;
   analyzer.pid = spawn({ANALYZER48_PATH, "--scale", "16"}, e2e::make_temp_dir());

@@ -22,7 +22,7 @@
 #include "dsp/dsp.h"
 #include "files/files.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
 

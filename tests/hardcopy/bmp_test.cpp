@@ -1,4 +1,4 @@
-// BMP pictures read back with SDL's own BMP reader and compared with what the
+// BMP pictures read back with stb_image's BMP reader and compared with what the
 // screen shows, plus the header and palette values the format fixes.
 #include "hardcopy_fixture.h"
 

@@ -15,7 +15,7 @@
 
 #include "hardcopy/hardcopy.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "support/run_analyzer.h"
 #include "support/temp_path.h"

@@ -1,10 +1,10 @@
 // Printer streams decoded back into dots: an Epson/IBM bit-image dump and an
 // HP PCL raster dump, as the printers would read them; and BMP pictures read
-// with SDL's own BMP reader.
+// with stb_image's BMP reader, a decoder that is not ours.
 #pragma once
 
-#include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <array>
 #include <cstdint>
@@ -33,27 +33,26 @@ struct Bmp {
 
 inline Bmp read_bmp(const Bytes& file) {
   Bmp b;
-  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-  if (loaded == nullptr) {
-    ADD_FAILURE() << "SDL_LoadBMP: " << SDL_GetError();
+  int channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &b.width,
+                                          &b.height, &channels, 3);
+  if (pixels == nullptr) {
+    ADD_FAILURE() << "stb_image: " << stbi_failure_reason();
     return b;
   }
-  if (loaded->format->palette != nullptr)
-    for (int i = 0; i < loaded->format->palette->ncolors && i < 16; ++i) {
-      const SDL_Color c = loaded->format->palette->colors[i];
-      b.palette[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b;
-    }
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_FreeSurface(loaded);
-  b.width = s->w;
-  b.height = s->h;
-  for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(
-        static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) b.rgb.push_back(row[x] & 0xFFFFFF);
+  const std::size_t count = static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height);
+  for (std::size_t i = 0; i < count; ++i)
+    b.rgb.push_back(static_cast<std::uint32_t>(pixels[3 * i]) << 16 | pixels[3 * i + 1] << 8 |
+                    pixels[3 * i + 2]);
+  stbi_image_free(pixels);
+  // The colour table follows the 40-byte information header: blue, green,
+  // red and a zero byte per slot, as many slots as the header says are used.
+  constexpr std::size_t kTable = 54;
+  const std::size_t used = file.size() > 50 ? file[46] | file[47] << 8 : 0;
+  for (std::size_t i = 0; i < used && i < 16 && kTable + 4 * i + 2 < file.size(); ++i) {
+    const std::size_t at = kTable + 4 * i;
+    b.palette[i] = static_cast<std::uint32_t>(file[at + 2]) << 16 | file[at + 1] << 8 | file[at];
   }
-  SDL_FreeSurface(s);
   return b;
 }
 

@@ -14,7 +14,7 @@
 
 #include "hardcopy/hardcopy.h"
 #include "help/help.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "support/run_analyzer.h"
 #include "support/temp_path.h"
 

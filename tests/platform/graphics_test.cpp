@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/private/gfx_font.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "platform/render.h"
 
 namespace platform {

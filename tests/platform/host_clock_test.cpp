@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 namespace {
@@ -132,6 +132,23 @@ TEST_F(HostFiles, ReplaceFileSwapsInTheNewContents) {
   EXPECT_EQ(slurp(drive_ + "/Data/FRESH.FR2"), "1");
   EXPECT_FALSE(replace_file("C:\\DATA\\SUB", {'x'}));  // a folder is never replaced
   EXPECT_FALSE(replace_file("C:\\NOWHERE\\X.FR2", {'x'}));
+}
+
+TEST_F(HostFiles, AReadOnlyFileIsNeverReplaced) {
+  const std::string path = drive_ + "/Data/WOOFER.FR2";
+  std::ofstream(path, std::ios::trunc) << "kept";
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(file_read_only("C:\\DATA\\woofer.fr2"));
+  EXPECT_FALSE(replace_file("C:\\DATA\\WOOFER.FR2", {'n', 'e', 'w'}));  // even for root
+  EXPECT_EQ(create_file("C:\\DATA\\WOOFER.FR2"), nullptr);
+  EXPECT_EQ(slurp(path), "kept");
+  // Any write bit makes it writable; a missing file or a folder is not read-only.
+  fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+  EXPECT_FALSE(file_read_only("C:\\DATA\\WOOFER.FR2"));
+  EXPECT_FALSE(file_read_only("C:\\DATA\\MISSING.FR2"));
+  EXPECT_FALSE(file_read_only("C:\\DATA\\SUB"));
+  EXPECT_TRUE(replace_file("C:\\DATA\\WOOFER.FR2", {'n', 'e', 'w'}));
+  EXPECT_EQ(slurp(path), "new");
 }
 
 TEST_F(HostFiles, ReplaceFileThatCannotBeWrittenLeavesTheOldFile) {

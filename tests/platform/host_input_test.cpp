@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/host.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace platform {
 namespace {
@@ -103,11 +110,19 @@ TEST_F(HostPrinter, BytesGoToTheirDestinations) {
   EXPECT_EQ(slurp("LPT3.PRN"), "C");
 }
 
+// The command is not waited for at exit: the file it makes is looked for.
+bool appears(const std::string& path) {
+  for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(path);
+}
+
 TEST_F(HostPrinter, CommandAndFailures) {
-  printer_configure("|cat > piped.out");
+  printer_configure("|cat > piped.tmp && mv piped.tmp piped.out");
   EXPECT_EQ(printer_write(0, 'x'), 0x90);
   EXPECT_EQ(printer_write(0, 'y'), 0x90);
-  printer_close_all();  // waits for the command
+  printer_close_all();
+  ASSERT_TRUE(appears("piped.out"));
   EXPECT_EQ(slurp("piped.out"), "xy");
 
   printer_configure("/no/such/dir/printer");
@@ -120,8 +135,61 @@ TEST_F(HostPrinter, CommandAndFailures) {
   EXPECT_EQ(status, 0x09);
 }
 
-TEST(HostMemory, FreeMemoryIsARealFigure) {
-  EXPECT_GT(free_memory_bytes(), 1L << 20);
+constexpr std::chrono::milliseconds kPatience{50};
+
+// Writes until the printer stops taking bytes; returns how many it took.
+int fill(int port) {
+  int taken = 0;
+  while (taken < (1 << 22) && printer_write(port, 'z') == 0x90) ++taken;
+  return taken;
+}
+
+TEST_F(HostPrinter, ACommandThatNeverReadsDoesNotAnswer) {
+  printer_configure("|echo $$ > reader.pid; exec sleep 600 >/dev/null 2>&1", kPatience);
+  const int taken = fill(0);
+  EXPECT_GE(taken, 4096) << "the pipe's buffer takes bytes";
+  EXPECT_LT(taken, 1 << 22);
+  EXPECT_EQ(printer_status(0), 0x09);
+  // Once it has not answered, its bytes are refused without another wait.
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(printer_write(0, 'z'), 0x09);
+  printer_close_all();  // the command is not waited for
+  ASSERT_TRUE(appears("reader.pid"));
+  ::kill(std::stoi(slurp("reader.pid")), SIGTERM);
+}
+
+TEST_F(HostPrinter, ADeviceThatStallsAnswersAgainWhenItTakesBytes) {
+  ASSERT_EQ(::mkfifo("device", 0600), 0);
+  printer_configure("device");
+  EXPECT_EQ(printer_write(0, 'x'), 0x09)
+      << "a named pipe nobody reads is refused, never waited for";
+  printer_configure("device", kPatience);
+  const int reader = ::open("device", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_GE(fill(0), 4096);
+  EXPECT_EQ(printer_write(0, 'z'), 0x09);
+  char drained[8192];
+  EXPECT_GT(::read(reader, drained, sizeof drained), 0);
+  EXPECT_EQ(printer_write(0, 'z'), 0x90) << "it takes bytes again";
+  EXPECT_EQ(printer_status(0), 0x90);
+  ::close(reader);  // the reader goes: a printer error, not the end of the program
+  EXPECT_EQ(printer_write(0, 'z'), 0x09);
+  EXPECT_EQ(printer_status(0), 0x09);
+  printer_close_all();
+}
+
+// The free heap grows by what the program gives back to it.
+TEST(HostMemory, FreeMemoryFollowsTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks aside and reports no free heap";
+#endif
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 256; ++i) blocks.push_back(std::make_unique<char[]>(1024));
+  // A block above them keeps the freed ones in the heap rather than handed back.
+  const auto fence = std::make_unique<char[]>(1024);
+  const long in_use = free_memory_bytes();
+  blocks.clear();
+  EXPECT_GE(free_memory_bytes() - in_use, 200L * 1024);
+  EXPECT_GT(in_use, 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/private/host_options.h"
+#include "platform/host_options.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "platform/host.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/gfx_state.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "platform/render.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/private/host_options.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_options.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "dsp/dsp.h"
 #include "hardcopy/hardcopy.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/ports.h"

@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "support/keyboard.h"
@@ -28,16 +28,22 @@ void keys_used_up() {
   throw KeysUsedUp{};
 }
 
-// A key on the keyboard is read once the playback buffer is empty (notices empty it).
-using test_support::type_on_keyboard;
+platform::InputHooks test_hooks() {
+  platform::InputHooks hooks;
+  hooks.script_used_up = keys_used_up;
+  return hooks;
+}
+
+// The key a notice waits for (a notice empties the playback buffer first).
+void answer_notice() {
+  test_support::type_when_waited_for(" ", test_hooks());
+}
 
 class DisplayMenu : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { screen::graphics_start(); }
   void SetUp() override {
-    platform::InputHooks hooks;
-    hooks.script_used_up = keys_used_up;
-    platform::input_configure({}, true, false, hooks);
+    platform::input_configure({}, true, false, test_hooks());
     settings = MeasurementSettings{};
     for (ComplexBlock* b : {&frequency_block, &impedance_block, &cal_block}) {
       b->point_count = -1;
@@ -99,7 +105,8 @@ TEST_F(DisplayMenu, DelayAsksAgainWhileTheValueChanges) {
   play("DFD1\r2\r\r");
   EXPECT_FLOAT_EQ(to_double(settings.phase_delay), 2.0f);
   EXPECT_EQ(path(), "DF") << "an unchanged value leaves the Format menu on screen";
-  EXPECT_EQ(display::display_kind, display::DisplayKind::response) << "the response is shown with the new delay";
+  EXPECT_EQ(display::display_kind, display::DisplayKind::response)
+      << "the response is shown with the new delay";
 }
 
 TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
@@ -192,7 +199,7 @@ TEST_F(DisplayMenu, ShowRefusesWithoutItsData) {
   for (const Case& c : cases) {
     SetUp();
     SCOPED_TRACE(c.keys);
-    type_on_keyboard(" ");  // the notice waits for any key
+    answer_notice();
     play(c.keys);
     EXPECT_EQ(console::help_topic, c.topic);
     EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
@@ -298,7 +305,7 @@ TEST_F(DisplayMenu, OvrlayCurvesAddAndRemoveTraces) {
 }
 
 TEST_F(DisplayMenu, TitleViewEditHide) {
-  type_on_keyboard(" ");
+  answer_notice();
   play("DTV");  // no title: a notice, and the display off again
   EXPECT_FALSE(display::view.title_shown);
   display::view.title = "BOX 3";
@@ -324,7 +331,7 @@ TEST_F(DisplayMenu, MicCorrectionChoices) {
   play(kEsc + "FN");
   EXPECT_EQ(settings.frequency_input_code, input_mic_uncorrected);
   settings.time_input_code = input_mic_corrected;
-  type_on_keyboard(" ");
+  answer_notice();
   play(kEsc + "T");  // "Time data already corrected for microphone"
   EXPECT_EQ(settings.time_input_code, input_mic_corrected);
 }

@@ -18,7 +18,7 @@
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 #include "screen/screen.h"
 #include "support/keyboard.h"
 #include "support/virtual_clock.h"

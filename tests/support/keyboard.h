@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace test_support {
 
@@ -17,6 +18,19 @@ inline const std::string kF7Key = std::string(1, '\0') + "\x41";
 inline void type_on_keyboard(const std::string& keys) {
   platform::input_push_keys(reinterpret_cast<const std::uint8_t*>(keys.data()),
                             static_cast<int>(keys.size()));
+}
+
+// Keys given as a key script gives them: each arrives when the program waits
+// for a key, so a macro playing meanwhile does not see them (a key typed on
+// the keyboard during a playback is dropped, as during a script).
+inline void type_when_waited_for(const std::string& keys, const platform::InputHooks& hooks) {
+  std::vector<platform::ScriptEvent> events;
+  for (char c : keys) {
+    platform::ScriptEvent key;
+    key.code = static_cast<std::uint8_t>(c);
+    events.push_back(key);
+  }
+  platform::input_configure(std::move(events), true, false, hooks);
 }
 
 }  // namespace test_support

@@ -82,8 +82,9 @@ Run run(const Options& options) {
   }
   const std::string limit =
       options.timeout_s > 0 ? "timeout -k 5 " + std::to_string(options.timeout_s) + " " : "";
-  std::string cmd = "cd " + quote(r.dir) + " && " + limit + quote(options.program) + " --headless --keys-file " +
-                    quote(keys_file) + " --log " + quote(r.dir + "/events.log");
+  std::string cmd = "cd " + quote(r.dir) + " && " + limit + quote(options.program) +
+                    " --headless --keys-file " + quote(keys_file) + " --log " +
+                    quote(r.dir + "/events.log");
   if (options.shot) cmd += " --shot " + quote(r.dir + "/shot.png");
   for (const auto& a : options.extra_args) cmd += " " + quote(a);
   cmd += " 2>" + quote(r.dir + "/stderr.txt") + " </dev/null";
@@ -130,6 +131,21 @@ bool read_png(const std::string& path, Png& png) {
   for (std::size_t i = 0; i < png.rgb.size(); ++i)
     png.rgb[i] = (buffer[3 * i] << 16) | (buffer[3 * i + 1] << 8) | buffer[3 * i + 2];
   return true;
+}
+
+bool write_png(const std::string& path, const Png& png) {
+  std::vector<std::uint8_t> buffer(png.rgb.size() * 3);
+  for (std::size_t i = 0; i < png.rgb.size(); ++i) {
+    buffer[3 * i] = static_cast<std::uint8_t>(png.rgb[i] >> 16);
+    buffer[3 * i + 1] = static_cast<std::uint8_t>(png.rgb[i] >> 8);
+    buffer[3 * i + 2] = static_cast<std::uint8_t>(png.rgb[i]);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(png.width);
+  image.height = static_cast<png_uint_32>(png.height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, buffer.data(), 0, nullptr) != 0;
 }
 
 std::uint32_t ega(int value) {

@@ -19,7 +19,7 @@ struct Run {
   int exit_code = -1;
   std::vector<std::string> log;  // one event per line
   std::string stderr_text;
-  std::string dir;               // the working directory of the run
+  std::string dir;  // the working directory of the run
   Png shot;
 
   bool has(const std::string& line) const;
@@ -31,9 +31,10 @@ struct Options {
   std::string program;  // ANALYZER87_PATH or ANALYZER48_PATH
   std::string keys;
   std::vector<std::string> extra_args;
-  std::string dir;       // working directory; a fresh temporary one when empty
+  std::string dir;  // working directory; a fresh temporary one when empty
   bool shot = true;
-  int timeout_s = 0;     // a run still going after this long is killed (exit code 124, or 137 if it had to be killed)
+  int timeout_s = 0;  // a run still going after this long is killed (exit code 124, or 137 if it
+                      // had to be killed)
 };
 
 Run run(const Options& options);
@@ -44,6 +45,8 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path);
 // The status line as last drawn ("" when none was).
 std::string last_status(const Run& r);
 bool read_png(const std::string& path, Png& png);
+// An 8-bit RGB PNG of the picture; false when it cannot be written.
+bool write_png(const std::string& path, const Png& png);
 std::string make_temp_dir();
 
 // RGB of an EGA colour value, as the screenshots show it.

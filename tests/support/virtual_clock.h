@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/private/host_runtime.h"
+#include "platform/host_setup.h"
 
 namespace test_support {
 

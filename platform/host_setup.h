@@ -1,5 +1,8 @@
-// How the host's pieces are wired together by host_main, and what the
-// presenters and the tests reach inside the host.
+// How a host sets the machine up before the analyzer runs: the log, the
+// clock, the input with its key script, the files, the LPT ports, the
+// printer, the adapter start-up finds, the speaker's tone and the way out.
+// The host's main wires them from the command line; the window feeds them;
+// the tests of every folder wire them in its place, as their fixtures need.
 #pragma once
 
 #include <chrono>
@@ -9,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+#include "platform/key_script.h"
 #include "platform/port_device.h"
-#include "platform/private/host_key_script.h"
 
 namespace platform {
 
@@ -66,11 +70,30 @@ void lpt_shut_down();
 PortDevice* module_device();
 
 // --- printer ---------------------------------------------------------------------
-void printer_configure(const std::string& lpt1_destination);
-void printer_close_all();  // flushes and closes files, waits for piped commands
+// A printer that takes no byte for this long does not answer (tests shorten it).
+constexpr std::chrono::milliseconds kPrinterPatience{2000};
+void printer_configure(const std::string& lpt1_destination,
+                       std::chrono::milliseconds patience = kPrinterPatience);
+void printer_close_all();  // closes every destination; a piped command is not waited for
+
+// --- graphics --------------------------------------------------------------------
+// Which adapter start-up detects.
+void set_detected_adapter(Adapter adapter);
 
 // --- speaker ---------------------------------------------------------------------
-void speaker_open();  // needs SDL initialised; no audio device is not an error
-void speaker_close();
+// What plays the beep's tone (a window's sound device); none: the beep is only
+// logged and takes its time, as on a PC with the speaker unplugged.
+void speaker_configure(void (*play_tone)(int frequency_hz, int duration_ms));
+
+// --- the way out -----------------------------------------------------------------
+// What exit_program does beyond closing the log, the printer and the module:
+// the --shot picture it saves, and a window's part when one is open.
+struct WindowExit {
+  // From a thread that is not the window's: the window's thread is asked to
+  // end the process (true), and the caller only waits for it.
+  bool (*hand_over)() = nullptr;
+  void (*close)() = nullptr;  // closes the window on the thread that ends the process
+};
+void exit_configure(std::string shot, WindowExit window);
 
 }  // namespace platform

@@ -37,7 +37,4 @@ bool parse_options(const std::vector<std::string_view>& args, HostOptions& optio
 // The usage text printed by --help.
 const char* usage_text();
 
-// Which adapter start-up detects; implemented by the graphics layer.
-void set_detected_adapter(Adapter adapter);
-
 }  // namespace platform

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
+#include "host/window.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "platform/private/host_presenter.h"
 
 namespace platform {
 
@@ -339,12 +339,6 @@ int map_key(int sdl_keycode, int sdl_modifiers, std::uint8_t bytes[2]) {
     return 1;
   }
   return 0;
-}
-
-bool display_named() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
 
 // Only a window on a real display will do: SDL's offscreen and dummy drivers

@@ -1,43 +1,31 @@
 // The program's start on the host: the command line, the log, the module
 // port, the clock, the files and the key script, then the analyzer in a
-// window or headless. The way out (exit_program) lives here too.
-#include "platform/host_main.h"
-
-#include <unistd.h>
-
+// window (the window module, loaded only for it) or headless.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
 
+#include "host/host.h"
+#include "host/window.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/host_module.h"
+#include "platform/host_options.h"
+#include "platform/host_setup.h"
 #include "platform/parport.h"
-#include "platform/private/host_options.h"
-#include "platform/private/host_presenter.h"
 #include "platform/render.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kShotFailed = 4;
-
-struct Run {
-  std::mutex exit_lock;
-  bool finished = false;
-  int exit_code = 0;
-  std::string shot;
-  bool script_given = false;
-};
-Run run;
+bool script_given = false;
 
 bool save_script_shot(const char* path) {
   return save_screenshot(path);
 }
 
 void end_with_script_used_up() {
-  if (!run.script_given)
+  if (!script_given)
     std::fprintf(stderr, "analyzer: headless without a key script: nothing to do (see --keys)\n");
   exit_program(3);
 }
@@ -72,48 +60,35 @@ ModuleMade make_module(const std::string& what, const ModuleFactory& simulated,
   return ModuleMade::ready;
 }
 
-}  // namespace
-
-long free_memory_bytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  long kilobytes = 0;
-  std::string unit;
-  while (meminfo >> key >> kilobytes >> unit) {
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  }
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && page_size > 0 ? pages * page_size : 0;
+// A display is named when DISPLAY or WAYLAND_DISPLAY is set.
+bool display_named() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
 
-void exit_program(int code) {
-  {
-    std::lock_guard guard(run.exit_lock);
-    if (!run.finished) {
-      run.finished = true;
-      run.exit_code = code;
-      lpt_shut_down();
-      // A picture that was asked for and not made is a failed run.
-      if (!run.shot.empty() && !save_screenshot(run.shot.c_str())) {
-        std::fprintf(stderr, "analyzer: --shot: cannot save %s\n", run.shot.c_str());
-        if (run.exit_code == 0) run.exit_code = kShotFailed;
-      }
-      log_event("exit", std::to_string(run.exit_code));
-      printer_close_all();
-      log_close();
-    }
-  }
-  if (presenter_sdl_active() && !presenter_sdl_on_main_thread()) {
-    // SDL belongs to the main thread: it closes the window and ends the process.
-    presenter_sdl_request_exit();
-    for (;;) ::pause();
-  }
-  presenter_sdl_close();
-  std::fflush(stdout);
+// The window module with a window open on the named display; null with the
+// reason when the module is missing or no window can be shown.
+const WindowModule* open_window(const HostOptions& options, std::string& error) {
+  const auto entry = reinterpret_cast<WindowModuleEntry>(
+      load_host_module(kWindowModuleFile, kWindowModuleEntry, error));
+  if (entry == nullptr) return nullptr;
+  const WindowModule* window = entry();
+  return window->open(options, error) ? window : nullptr;
+}
+
+[[noreturn]] void end_without_a_display(const std::string& error) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n", name,
+               error.c_str());
+  log_event("exit", "1");
+  log_close();
   std::fflush(stderr);
-  std::_Exit(run.exit_code);
+  std::_Exit(1);  // ends as exit_program does, without the exit handlers
 }
+
+}  // namespace
 
 int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void (*analyzer)()) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -144,40 +119,38 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
       return 0;
   }
 
-  bool window = false;
+  const WindowModule* window = nullptr;
   if (!options.headless && display_named()) {
-    window = presenter_sdl_open(options, error);
-    if (!window) {
-      const char* name = std::getenv("DISPLAY");
-      if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
-      std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n",
-                   name, error.c_str());
-      log_event("exit", "1");
-      log_close();
-      std::fflush(stderr);
-      std::_Exit(1);  // ends as exit_program does, without the exit handlers
-    }
+    window = open_window(options, error);
+    if (window == nullptr) end_without_a_display(error);
   }
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
-                             (options.clock == ClockChoice::automatic && !window);
+                             (options.clock == ClockChoice::automatic && window == nullptr);
   clock_configure(virtual_clock, std::chrono::system_clock::now());
   if (PortDevice* device = module_device()) device->clock_chosen(!virtual_clock);
   files_configure(options.drives);
   printer_configure(options.printer);
   set_detected_adapter(options.adapter);
-  run.shot = options.shot;
-  run.script_given = !script.empty();
+  exit_configure(options.shot, window != nullptr ? window->exit : WindowExit{});
+  speaker_configure(window != nullptr ? window->play_tone : nullptr);
+  script_given = !script.empty();
 
   InputHooks hooks;
   hooks.in_text_mode = in_text_mode;
   hooks.save_shot = save_script_shot;
   hooks.script_used_up = end_with_script_used_up;
   hooks.script_failed = end_with_script_error;
-  const bool title_key = !window || !script.empty();
-  input_configure(std::move(script), !window, title_key, hooks);
+  const bool title_key = window == nullptr || !script.empty();
+  input_configure(std::move(script), window == nullptr, title_key, hooks);
 
-  if (window) presenter_sdl_run(analyzer);
-  presenter_headless_run(analyzer);
+  if (window != nullptr) {
+    window->run(analyzer);
+    std::abort();  // not reached: the window ends the process itself
+  }
+  // Headless: the analyzer runs on this thread; the screen lives only in
+  // memory (screenshots and the log show what it drew).
+  analyzer();
+  exit_program(0);
 }
 
 }  // namespace platform
