@@ -198,9 +198,11 @@ void transform48(Complex* x, int n, bool inverse, const std::vector<wide>& sine)
     progress.advance_spinner();
   }
   // Dividing by n, a power of two, is multiplying by its exact inverse.
-  const Wide48 scale = Wide48::exact(inverse ? 1.0 / n : 1.0);
+  const Wide48 scale = Wide48::exact(1.0 / n);
   for (int i = 0; i < n; ++i) {
-    x[i] = {Real48(Wide48::exact(re[i]) * scale), Real48::from_double(im[i])};
+    x[i].re =
+        inverse ? static_cast<Real48>(Wide48::exact(re[i]) * scale) : Real48::from_double(re[i]);
+    x[i].im = Real48::from_double(im[i]);
   }
 }
 

@@ -4,7 +4,8 @@
 # in one run, with the load they were measured under. Every time is also given
 # as a ratio to analyzer87's 4096-point FFT measured in the same run, which
 # holds from machine to machine far better than the time itself.
-# Usage: scripts/speed.sh [RUNS] (default 5); BUILD=dir for another build tree.
+# Usage: scripts/speed.sh [RUNS] (default 5); BUILD=dir for another build tree,
+# FILTER=regex for some of the benchmarks only (all by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -15,19 +16,27 @@ trap 'rm -rf "$work"' EXIT
 load() { cut -d' ' -f1 /proc/loadavg; }
 load_before=$(load)
 
-# Best wall time in microseconds of N headless runs of PROGRAM with KEYS, each
-# in an empty folder of its own.
-best_us() {
-  local program=$1 n=$2 keys=$3 best= start end us
-  for _ in $(seq "$n"); do
-    rm -rf "$work/run" && mkdir "$work/run"
-    start=$EPOCHREALTIME
-    (cd "$work/run" && "$program" --headless --keys "$keys" >/dev/null 2>&1) || true
-    end=$EPOCHREALTIME
-    us=$(((${end/./} - ${start/./})))
-    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
-  done
-  echo "$best"
+# One headless run of PROGRAM with KEYS in an empty folder: its wall time
+# and its processor time (user + system), in microseconds.
+once() {
+  local program=$1 keys=$2 times u s start end
+  rm -rf "$work/run" && mkdir "$work/run"
+  times=$(cd "$work/run" && start=$EPOCHREALTIME &&
+    { time "$program" --headless --keys "$keys" >/dev/null 2>&1; } 2>&1
+    echo "$start $EPOCHREALTIME")
+  read -r _ u s start end <<<"$(echo $times)"
+  echo "$((${end/./} - ${start/./})) $(awk -v u="$u" -v s="$s" 'BEGIN { printf "%d", (u + s) * 1e6 }')"
+}
+TIMEFORMAT='%3R %3U %3S'
+
+# The best of the runs, wall and processor time apart. On a loaded machine
+# the processor time is the steadier: waiting for a core adds to the wall only.
+declare -A us
+keep_best() {
+  local key=$1 wall cpu
+  read -r wall cpu <<<"$(once "$2" "$3")"
+  if [ -z "${us[$key]:-}" ] || [ "$wall" -lt "${us[$key]}" ]; then us[$key]=$wall; fi
+  if [ -z "${us[cpu_$key]:-}" ] || [ "$cpu" -lt "${us[cpu_$key]}" ]; then us[cpu_$key]=$cpu; fi
 }
 
 # Benchmarks as CSV lines "name,real time in ns" (the best of the repetitions).
@@ -44,22 +53,27 @@ bench_ns() {
 waterfall='{F2}{F2}{F2}AC*TF*TWS179{Enter}G*QY'
 no_waterfall='{F2}{F2}{F2}AC*TF*QY'
 impedance='{F3}{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}AC*TZ'
-declare -A us
+# Round by round, every script of both programs, so that a busy spell of
+# the machine weighs on all of them alike; start-up twice a round.
+for _ in $(seq "$runs"); do
+  for v in 87 48; do
+    program=$(realpath "$build/analyzer$([ $v = 87 ] && echo 87)")
+    keep_best startup$v "$program" QY
+    keep_best startup$v "$program" QY
+    keep_best with$v "$program" "$waterfall"
+    keep_best without$v "$program" "$no_waterfall"
+    keep_best impedance$v "$program" "$impedance"
+  done
+done
 for v in 87 48; do
-  program=$(realpath "$build/analyzer$([ $v = 87 ] && echo 87)")
-  us[startup$v]=$(best_us "$program" 10 QY)
-  with=$(best_us "$program" "$runs" "$waterfall")
-  without=$(best_us "$program" "$runs" "$no_waterfall")
-  us[waterfall$v]=$((with - without))
-  us[impedance$v]=$(best_us "$program" "$runs" "$impedance")
+  us[waterfall$v]=$((us[with$v] - us[without$v]))
+  us[cpu_waterfall$v]=$((us[cpu_with$v] - us[cpu_without$v]))
 done
 
-filter='BM_AnalyzerFft/4096|BM_Fftw.*/4096|BM_MlsDeconvolution|BM_HadamardTransform'
-filter+='|BM_MlsRecordEndToEnd|BM_Waterfall.*/179/4096/0|BM_ExtractTs|BM_FullScreenRedraw'
-filter+='|BM_AudioRecordProcessing/./1'
+filter=${FILTER:-.}
 bench_ns bench87 "$filter" | sed 's/^/87,/' >"$work/bench.csv"
 bench_ns bench48 "$filter" | sed 's/^/48,/' >>"$work/bench.csv"
-# The ratio between the builds' transforms from runs side by side.
+# The transform of each build once more, side by side, for their ratio.
 for _ in 1 2; do
   bench_ns bench87 'BM_AnalyzerFft/4096$' | sed 's/^/87,/' >>"$work/bench.csv"
   bench_ns bench48 'BM_AnalyzerFft/4096$' | sed 's/^/48,/' >>"$work/bench.csv"
@@ -69,7 +83,10 @@ load_after=$(load)
 awk -F, -v runs="$runs" -v before="$load_before" -v after="$load_after" \
   -v s87="${us[startup87]}" -v s48="${us[startup48]}" \
   -v w87="${us[waterfall87]}" -v w48="${us[waterfall48]}" \
-  -v i87="${us[impedance87]}" -v i48="${us[impedance48]}" '
+  -v i87="${us[impedance87]}" -v i48="${us[impedance48]}" \
+  -v sc87="${us[cpu_startup87]}" -v sc48="${us[cpu_startup48]}" \
+  -v wc87="${us[cpu_waterfall87]}" -v wc48="${us[cpu_waterfall48]}" \
+  -v ic87="${us[cpu_impedance87]}" -v ic48="${us[cpu_impedance48]}" '
   { k = $1 "," $2; if (!(k in t) || $3 < t[k]) t[k] = $3; names[$2] = 1 }
   function ms(ns) { return ns >= 1e6 ? sprintf("%.2f ms", ns / 1e6) : sprintf("%.1f us", ns / 1e3) }
   function row(what, a, b) {
@@ -83,10 +100,13 @@ awk -F, -v runs="$runs" -v before="$load_before" -v after="$load_after" \
     printf "Load average %s before, %s after; times are the best of the runs; x: in units of\n", before, after
     printf "analyzer87'"'"'s 4096-point FFT of this run (%s).\n\n", ms(unit)
     printf "%-52s %19s  %19s\n", "", "analyzer87", "analyzer"
-    printf "Whole process, headless (best of %d; start-up best of 10):\n", runs
-    row("  start-up to the top menu and Quit (QY)", s87 * 1e3, s48 * 1e3)
-    row("  waterfall 179 steps, 4096 points, measured", w87 * 1e3, w48 * 1e3)
-    row("  low-rate MLS impedance script", i87 * 1e3, i48 * 1e3)
+    printf "Whole process, headless (best of %d; start-up best of %d):\n", runs, 2 * runs
+    row("  start-up to the top menu and Quit (QY), wall", s87 * 1e3, s48 * 1e3)
+    row("    processor", sc87 * 1e3, sc48 * 1e3)
+    row("  waterfall 179 steps, 4096 points, measured, wall", w87 * 1e3, w48 * 1e3)
+    row("    processor", wc87 * 1e3, wc48 * 1e3)
+    row("  low-rate MLS impedance script, wall", i87 * 1e3, i48 * 1e3)
+    row("    processor", ic87 * 1e3, ic48 * 1e3)
     printf "Benchmarks (best of 3 repetitions):\n"
     n = 0
     for (name in names) {
