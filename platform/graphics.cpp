@@ -149,7 +149,7 @@ void draw_line(int x1, int y1, int x2, int y2) {
   });
 }
 
-// Paints runs of one row with the fill style: the pattern is fixed to the
+// Paints runs of pixels with the fill style: the pattern is fixed to the
 // screen, bit 7 leftmost, and its 0 bits are background. Everything that
 // does not change within one fill is looked up once.
 class FillPainter {
@@ -237,9 +237,7 @@ class FillPainter {
 void fill_box(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  const Box b = clip_box();
-  const FillPainter paint(b);
-  for (int ay = std::max(y1, b.y1); ay <= std::min(y2, b.y2); ++ay) paint.run(x1, x2, ay);
+  FillPainter(clip_box()).rect(x1, x2, y1, y2);
 }
 
 // lround for the crossings of a polygon's edges, which lie between two int
