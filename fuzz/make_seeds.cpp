@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
   write(root / "config", "seed.kcf", files::encode_config(files::ConfigRecords{}).bytes);
   write(root / "mic_file", "seed.dat",
         std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
+  write(root / "curve_text", "seed.frd",
+        std::string("* Freq(Hz) SPL(dB) Phase(degrees)\r\n10 70 170\r\n100 85.5 -175\r\n"
+                    "1000,86,-20\r\n20000\t80\t-90\r\n"));
+  write(root / "curve_text", "seed.zma",
+        std::string(
+            "\"Freq\" \"Ohm\" \"Phase\"\n0 6 0\n20 12 40\n45 46 0\n200 8 -30\n20000 40 80\n"));
   // The help readers start from the help files the build delivers, given
   // as the second argument (the folder that holds HELP.TXT).
   if (argc > 2) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/convert.h"
 #include "files/files.h"
 #include "help/help.h"
 
@@ -80,10 +81,38 @@ void read_help_index(std::span<const std::uint8_t> bytes) {
   }
 }
 
+// FRD and ZMA text of other tools: a curve it takes must make a whole file
+// at every grid, and that file must read back and export.
+void read_curve_text(std::span<const std::uint8_t> bytes) {
+  for (auto kind : {convert::CurveKind::frequency, convert::CurveKind::impedance}) {
+    auto c = convert::read_curve_text(as_text(bytes), kind);
+    expect(c.ok() || !c.error.empty());
+    if (!c.ok()) continue;
+    for (convert::Grid grid : {convert::Grid{61440, 4096}, convert::Grid{1920, 256},
+                               convert::Grid{100, 256}, convert::Grid{1000000, 4096}}) {
+      auto f = convert::curve_to_spectrum(c.value, grid, "fuzz");
+      if (!f.ok()) continue;
+      expect(f.value.bins.size() == static_cast<std::size_t>(grid.points / 2 + 1));
+      const files::Encoded e = files::encode_spectrum(f.value);
+      expect(e.ok());
+      auto back = files::decode_spectrum(e.bytes, kind == convert::CurveKind::frequency
+                                                      ? files::SpectrumKind::frequency
+                                                      : files::SpectrumKind::impedance);
+      expect(back.ok() && convert::spectrum_to_text(back.value).ok());
+    }
+  }
+}
+
 constexpr Reader kReaders[] = {
-    {"time_compact", read_time_compact}, {"spectrum", read_spectrum}, {"config", read_config},
-    {"time_text", read_time_text},       {"mic_file", read_mic_file},   {"help_text", read_help_text},
-    {"help_table", read_help_table},     {"help_index", read_help_index},
+    {"time_compact", read_time_compact},
+    {"spectrum", read_spectrum},
+    {"config", read_config},
+    {"time_text", read_time_text},
+    {"mic_file", read_mic_file},
+    {"help_text", read_help_text},
+    {"help_table", read_help_table},
+    {"help_index", read_help_index},
+    {"curve_text", read_curve_text},
 };
 
 }  // namespace

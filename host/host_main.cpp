@@ -26,17 +26,18 @@ bool save_script_shot(const char* path) {
 
 void end_with_script_used_up() {
   if (!script_given)
-    std::fprintf(stderr, "analyzer: headless without a key script: nothing to do (see --keys)\n");
+    std::fprintf(stderr, "%s: headless without a key script: nothing to do (see --keys)\n",
+                 program_name());
   exit_program(3);
 }
 
 void end_with_script_error(const std::string& message) {
-  std::fprintf(stderr, "analyzer: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
   exit_program(2);
 }
 
 int refuse(const std::string& message) {
-  std::fprintf(stderr, "analyzer: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
   return 2;
 }
 
@@ -80,8 +81,8 @@ const WindowModule* open_window(const HostOptions& options, std::string& error) 
 [[noreturn]] void end_without_a_display(const std::string& error) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "analyzer: cannot open display %s: %s (--headless runs without one)\n", name,
-               error.c_str());
+  std::fprintf(stderr, "%s: cannot open display %s: %s (--headless runs without one)\n",
+               program_name(), name, error.c_str());
   log_event("exit", "1");
   log_close();
   std::fflush(stderr);
@@ -94,11 +95,9 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   HostOptions options;
   std::string error;
+  if (argc > 0 && argv[0] != nullptr) set_program_name(argv[0]);
   if (!parse_options(args, options, error)) return refuse(error);
-  if (argc > 0 && argv[0] != nullptr && *argv[0] != 0) {
-    const std::string_view started(argv[0]);
-    options.program_name = std::string(started.substr(started.find_last_of('/') + 1));
-  }
+  options.program_name = program_name();
   if (options.help) {
     std::fputs(usage_text(), stdout);
     return 0;
@@ -138,6 +137,7 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   InputHooks hooks;
   hooks.in_text_mode = in_text_mode;
   hooks.save_shot = save_script_shot;
+  hooks.save_picture = save_picture_key_shot;
   hooks.script_used_up = end_with_script_used_up;
   hooks.script_failed = end_with_script_error;
   const bool title_key = window == nullptr || !script.empty();

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "host/window.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "host/window_icon.h"
 
 namespace platform {
 
@@ -126,6 +128,12 @@ void handle_event(const SDL_Event& e, bool& redraw) {
     case SDL_QUIT:
       exit_program(0);
     case SDL_KEYDOWN: {
+      if (e.key.keysym.sym == SDLK_F12) {  // the picture key, never the analyzer's
+        std::string error;
+        if (e.key.repeat == 0 && !save_picture_key_shot(error))
+          std::fprintf(stderr, "%s: F12: %s\n", program_name(), error.c_str());
+        break;
+      }
       std::uint8_t bytes[2];
       const int count = map_key(e.key.keysym.sym, e.key.keysym.mod, bytes);
       if (count > 0) input_push_keys(bytes, count);
@@ -341,6 +349,25 @@ int map_key(int sdl_keycode, int sdl_modifiers, std::uint8_t bytes[2]) {
   return 0;
 }
 
+namespace {
+
+void set_window_icon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;  // a window without its icon still works
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+bool display_named() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+}
+
 // Only a window on a real display will do: SDL's offscreen and dummy drivers
 // would show nothing and wait for keys nobody can type.
 bool shows_a_window() {
@@ -353,6 +380,10 @@ bool presenter_sdl_open(const HostOptions& options, std::string& error) {
   // The window system that was named; SDL_VIDEODRIVER still has the last word.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // The class the desktop entry names, so the desktop groups the window under
+  // its launcher and icon (unless the user chose another).
+  ::setenv("SDL_VIDEO_X11_WMCLASS", ANALYZER_APP_ID, 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", ANALYZER_APP_ID, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return false;
@@ -364,10 +395,14 @@ bool presenter_sdl_open(const HostOptions& options, std::string& error) {
     return false;
   }
   const int scale = display_scale(options);
-  win.window = SDL_CreateWindow(options.program_name.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (win.window != nullptr) win.renderer = create_renderer(win.window);
+  const std::string title = "Audio Analyzer (" + options.program_name + ")";
+  win.window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                       480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (win.window != nullptr) {
+    set_window_icon(win.window);
+    win.renderer = create_renderer(win.window);
+  }
   if (win.renderer == nullptr) {
     error = SDL_GetError();
     if (win.window != nullptr) SDL_DestroyWindow(win.window);

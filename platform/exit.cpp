@@ -50,7 +50,7 @@ void exit_program(int code) {
       lpt_shut_down();
       // A picture that was asked for and not made is a failed run.
       if (!way_out.shot.empty() && !save_screenshot(way_out.shot.c_str())) {
-        std::fprintf(stderr, "analyzer: --shot: cannot save %s\n", way_out.shot.c_str());
+        std::fprintf(stderr, "%s: --shot: cannot save %s\n", program_name(), way_out.shot.c_str());
         if (way_out.code == 0) way_out.code = kShotFailed;
       }
       log_event("exit", std::to_string(way_out.code));

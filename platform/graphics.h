@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,5 +113,10 @@ void screen_watch_notify();
 std::uint32_t ega_rgb(int ega_colour);
 // Saves the visual page as PNG (640x350 colour; 720x348 black and white on Hercules).
 bool save_screenshot(const char* path);
+// The picture key (F12): the visual page as the next free SHOTnnnn.PNG in the
+// current directory, SHOT0001.PNG first, never over a file that is there (in
+// any case of its letters); logs `create NAME`. False with the reason when
+// no picture was saved.
+bool save_picture_key_shot(std::string& error);
 
 }  // namespace platform

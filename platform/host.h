@@ -122,6 +122,9 @@ std::uint8_t printer_status(int port);
 
 // --- memory and exit -------------------------------------------------------------
 long free_memory_bytes();
+// The name the program was started as (analyzer87, analyzer): every message
+// on stderr begins with it.
+const char* program_name();
 // Ends the program: flushes the log (`exit N`), saves --shot, closes the window.
 [[noreturn]] void exit_program(int code);
 

@@ -22,6 +22,10 @@ namespace platform {
 bool log_open(const std::string& path, std::string& error);
 void log_close();
 
+// --- program name ----------------------------------------------------------------
+// From argv[0]: its last path component.
+void set_program_name(std::string_view started_as);
+
 // --- clock -----------------------------------------------------------------------
 // Virtual: starts at `start` and advances 1 ms per time_of_day() call and by
 // the whole delay in delay_ms. Real: the system clock, delay_ms sleeps.
@@ -32,6 +36,7 @@ bool clock_is_virtual();
 struct InputHooks {
   bool (*in_text_mode)() = nullptr;               // the title-screen key is offered only then
   bool (*save_shot)(const char* path) = nullptr;  // {shot FILE.png}
+  bool (*save_picture)(std::string& error) = nullptr;  // {F12}, the picture key
   void (*script_used_up)() = nullptr;             // headless, waiting with the script used up
   // {sim NAME=VALUE} refused: the message, then the run ends (normally exit 2).
   void (*script_failed)(const std::string& message) = nullptr;

@@ -63,15 +63,20 @@ bool text_mode_now() {
 // Runs the screenshots and bench changes the script has reached. Only the
 // analyzer's thread consumes the script, so the lock may be dropped meanwhile.
 void settle_script(Lock& held) {
-  while (!input.script.empty() && (input.script.front().kind == ScriptEvent::shot ||
-                                   input.script.front().kind == ScriptEvent::sim)) {
+  while (!input.script.empty() && input.script.front().kind != ScriptEvent::key &&
+         input.script.front().kind != ScriptEvent::click) {
     const ScriptEvent e = input.script.front();
     input.script.pop_front();
     held.unlock();
     if (e.kind == ScriptEvent::shot) {
       if (input.hooks.save_shot == nullptr || !input.hooks.save_shot(e.text.c_str()))
-        std::fprintf(stderr, "key script position %zu: cannot save %s\n", e.position,
-                     e.text.c_str());
+        std::fprintf(stderr, "%s: key script position %zu: cannot save %s\n", program_name(),
+                     e.position, e.text.c_str());
+    } else if (e.kind == ScriptEvent::picture) {
+      std::string error = "no picture key";
+      if (input.hooks.save_picture == nullptr || !input.hooks.save_picture(error))
+        std::fprintf(stderr, "%s: key script position %zu: {F12}: %s\n", program_name(), e.position,
+                     error.c_str());
     } else {
       std::string error = "no module";
       const std::size_t eq = e.text.find('=');
@@ -123,8 +128,8 @@ void drop_unread_click() {
     return;
   }
   if (++input.unread_click_waits < kUnreadClickWaits) return;
-  std::fprintf(stderr, "key script position %zu: click ignored (the mouse is not enabled)\n",
-               input.script.front().position);
+  std::fprintf(stderr, "%s: key script position %zu: click ignored (the mouse is not enabled)\n",
+               program_name(), input.script.front().position);
   input.script.pop_front();
   input.unread_click_waits = 0;
 }

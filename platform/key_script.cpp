@@ -157,6 +157,12 @@ bool parse_token(Token& t) {
     if (verb == name) return parse_click(t, args, buttons);
   }
   if (verb == "ahead") return parse_ahead(t, args);
+  if (same_name(body, "F12")) {  // the host's picture key: never typed into the analyzer
+    ScriptEvent e;
+    e.kind = ScriptEvent::picture;
+    t.add(e);
+    return true;
+  }
   if (verb == "shot" || verb == "sim") {
     const std::vector<std::string_view> arg = words(args);
     ScriptEvent e;

@@ -1,5 +1,6 @@
-// Key scripts: the keys, clicks, screenshots and bench changes that the host
-// types into the analyzer before the keyboard.
+// Key scripts: the keys, clicks, screenshots (named, or the picture key's
+// next SHOTnnnn.PNG) and bench changes that the host types into the analyzer
+// before the keyboard.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 namespace platform {
 
 struct ScriptEvent {
-  enum Kind { key, click, shot, sim };
+  enum Kind { key, click, shot, picture, sim };
   Kind kind = key;
   std::uint8_t code = 0;     // key: one byte as the BIOS gives it
   bool ahead = false;        // key: typed ahead, so an abort check sees it

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/host.h"
 #include "simulator/private/audio_module.h"
 #include "simulator/private/bench.h"
 
@@ -246,7 +247,7 @@ class SoundCardSource final : public MeasurementSource {
   void report(const std::string& reason) {
     if (reason == last_report_) return;
     last_report_ = reason;
-    std::fprintf(stderr, "analyzer: audio: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: audio: %s\n", platform::program_name(), reason.c_str());
   }
 
   platform::AudioModuleOptions options_;

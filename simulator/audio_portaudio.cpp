@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/host.h"
 #include "simulator/private/audio_module.h"
 
 namespace simulator {
@@ -300,8 +301,9 @@ std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, s
   auto backend = std::make_unique<PortAudioBackend>(options);
   // The analyzer cannot be told the module's clock: the user sets it.
   if (const std::string name = backend->device_name(); !name.empty()) {
-    std::fprintf(stderr, "analyzer: audio: %s at %d Hz: set Setup, Speed, Kav to %g MHz\n",
-                 name.c_str(), options.rate_hz, options.rate_hz * 40 / 1e6);
+    std::fprintf(stderr, "%s: audio: %s at %d Hz: set Setup, Speed, Kav to %g MHz\n",
+                 platform::program_name(), name.c_str(), options.rate_hz,
+                 options.rate_hz * 40 / 1e6);
   }
   return make_module_engine(make_sound_card_source(options, std::move(backend)));
 }

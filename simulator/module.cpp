@@ -11,6 +11,7 @@
 #include <numbers>
 #include <random>
 
+#include "platform/host.h"
 #include "platform/host_module.h"
 #include "simulator/private/bench.h"
 #include "simulator/private/module_engine.h"
@@ -221,7 +222,8 @@ std::unique_ptr<platform::PortDevice> make_sound_card_device(std::string_view wh
     error = "no sound card: " + why;
     return nullptr;
   }
-  std::fprintf(stderr, "analyzer: audio: %s: the module will not answer\n", why.c_str());
+  std::fprintf(stderr, "%s: audio: %s: the module will not answer\n", platform::program_name(),
+               why.c_str());
   return make_module_engine(std::make_unique<AbsentSource>());
 }
 

@@ -63,7 +63,7 @@ TEST_F(InstalledHost, AMovedInstallationFindsItsWindowModule) {
   const Outcome o = window_run(program_, dir_);
   EXPECT_EQ(o.exit_code, 1);
   ASSERT_EQ(o.stderr_lines.size(), 1u);
-  EXPECT_EQ(o.stderr_lines[0].rfind("analyzer: cannot open display :9998: ", 0), 0u)
+  EXPECT_EQ(o.stderr_lines[0].rfind("analyzer87: cannot open display :9998: ", 0), 0u)
       << o.stderr_lines[0];
   EXPECT_EQ(o.stderr_lines[0].find("analyzer-window.so"), std::string::npos)
       << "the module was loaded: " << o.stderr_lines[0];
@@ -76,7 +76,7 @@ TEST_F(InstalledHost, AMissingWindowModuleIsAOneLineErrorAndExitOne) {
   const Outcome o = window_run(program_, dir_);
   EXPECT_EQ(o.exit_code, 1);
   ASSERT_EQ(o.stderr_lines.size(), 1u);
-  EXPECT_EQ(o.stderr_lines[0].rfind("analyzer: cannot open display :9998: ", 0), 0u)
+  EXPECT_EQ(o.stderr_lines[0].rfind("analyzer87: cannot open display :9998: ", 0), 0u)
       << o.stderr_lines[0];
   EXPECT_NE(o.stderr_lines[0].find("analyzer-window.so is not installed"), std::string::npos)
       << o.stderr_lines[0];
@@ -100,7 +100,7 @@ TEST_F(InstalledHost, AMissingSoundCardModuleIsTheModulesNoResponse) {
   const e2e::Run r = e2e::run(options);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! "));
-  EXPECT_NE(r.stderr_text.find("analyzer: audio: analyzer-soundcard.so is not installed"),
+  EXPECT_NE(r.stderr_text.find("analyzer87: audio: analyzer-soundcard.so is not installed"),
             std::string::npos)
       << r.stderr_text;
   // The device list and the calibration cannot be had without it: a bad option.

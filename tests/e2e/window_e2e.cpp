@@ -128,10 +128,10 @@ class WindowHost : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("DISPLAY"); }
 
-  // The window of the program, once it is there.
-  static std::string window_of(const std::string& name) {
-    return command_output("timeout 20 xdotool search --sync --name '^" + name +
-                          "$' 2>/dev/null | head -1");
+  // The window of the program, once it is there: its title names the program.
+  static std::string window_of(const std::string& program) {
+    return command_output("timeout 20 xdotool search --sync --name '^Audio Analyzer \\(" + program +
+                          "\\)$' 2>/dev/null | head -1");
   }
   Child server_;
 };
@@ -143,7 +143,7 @@ TEST_F(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
   analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--clock", "virtual"}, dir);
   const std::string window = window_of("analyzer87");
   ASSERT_FALSE(window.empty()) << "no window named analyzer87";
-  EXPECT_EQ(command_output("xdotool getwindowname " + window), "analyzer87");
+  EXPECT_EQ(command_output("xdotool getwindowname " + window), "Audio Analyzer (analyzer87)");
 
   // 640 by 480 on this screen: the menu word "Display" at screen (20, 24).
   const std::string click = "xdotool mousemove --window " + window + " 20 33 click 1";
@@ -155,6 +155,38 @@ TEST_F(WindowHost, QuickClicksReachTheTitleScreenAndTheMenuInANamedWindow) {
   ASSERT_EQ(std::system(click.c_str()), 0);
   EXPECT_TRUE(wait_for(log, "menu (display) Format Show Printplot Title Mic_correction Ovrlay"))
       << "the click on Display was lost";
+}
+
+// The desktop's view of the window: the class the desktop entry names in
+// StartupWMClass, and the icon. F12 saves the picture and reaches nobody else.
+TEST_F(WindowHost, ClassIconAndPictureKey) {
+  if (!on_path("xprop")) GTEST_SKIP() << "xprop not installed";
+  const std::string dir = e2e::make_temp_dir();
+  const std::string log = dir + "/events.log";
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER48_PATH, "--log", log, "--keys", "D"}, dir);
+  const std::string window = window_of("analyzer");
+  ASSERT_FALSE(window.empty()) << "no window named analyzer";
+  EXPECT_EQ(
+      command_output("xprop -id " + window + " WM_CLASS"),
+      std::string("WM_CLASS(STRING) = \"") + ANALYZER_APP_ID + "\", \"" + ANALYZER_APP_ID + "\"");
+  EXPECT_EQ(command_output("xprop -id " + window + " -f _NET_WM_ICON 32c '=$0,$1' _NET_WM_ICON"),
+            "_NET_WM_ICON(CARDINAL)=64,64");
+  ASSERT_TRUE(wait_for(log, "menu (display) Format Show Printplot Title Mic_correction Ovrlay"));
+  ASSERT_EQ(std::system(("xdotool key --window " + window + " F12").c_str()), 0);
+  ASSERT_TRUE(wait_for(log, "create SHOT0001.PNG"));
+  e2e::Png shot;
+  for (int i = 0; i < 100 && !e2e::read_png(dir + "/SHOT0001.PNG", shot); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 350);
+  // The analyzer did not see the key: a key it reads would redraw the menu.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "create SHOT0001.PNG");
 }
 
 // Idle at the top menu, nothing changes, so nothing may wake: a timed wait of
@@ -227,7 +259,7 @@ TEST(WindowHostNoServer, DisplayThatCannotBeOpenedIsAOneLineErrorAndExitOne) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(err, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("analyzer: cannot open display :9999: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("analyzer87: cannot open display :9999: ", 0), 0u) << lines[0];
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
   std::string error;
   ASSERT_TRUE(
       parse_key_script("A{click 10 20}{rclick 639 347}{mclick 0 0}{shot out.png}"
-                       "{sim re_ohm=8.2}",
+                       "{sim re_ohm=8.2}{F12}{f12}",
                        events, error))
       << error;
-  ASSERT_EQ(events.size(), 6u);
+  ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[1].kind, ScriptEvent::click);
   EXPECT_EQ(events[1].x, 10);
   EXPECT_EQ(events[1].y, 20);
@@ -77,6 +77,9 @@ TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
   EXPECT_EQ(events[4].text, "out.png");
   EXPECT_EQ(events[5].kind, ScriptEvent::sim);
   EXPECT_EQ(events[5].text, "re_ohm=8.2");
+  EXPECT_EQ(events[6].kind, ScriptEvent::picture);  // the host's picture key, not a key
+  EXPECT_EQ(events[6].position, 73u);
+  EXPECT_EQ(events[7].kind, ScriptEvent::picture);
 }
 
 TEST(HostKeyScript, KeysTypedAhead) {
@@ -98,6 +101,8 @@ TEST(HostKeyScript, MalformedScriptsNameThePosition) {
       {"{Enter\n}", "position 1: "},
       {"xx{Foo}", "position 3: unknown key {Foo}"},
       {"{F11}", "position 1: unknown key"},
+      {"{S-F12}", "position 1: unknown key"},
+      {"{ahead F12}", "position 1: unknown key {F12}"},
       {"{F0}", "position 1: unknown key"},
       {"{S-}", "position 1: unknown key"},
       {"{}", "position 1: unknown key"},

@@ -99,6 +99,30 @@ Run run(const Options& options) {
   return r;
 }
 
+namespace {
+
+std::string whole_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+Command run_command(const std::vector<std::string>& argv, const std::string& dir) {
+  std::string cmd = "cd " + quote(dir) + " &&";
+  for (const auto& a : argv) cmd += " " + quote(a);
+  const std::string out = dir + "/.command-stdout", err = dir + "/.command-stderr";
+  cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
+  Command c;
+  const int status = std::system(cmd.c_str());
+  c.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  c.stdout_text = whole_text(out);
+  c.stderr_text = whole_text(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return c;
+}
+
 Run run_keys(const std::string& program, const std::string& keys, const std::string& dir) {
   Options o;
   o.program = program;

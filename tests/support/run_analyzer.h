@@ -49,6 +49,14 @@ bool read_png(const std::string& path, Png& png);
 bool write_png(const std::string& path, const Png& png);
 std::string make_temp_dir();
 
+// Any other program of the build (the converter): its exit code and output.
+struct Command {
+  int exit_code = -1;
+  std::string stdout_text;
+  std::string stderr_text;
+};
+Command run_command(const std::vector<std::string>& argv, const std::string& dir);
+
 // RGB of an EGA colour value, as the screenshots show it.
 std::uint32_t ega(int value);
 

@@ -1,0 +1,378 @@
+// analyzer-convert end to end: curves written as other tools write them
+// become files both analyzers retrieve and overlay, survive the way back to
+// text, and bad input is refused with a message and no file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_analyzer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kConvert = ANALYZER_CONVERT_PATH;
+const std::string kProgram87 = ANALYZER87_PATH;
+const std::string kProgram48 = ANALYZER48_PATH;
+
+using Response = std::function<std::complex<double>(double hz)>;
+
+// A woofer's response: a second-order high pass at 60 Hz and a first-order
+// low pass at 8 kHz, 85 dB in the pass band.
+std::complex<double> woofer(double hz) {
+  const std::complex<double> s(0, hz / 60);
+  return std::pow(10.0, 85 / 20.0) * s * s / (s * s + s / 0.7 + 1.0) /
+         std::complex<double>(1, hz / 8000);
+}
+
+// A driver's impedance: Re and Le in series with the motional resonance at
+// 45 Hz (Qms 3, Qes 0.45), the bench's default driver.
+std::complex<double> driver(double hz) {
+  const double re = 6, le = 0.5e-3, fs = 45, qms = 3, qes = 0.45;
+  const double res = re * qms / qes;
+  const std::complex<double> x(0, hz / fs - fs / hz);
+  const std::complex<double> motional = res / (1.0 + qms * x);
+  return re + std::complex<double>(0, 2 * std::numbers::pi * hz * le) + motional;
+}
+
+double degrees(std::complex<double> z) {
+  return std::arg(z) * 180 / std::numbers::pi;
+}
+
+// The curve as a measurement program exports it: a comment, a header, then
+// 400 points from 10 Hz to top_hz, tab separated, CR LF.
+std::string tool_text(const Response& r, bool impedance, double top_hz = 24000) {
+  std::ostringstream out;
+  out << "* exported by a measurement program\r\n";
+  out << (impedance ? "Freq(Hz)\tZ(ohm)\tPhase(deg)\r\n" : "Freq(Hz)\tSPL(dB)\tPhase(deg)\r\n");
+  for (int i = 0; i < 400; ++i) {
+    const double hz = 10 * std::pow(top_hz / 10, i / 399.0);
+    const std::complex<double> v = r(hz);
+    const double value = impedance ? std::abs(v) : 20 * std::log10(std::abs(v));
+    char line[96];
+    std::snprintf(line, sizeof line, "%.5f\t%.6f\t%.5f\r\n", hz, value, degrees(v));
+    out << line;
+  }
+  return out.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_text(const fs::path& path) {
+  const auto bytes = e2e::file_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+struct Line {
+  double hz, value, phase;
+};
+std::vector<Line> lines_of(const std::string& text) {
+  std::vector<Line> out;
+  std::istringstream in(text);
+  Line l{};
+  while (in >> l.hz >> l.value >> l.phase) out.push_back(l);
+  return out;
+}
+
+// "" when the texts are the same, else the first line where they part.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream ia(a), ib(b);
+  std::string la, lb;
+  for (int n = 1;; ++n) {
+    const bool more_a = static_cast<bool>(std::getline(ia, la));
+    const bool more_b = static_cast<bool>(std::getline(ib, lb));
+    if (!more_a && !more_b) return "";
+    if (more_a != more_b || la != lb)
+      return "line " + std::to_string(n) + ": [" + (more_a ? la : "") + "] [" + (more_b ? lb : "") +
+             "]";
+  }
+}
+
+double phase_error(double a, double b) {
+  return std::abs(std::remainder(a - b, 360.0));
+}
+
+e2e::Command convert(const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<std::string> argv{kConvert};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return e2e::run_command(argv, dir);
+}
+
+struct RoundTrip {
+  std::string name;
+  Response response;
+  bool impedance;
+  std::string text_ext, file_ext;
+};
+
+class ConvertRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+// Text to file and back: every bin within the curve's range, each within
+// 0.1 dB and 1 degree of the curve the text came from.
+TEST_P(ConvertRoundTrip, ASmoothCurveSurvivesTheWayThereAndBack) {
+  const RoundTrip& t = GetParam();
+  const std::string dir = e2e::make_temp_dir();
+  write_text(fs::path(dir) / ("curve" + t.text_ext), tool_text(t.response, t.impedance));
+  const auto there = convert({"curve" + t.text_ext, "CURVE" + t.file_ext}, dir);
+  ASSERT_EQ(there.exit_code, 0) << there.stderr_text;
+  EXPECT_EQ(there.stderr_text, "");
+  const auto back = convert({"CURVE" + t.file_ext, "back" + t.text_ext}, dir);
+  ASSERT_EQ(back.exit_code, 0) << back.stderr_text;
+  const std::vector<Line> lines = lines_of(read_text(fs::path(dir) / ("back" + t.text_ext)));
+  // 61440 Hz and 4096 points: bins every 15 Hz, from 15 Hz to the top the
+  // exports write (bin 2046, 30690 Hz) within the curve's 10 Hz .. 24 kHz.
+  ASSERT_EQ(lines.size(), 1600u);
+  EXPECT_DOUBLE_EQ(lines.front().hz, 15.0);
+  EXPECT_DOUBLE_EQ(lines.back().hz, 24000.0);
+  double worst_db = 0, worst_deg = 0;
+  for (const Line& l : lines) {
+    const std::complex<double> truth = t.response(l.hz);
+    const double db = t.impedance ? 20 * std::log10(l.value / std::abs(truth))
+                                  : l.value - 20 * std::log10(std::abs(truth));
+    worst_db = std::max(worst_db, std::abs(db));
+    worst_deg = std::max(worst_deg, phase_error(l.phase, degrees(truth)));
+  }
+  EXPECT_LT(worst_db, 0.1);
+  EXPECT_LT(worst_deg, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, ConvertRoundTrip,
+                         ::testing::Values(RoundTrip{"frd", woofer, false, ".frd", ".FR2"},
+                                           RoundTrip{"zma", driver, true, ".zma", ".ZF2"}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+class ConvertedFile : public ::testing::TestWithParam<std::string> {};
+
+// Both programs retrieve the converted files; what analyzer87 then exports
+// is, byte for byte, what the converter gives back. (The plot widens the
+// frequency edges to whole decade steps, 24 kHz to 30 kHz say, and the export
+// follows the plot; the curves here end on such a step.)
+TEST_P(ConvertedFile, IsRetrievedAndExportedAsTheConverterWritesIt) {
+  const std::string dir = e2e::make_temp_dir();
+  write_text(fs::path(dir) / "woofer.frd", tool_text(woofer, false, 20000));
+  write_text(fs::path(dir) / "driver.zma", tool_text(driver, true, 20000));
+  ASSERT_EQ(convert({"woofer.frd", "WOOFER.FR2"}, dir).exit_code, 0);
+  ASSERT_EQ(convert({"--rate", "1920", "--points", "512", "--title", "Driver in free air",
+                     "driver.zma", "DRIVER.ZF2"},
+                    dir)
+                .exit_code,
+            0);
+  const auto r = e2e::run_keys(
+      GetParam(), "FRFWOOFER{Enter}SFAEXPORT{Enter}FRZDRIVER{Enter}SZAEXPORT{Enter}", dir);
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.starting("notice ").empty());
+  EXPECT_TRUE(r.has("create EXPORT.FRD"));
+  EXPECT_TRUE(r.has("create EXPORT.ZMA"));
+  // The titles: the input's name, and the one given.
+  EXPECT_TRUE(r.has("text 0 30 woofer"));
+  EXPECT_TRUE(r.has("text 0 30 Driver in free air"));
+  if (GetParam() != kProgram87) return;  // analyzer rounds the first bin's half up
+  ASSERT_EQ(convert({"WOOFER.FR2", "woofer-back.frd"}, dir).exit_code, 0);
+  ASSERT_EQ(convert({"DRIVER.ZF2", "driver-back.zma"}, dir).exit_code, 0);
+  EXPECT_EQ(first_difference(read_text(fs::path(dir) / "EXPORT.FRD"),
+                             read_text(fs::path(dir) / "woofer-back.frd")),
+            "");
+  EXPECT_EQ(first_difference(read_text(fs::path(dir) / "EXPORT.ZMA"),
+                             read_text(fs::path(dir) / "driver-back.zma")),
+            "");
+  // The low rate's bins every 3.75 Hz, from the curve's 10 Hz up.
+  const auto z = lines_of(read_text(fs::path(dir) / "driver-back.zma"));
+  ASSERT_FALSE(z.empty());
+  EXPECT_DOUBLE_EQ(z.front().hz, 11.25);
+}
+
+// An overlay reads the converted file as a trace: a flat -2.5 dB response
+// is a line half way between the 0 dB and -5 dB grid lines.
+TEST_P(ConvertedFile, IsDrawnAsAnOverlayTrace) {
+  const std::string dir = e2e::make_temp_dir();
+  write_text(fs::path(dir) / "flat.frd", "20 -2.5 0\n20000 -2.5 0\n");
+  ASSERT_EQ(convert({"flat.frd", "FLAT.FR2"}, dir).exit_code, 0);
+  e2e::Options o;
+  o.program = GetParam();
+  o.keys = "DOCA2FLAT{Enter}O*DOG";
+  o.dir = dir;
+  const auto r = e2e::run(o);
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.starting("notice ").empty());
+  EXPECT_TRUE(r.has("text 267 249 file FLAT:"));
+  ASSERT_TRUE(r.has("text 9 92   0dB"));
+  ASSERT_TRUE(r.has("text 9 143  -5"));
+  std::vector<int> rows;
+  for (int y = 41; y < 244; ++y) {
+    int white = 0;
+    for (int x = 8; x < 633; ++x) white += r.shot.at(x, y) == 0xFFFFFF;
+    if (white > 500) rows.push_back(y);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(rows[0], (92 + 143) / 2.0, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ConvertedFile, ::testing::Values(kProgram87, kProgram48));
+
+// What analyzer87 saves as FR2 the converter exports exactly as analyzer87
+// exports the response in memory.
+TEST(Convert, AMeasuredResponseExportsAsTheAnalyzerExportsIt) {
+  const auto r = e2e::run_keys(kProgram87, "AC{Esc}TF{Esc}FSFFTEST{Enter}{Enter}FSFATEST{Enter}");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  ASSERT_EQ(convert({"TEST.FR2", "converted.frd"}, r.dir).exit_code, 0);
+  const std::string analyzer = read_text(fs::path(r.dir) / "TEST.FRD");
+  EXPECT_GT(analyzer.size(), 1000u);
+  EXPECT_EQ(first_difference(read_text(fs::path(r.dir) / "converted.frd"), analyzer), "");
+}
+
+struct Refusal {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;  // written as the first file argument when not empty
+  int exit_code;
+  std::string message;
+};
+
+class ConvertRefuses : public ::testing::TestWithParam<Refusal> {};
+
+// Every refusal: one line on stderr that starts with the program's name,
+// the exit code, and no file beside the input (no output, no temporary).
+TEST_P(ConvertRefuses, WithAMessageAndNoFile) {
+  const Refusal& t = GetParam();
+  const std::string dir = e2e::make_temp_dir();
+  if (!t.input.empty()) write_text(fs::path(dir) / t.args[t.args.size() - 2], t.input);
+  const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  const auto c = convert(t.args, dir);
+  EXPECT_EQ(c.exit_code, t.exit_code);
+  EXPECT_EQ(c.stderr_text, "analyzer-convert: " + t.message + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+}
+
+const std::string kGood = "20 80 0\n20000 80 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertRefuses,
+    ::testing::Values(
+        Refusal{"no_files", {}, "", 2, "needs IN and OUT (see --help)"},
+        Refusal{"unknown_option",
+                {"--fast", "a.frd", "A.FR2"},
+                "",
+                2,
+                "unknown option --fast (see --help)"},
+        Refusal{"across_kinds",
+                {"a.frd", "A.ZF2"},
+                kGood,
+                2,
+                "cannot convert a.frd to A.ZF2: FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA "
+                "(see --help)"},
+        Refusal{"unknown_extension",
+                {"a.txt", "A.FR2"},
+                kGood,
+                2,
+                "cannot convert a.txt to A.FR2: FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA "
+                "(see --help)"},
+        Refusal{"rate_out_of_range",
+                {"--rate", "50", "a.frd", "A.FR2"},
+                kGood,
+                2,
+                "--rate 50: a whole number of Hz from 100 to 1000000 (see --help)"},
+        Refusal{"rate_not_whole",
+                {"--rate=61440.5", "a.frd", "A.FR2"},
+                kGood,
+                2,
+                "--rate 61440.5: a whole number of Hz from 100 to 1000000 (see --help)"},
+        Refusal{"points_not_a_size",
+                {"--points", "1000", "a.frd", "A.FR2"},
+                kGood,
+                2,
+                "--points 1000: one of 256, 512, 1024, 2048, 4096 (see --help)"},
+        Refusal{"option_without_value",
+                {"a.frd", "A.FR2", "--title"},
+                kGood,
+                2,
+                "--title needs a value (see --help)"},
+        Refusal{"rate_for_a_file",
+                {"--rate", "1920", "A.FR2", "a.frd"},
+                "x",
+                2,
+                "--rate, --points and --title apply to FRD and ZMA input only"},
+        Refusal{"missing_input",
+                {"gone.frd", "GONE.FR2"},
+                "",
+                1,
+                "cannot read gone.frd: No such file or directory"},
+        Refusal{"bad_number",
+                {"a.frd", "A.FR2"},
+                "* header\n20 80 0\n40 8O 0\n",
+                1,
+                "a.frd: line 3: not a number: \"8O\""},
+        Refusal{"no_data",
+                {"a.zma", "A.ZF2"},
+                "Freq Z Phase\n",
+                1,
+                "a.zma: fewer than two data lines (frequency, ohm, phase)"},
+        Refusal{"no_bin_in_range",
+                {"--rate", "1920", "a.frd", "A.FR2"},
+                "2000 80 0\n4000 80 0\n",
+                1,
+                "a.frd: its range 2000 to 4000 Hz holds no bin of 4096 points at 1920 Hz (bins "
+                "every 0.46875 Hz up to 960 Hz)"},
+        Refusal{"level_beyond_the_file",
+                {"a.frd", "A.FR2"},
+                "20 80 0\n40 800 0\n",
+                1,
+                "a.frd: line 2: a level of 800 dB (700 at most)"},
+        Refusal{"corrupt_file",
+                {"A.FR2", "a.frd"},
+                std::string(600, '\x9a'),
+                1,
+                "A.FR2: invalid file format: point count not 4..4096"},
+        Refusal{"short_file",
+                {"A.ZF2", "a.zma"},
+                std::string(30, '\x81'),
+                1,
+                "A.ZF2: invalid file format: file ends too early"},
+        Refusal{"output_folder_missing",
+                {"a.frd", "nowhere/A.FR2"},
+                kGood,
+                1,
+                "cannot write nowhere/A.FR2: No such file or directory"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// An existing output is kept unless --force is given, and a failed
+// conversion with --force still leaves it as it was.
+TEST(Convert, AnExistingOutputIsReplacedOnlyWhenForcedAndOnlyByAWholeFile) {
+  const std::string dir = e2e::make_temp_dir();
+  write_text(fs::path(dir) / "a.frd", kGood);
+  write_text(fs::path(dir) / "bad.frd", "20 80 0\n10 80 0\n");
+  write_text(fs::path(dir) / "A.FR2", "keep");
+  auto c = convert({"a.frd", "A.FR2"}, dir);
+  EXPECT_EQ(c.exit_code, 1);
+  EXPECT_EQ(c.stderr_text, "analyzer-convert: A.FR2 exists (--force replaces it)\n");
+  c = convert({"--force", "bad.frd", "A.FR2"}, dir);
+  EXPECT_EQ(c.exit_code, 1);
+  EXPECT_EQ(read_text(fs::path(dir) / "A.FR2"), "keep");
+  c = convert({"--force", "a.frd", "A.FR2"}, dir);
+  EXPECT_EQ(c.exit_code, 0) << c.stderr_text;
+  // 14 header records, 2049 bins, title, input code, stamp, SPL offset and switch.
+  EXPECT_EQ(fs::file_size(fs::path(dir) / "A.FR2"), (14 + 2 * 2049 + 13 + 1 + 13 + 2) * 6u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+TEST(Convert, PointsAboveHalfTheRateAreLeftOutWithANote) {
+  const std::string dir = e2e::make_temp_dir();
+  write_text(fs::path(dir) / "a.frd", kGood);
+  const auto c = convert({"--rate", "1920", "--points", "256", "a.frd", "A.FR2"}, dir);
+  EXPECT_EQ(c.exit_code, 0);
+  EXPECT_EQ(c.stderr_text,
+            "analyzer-convert: a.frd: the points above 960 Hz (half the rate) are left out\n");
+  EXPECT_EQ(fs::file_size(fs::path(dir) / "A.FR2"), (14 + 2 * 129 + 13 + 1 + 13 + 2) * 6u);
+}
+
+}  // namespace
