@@ -7,7 +7,7 @@
 // order), every stage works there, and the result is packed into the
 // six-byte reals once at the end. The butterflies of one stage touch
 // disjoint bins, so they may be done in any order, four at a time where the
-// processor has AVX2 (dsp/private/lanes48.h).
+// processor has AVX2 (dsp/lanes48.h).
 #ifdef ANALYZER_REAL48
 
 #include "dsp/private/fft48.h"
@@ -18,7 +18,7 @@
 
 #include "dsp/dsp.h"
 #include "dsp/private/bit_reverse.h"
-#include "dsp/private/lanes48.h"
+#include "dsp/lanes48.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Whether the 48-bit build's loops run four lanes at a time.
 #ifdef ANALYZER_REAL48
 
-#include "dsp/private/lanes48.h"
+#include "dsp/lanes48.h"
 
 namespace lanes48 {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dsp/dsp.h"
-#include "dsp/private/lanes48.h"
+#include "dsp/lanes48.h"
 #include "dsp/private/wide_math.h"
 #include "dsp_fixture.h"
 
