@@ -1,7 +1,8 @@
 // The sound-card module's work per record beyond the capture itself: reading
 // the latency on the loop channel and turning the capture into 4095 counts
-// (decimation by 32 at the low rate), for both rates and both stimuli; and
-// the audio callback's copying per block.
+// (converted from the card's 48000 Hz to the module's 61440 or 1920 Hz), for
+// both rates and both stimuli; and what is worked out once per kind of record
+// (the excitation the card plays and the loop channel's template).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,28 +13,37 @@ namespace {
 
 struct Capture {
   simulator::CapturePlan plan;
+  simulator::LoopTemplate shape;
   std::vector<float> input, loop;
 };
 
-Capture capture_of(bool low_rate, bool mls) {
+platform::AudioModuleOptions looped() {
   platform::AudioModuleOptions options;
   options.loop = 2;
+  return options;
+}
+
+simulator::CaptureRequest request_of(bool low_rate, bool mls) {
   simulator::CaptureRequest request;
   request.low_rate = low_rate;
   request.mls = mls;
+  return request;
+}
+
+Capture capture_of(bool low_rate, bool mls) {
   Capture c;
-  c.plan = simulator::plan_capture(options, request);
-  const auto frames = static_cast<std::size_t>(c.plan.total_frames);
+  c.plan = simulator::plan_capture(looped(), request_of(low_rate, mls));
+  c.shape = simulator::loop_template(c.plan);
+  const std::vector<float> played = simulator::card_excitation(c.plan, 0.25f);
+  const auto frames = played.size();
   c.input.assign(frames, 0.0f);
   c.loop.assign(frames, 0.0f);
   std::mt19937 rng(1);
   std::normal_distribution<float> noise(0.0f, 0.01f);
-  const long latency = 1234;
-  for (std::size_t n = 0; n < frames; ++n) {
-    const long played = static_cast<long>(n) - latency;
-    const float e = played >= 0 ? simulator::excitation_at(c.plan, mls, 0.25f, played) : 0.0f;
-    c.loop[n] = e;
-    c.input[n] = 0.5f * e + noise(rng);
+  const std::size_t latency = 1234;
+  for (std::size_t n = latency; n < frames; ++n) {
+    c.loop[n] = played[n - latency];
+    c.input[n] = 0.5f * played[n - latency] + noise(rng);
   }
   return c;
 }
@@ -44,27 +54,25 @@ void BM_AudioRecordProcessing(benchmark::State& state) {
   const Capture c = capture_of(low_rate, mls);
   simulator::ModuleRecord record{};
   for (auto _ : state) {
-    const long latency = simulator::loop_latency(c.plan, mls, c.loop).value_or(0);
-    simulator::make_record(c.plan, mls, latency, c.input, record);
+    const long latency = simulator::loop_latency(c.plan, c.shape, c.loop).value_or(0);
+    simulator::make_record(c.plan, latency, c.input, record);
     benchmark::DoNotOptimize(record.data());
   }
   state.SetLabel(std::string(low_rate ? "low rate" : "high rate") + (mls ? ", MLS" : ", impulse"));
+  // The capture's own length, for the share of it the work takes.
+  state.counters["capture_ms"] =
+      1000.0 * static_cast<double>(c.plan.total_frames) / c.plan.card_rate_hz;
 }
 BENCHMARK(BM_AudioRecordProcessing)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-void BM_AudioCallbackBlock(benchmark::State& state) {
-  // What the callback does per frame: the excitation for the output, one
-  // channel and the loop copied from the input.
-  const Capture c = capture_of(state.range(0) != 0, true);
-  std::vector<float> out(512);
-  long n = 0;
+void BM_AudioRecordPreparation(benchmark::State& state) {
+  const simulator::CaptureRequest request = request_of(state.range(0) != 0, true);
   for (auto _ : state) {
-    for (float& o : out)
-      o = simulator::excitation_at(c.plan, true, 0.25f, n++ % c.plan.total_frames);
-    benchmark::DoNotOptimize(out.data());
+    const simulator::CapturePlan plan = simulator::plan_capture(looped(), request);
+    benchmark::DoNotOptimize(simulator::card_excitation(plan, 0.25f).data());
+    benchmark::DoNotOptimize(simulator::loop_template(plan).spectrum.data());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<long>(out.size()));
 }
-BENCHMARK(BM_AudioCallbackBlock)->Arg(0)->Arg(1);
+BENCHMARK(BM_AudioRecordPreparation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

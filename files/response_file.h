@@ -41,8 +41,8 @@ struct SpectrumFile {
   int lower_edge_hz = 20, upper_edge_hz = 20000;
   int point_count = 0;
   real rate = 0;
-  bool calibrated = false;        // frequency layout only
-  std::vector<Complex> bins;      // bins 0..N/2
+  bool calibrated = false;    // frequency layout only
+  std::vector<Complex> bins;  // bins 0..N/2
   std::string title;
   int input_code = 2;
   bool has_stamp = true;  // a calibration file is good without it
@@ -55,6 +55,8 @@ struct SpectrumFile {
 
 Encoded encode_spectrum(const SpectrumFile& file);
 Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, SpectrumKind kind);
+// The longest file of the kind there is: 4096 points and every trailing record.
+std::size_t largest_spectrum_file(SpectrumKind kind);
 
 // The block fields and the measurement settings (gain, gate, delay, window,
 // smoothing, SPL offset and switch, reference resistor, input code); the plot

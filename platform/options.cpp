@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -213,6 +214,23 @@ constexpr AudioKey kAudioKeys[] = {
        error = "a latency in card frames, 0.." + std::to_string(AudioModuleOptions::kHighestRateHz);
        return false;
      }},
+    {"clock",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       if (v == "card") {
+         o.clock_hz = 0;
+         return true;
+       }
+       double mhz = 0;
+       const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), mhz);
+       if (ec == std::errc() && end == v.data() + v.size() &&
+           mhz >= AudioModuleOptions::kLowestClockMhz &&
+           mhz < AudioModuleOptions::kHighestClockMhz) {
+         o.clock_hz = std::round(mhz * 1e6);
+         return true;
+       }
+       error = "a module clock in MHz, 1.25 up to 6.1, or card";
+       return false;
+     }},
 };
 
 // Words that make audio:... a report printed before the program would start.
@@ -360,7 +378,8 @@ const char* usage_text() {
          "                          audio keys: device=NAME|INDEX, rate=HZ (48000),\n"
          "                          out=CH (1), level=DBFS (-12), mic=CH (1),\n"
          "                          probe1=CH (2), probe2=CH (1), loop=CH (none),\n"
-         "                          latency=FRAMES (0; from audio:calibrate)\n"
+         "                          latency=FRAMES (0; from audio:calibrate),\n"
+         "                          clock=MHZ|card (2.4576, the analyzer's default)\n"
          "  --printer DEST          LPT1 printer bytes: a file, a device or |command\n"
          "                          (default LPT1.PRN)\n"
          "  --drive X=DIR           the folder that DOS drive X stands for (repeatable)\n"

@@ -51,9 +51,17 @@ struct AudioModuleOptions {
   int mic = 1, probe1 = 2, probe2 = 1;  // capture channel of each input
   int loop = 0;                         // channel wired straight to the output, 0 for none
   int latency_frames = 0;               // duplex latency from a calibration run (used without loop)
+  // The module clock the stand-in acts as, in Hz; 0 (clock=card): 40 times
+  // the card's rate, so the card's frames are the module's samples.
+  double clock_hz = 2457600;
   static constexpr int kLowestRateHz = 44100;
   static constexpr int kHighestRateHz = 152000;  // the module clock (40 x rate) stays below 6.1 MHz
   static constexpr int kMaxChannel = 64;
+  // The clocks a stand-in can act as, in MHz: below 1.25 the low rate's MLS
+  // record (two sequence periods) no longer fits the analyzer's 10 s time-out;
+  // the analyzer itself takes no clock of 6.1 MHz or more.
+  static constexpr double kLowestClockMhz = 1.25;
+  static constexpr double kHighestClockMhz = 6.1;
 };
 // Parses "audio", "audio:list", "audio:calibrate,..." and "audio:KEY=VALUE,...";
 // false with a one-line message on an unknown key or a bad value.

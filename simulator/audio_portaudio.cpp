@@ -5,18 +5,25 @@
 // A stream is opened for each record and closed after it, so a card that was
 // unplugged, is busy elsewhere or stalls costs one record (the analyzer's
 // no-response notice), never the program; a device that failed is looked up
-// again, by its name, before the next record.
-#include <alsa/asoundlib.h>
+// again, by its name, before the next record. A stream whose capture stalls
+// inside the device (its thread caught in a read that never returns) cannot
+// be stopped without waiting for that thread: it is abandoned instead, its
+// callback no longer reaching the capture, and closed only once PortAudio has
+// let go of it. Nothing the analyzer's thread or the program's end does waits
+// for a stream.
 #include <fcntl.h>
 #include <portaudio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "platform/host.h"
+#include "simulator/private/audio_alsa.h"
 #include "simulator/private/audio_module.h"
 
 namespace simulator {
@@ -25,11 +32,10 @@ namespace {
 
 constexpr auto kPollSleep = std::chrono::milliseconds(1);
 constexpr auto kDeadlineSlack = std::chrono::seconds(2);
+constexpr auto kLettingGo = std::chrono::milliseconds(200);  // a finished stream winding down
 constexpr PaStreamCallbackFlags kDropFlags =
     paInputUnderflow | paInputOverflow | paOutputUnderflow | paOutputOverflow;
 constexpr int kListedRatesHz[] = {44100, 48000, 88200, 96000};
-
-void quiet_alsa_handler(const char*, int, const char*, int, const char*, ...) {}
 
 // Audio libraries talk on stderr while they look for servers and cards that
 // are not there (JACK, PulseAudio, unused ALSA plugins); the user sees our own
@@ -59,9 +65,15 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-bool portaudio_up(std::string& error) {
-  snd_lib_error_set_handler(quiet_alsa_handler);
+// PortAudio's start, once ALSA has said it can start and has left out the
+// devices that block.
+bool portaudio_up(AlsaSurvey& survey, std::string& error) {
   QuietStderr quiet;
+  survey = survey_alsa();
+  if (!survey.portaudio_can_start) {
+    error = survey.reason;
+    return false;
+  }
   const PaError e = Pa_Initialize();
   if (e == paNoError) return true;
   error = std::string("PortAudio does not start: ") + Pa_GetErrorText(e);
@@ -102,20 +114,50 @@ PaDeviceIndex find_device(const std::string& wanted) {
   return parts == 1 ? part : paNoDevice;
 }
 
+// One stream and what its callback needs.
+struct Stream {
+  PaStream* pa = nullptr;
+  DuplexCallback callback;
+  std::mutex lock;         // held while the callback copies frames
+  bool abandoned = false;  // the record gave up on it: the callback only asks PortAudio to stop
+  std::atomic<bool> finished{false};
+  std::chrono::steady_clock::time_point deadline;
+};
+
+int on_audio(const void* in, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
+             PaStreamCallbackFlags flags, void* user) {
+  auto* s = static_cast<Stream*>(user);
+  std::lock_guard guard(s->lock);
+  if (s->abandoned) return paAbort;
+  const bool more = s->callback(static_cast<const float*>(in), static_cast<float*>(out),
+                                static_cast<long>(frames), (flags & kDropFlags) != 0);
+  if (more) return paContinue;
+  s->finished.store(true, std::memory_order_release);
+  return paComplete;
+}
+
+void abandon(Stream& s) {
+  std::lock_guard guard(s.lock);
+  s.abandoned = true;
+}
+
 class PortAudioBackend final : public AudioBackend {
  public:
   explicit PortAudioBackend(const platform::AudioModuleOptions& options) : wanted_(options.device) {
-    up_ = portaudio_up(up_error_);
+    up_ = portaudio_up(survey_, up_error_);
     if (up_) device_ = find_device(wanted_);
   }
   ~PortAudioBackend() override {
     stop();
-    if (up_) Pa_Terminate();
+    let_go();
+    // PortAudio's end closes every stream, waiting for each: not while one is stuck.
+    if (up_ && left_behind_.empty()) Pa_Terminate();
   }
 
   bool start(const DuplexFormat& format, DuplexCallback callback, std::string& error) override {
     stop();
-    if (stale_ && up_) look_again();
+    let_go();
+    if (stale_ && up_ && left_behind_.empty()) look_again();
     if (!up_) {
       error = up_error_;
       return false;
@@ -130,18 +172,16 @@ class PortAudioBackend final : public AudioBackend {
                           nullptr};
     PaStreamParameters out{device_, format.out_channels, paFloat32, info->defaultHighOutputLatency,
                            nullptr};
-    callback_ = std::move(callback);
-    finished_.store(false);
+    auto stream = std::make_unique<Stream>();
+    stream->callback = std::move(callback);
     PaError e = paNoError;
     {
       QuietStderr quiet;
-      e = Pa_OpenStream(&stream_, &in, &out, format.rate_hz, paFramesPerBufferUnspecified,
-                        paClipOff | paDitherOff, on_audio, this);
+      e = Pa_OpenStream(&stream->pa, &in, &out, format.rate_hz, paFramesPerBufferUnspecified,
+                        paClipOff | paDitherOff, on_audio, stream.get());
       if (e == paNoError) {
-        e = Pa_StartStream(stream_);
-        if (e != paNoError) close_stream();
-      } else {
-        stream_ = nullptr;
+        e = Pa_StartStream(stream->pa);
+        if (e != paNoError) Pa_CloseStream(stream->pa);
       }
     }
     if (e != paNoError) {
@@ -153,16 +193,18 @@ class PortAudioBackend final : public AudioBackend {
     }
     const auto run =
         std::chrono::duration<double>(static_cast<double>(format.frames) / format.rate_hz);
-    deadline_ = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) +
-                kDeadlineSlack;
+    stream->deadline = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) +
+                       kDeadlineSlack;
+    current_ = std::move(stream);
     return true;
   }
 
   CaptureState state() override {
-    if (stream_ == nullptr) return CaptureState::failed;
-    if (finished_.load(std::memory_order_acquire)) return CaptureState::done;
-    if (Pa_IsStreamActive(stream_) != 1 || std::chrono::steady_clock::now() > deadline_) {
+    if (!current_) return CaptureState::failed;
+    if (current_->finished.load(std::memory_order_acquire)) return CaptureState::done;
+    if (Pa_IsStreamActive(current_->pa) != 1 ||
+        std::chrono::steady_clock::now() > current_->deadline) {
       stale_ = true;
       return CaptureState::failed;
     }
@@ -173,10 +215,23 @@ class PortAudioBackend final : public AudioBackend {
   }
 
   void stop() override {
-    if (stream_ == nullptr) return;
-    QuietStderr quiet;
-    Pa_AbortStream(stream_);
-    close_stream();
+    if (!current_) return;
+    std::unique_ptr<Stream> stream = std::move(current_);
+    if (stream->finished.load(std::memory_order_acquire)) {
+      // Its callback said it was done; PortAudio plays what it still holds.
+      const auto until = std::chrono::steady_clock::now() + kLettingGo;
+      while (Pa_IsStreamActive(stream->pa) == 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(kPollSleep);
+    }
+    abandon(*stream);
+    left_behind_.push_back(std::move(stream));
+    let_go();
+  }
+
+  // The program ends, perhaps from another thread: the stream's callback
+  // stops reaching the capture, and nothing waits for the stream.
+  void shut_down() override {
+    if (current_) abandon(*current_);
   }
 
   // The device a record would open now; empty when there is none.
@@ -185,44 +240,42 @@ class PortAudioBackend final : public AudioBackend {
   }
 
  private:
-  static int on_audio(const void* in, void* out, unsigned long frames,
-                      const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags, void* self) {
-    auto* b = static_cast<PortAudioBackend*>(self);
-    const bool more = b->callback_(static_cast<const float*>(in), static_cast<float*>(out),
-                                   static_cast<long>(frames), (flags & kDropFlags) != 0);
-    if (more) return paContinue;
-    b->finished_.store(true, std::memory_order_release);
-    return paComplete;
-  }
-
-  void close_stream() {
-    Pa_CloseStream(stream_);
-    stream_ = nullptr;
+  // Closes the streams left behind that PortAudio has let go of: their
+  // threads have ended, so closing them waits for nothing.
+  void let_go() {
+    QuietStderr quiet;
+    std::erase_if(left_behind_, [](const std::unique_ptr<Stream>& s) {
+      if (Pa_IsStreamActive(s->pa) == 1) return false;
+      Pa_CloseStream(s->pa);
+      return true;
+    });
   }
 
   // The device list is PortAudio's from its start: a card plugged in or out
   // since then is seen only after starting it again.
   void look_again() {
     Pa_Terminate();
-    up_ = portaudio_up(up_error_);
+    up_ = portaudio_up(survey_, up_error_);
     device_ = up_ ? find_device(wanted_) : paNoDevice;
     stale_ = false;
   }
 
   std::string missing_text() const {
+    if (std::find(survey_.blocking.begin(), survey_.blocking.end(), wanted_) !=
+        survey_.blocking.end())
+      return "sound device '" + wanted_ + "' blocks when it is opened (see --module audio:list)";
     return wanted_.empty() ? std::string("no default sound device")
                            : "no sound device '" + wanted_ + "' (see --module audio:list)";
   }
 
   std::string wanted_;
+  AlsaSurvey survey_;
   bool up_ = false;
   std::string up_error_;
   bool stale_ = false;
   PaDeviceIndex device_ = paNoDevice;
-  PaStream* stream_ = nullptr;
-  DuplexCallback callback_;
-  std::atomic<bool> finished_{false};
-  std::chrono::steady_clock::time_point deadline_;
+  std::unique_ptr<Stream> current_;
+  std::vector<std::unique_ptr<Stream>> left_behind_;  // abandoned, not yet let go by PortAudio
 };
 
 bool rate_supported(PaDeviceIndex i, const PaDeviceInfo* d, int rate_hz) {
@@ -232,12 +285,9 @@ bool rate_supported(PaDeviceIndex i, const PaDeviceInfo* d, int rate_hz) {
   return Pa_IsFormatSupported(&in, &out, rate_hz) == paFormatIsSupported;
 }
 
-void print_device_list() {
-  std::string error;
-  if (!portaudio_up(error)) {
-    std::printf("%s\n", error.c_str());
-    return;
-  }
+bool print_device_list(std::string& error) {
+  AlsaSurvey survey;
+  if (!portaudio_up(survey, error)) return false;
   const PaDeviceIndex count = Pa_GetDeviceCount();
   const PaDeviceIndex chosen = find_device("");
   std::printf("Sound devices (index, inputs, outputs, full-duplex rates, name); * the default:\n");
@@ -254,30 +304,52 @@ void print_device_list() {
                 d->name);
   }
   if (count == 0) std::printf("  (none)\n");
+  for (const std::string& name : survey.blocking)
+    std::printf(
+        "  left out: '%s' blocks when it is opened (a file device reading a pipe that\n"
+        "  nobody writes?): PortAudio opens every device when it starts\n",
+        name.c_str());
   std::printf(
-      "The module's clock is 40 times the card's rate: set Setup, Speed, Kav to\n"
-      "1.92 MHz for rate=48000 (1.764 for 44100, 3.528 for 88200, 3.84 for 96000).\n"
-      "The high rate is then the card's rate, the low rate 1/32 of it.\n");
+      "  device=bench: the simulated bench as a card (input 1 the driver, 2 the source, 3 the\n"
+      "  microphone; output 1 the amplifier), to try the module with no hardware\n"
+      "The module is one of the analyzer's default clock, 2.4576 MHz: its rates (61440 and\n"
+      "1920 Hz) are converted to and from the card's, and the usable band is the card's, up\n"
+      "to about 0.45 of its rate (21.6 kHz at rate=48000). clock=MHZ sets another clock (then\n"
+      "set Setup, Speed, Kav to it). clock=card makes the clock 40 times the card's rate, the\n"
+      "high rate the card's own: set Setup, Speed, Kav to\n"
+      "1.92 MHz for rate=48000 (1.764 for 44100, 3.528 for 88200, 3.84 for 96000).\n");
   Pa_Terminate();
+  return true;
 }
 
-void print_calibration(const platform::AudioModuleOptions& options) {
-  std::vector<long> latencies;
-  std::string error;
-  const int channel = options.loop > 0 ? options.loop : options.probe1;
-  if (!calibrate_latency(options, std::make_unique<PortAudioBackend>(options), 3, latencies,
-                         error)) {
-    std::printf("calibration failed: %s\n", error.c_str());
-    return;
+std::unique_ptr<AudioBackend> make_backend(const platform::AudioModuleOptions& options) {
+  if (options.device == kBenchDevice) return make_bench_card();
+  return std::make_unique<PortAudioBackend>(options);
+}
+
+bool print_calibration(const platform::AudioModuleOptions& options, std::string& error) {
+  Calibration result;
+  if (!calibrate(options, *make_backend(options), 3, result, error)) {
+    error = "calibration failed: " + error;
+    return false;
   }
-  std::printf("latency of output %d to input %d at %d Hz:", options.out, channel, options.rate_hz);
-  for (long l : latencies) std::printf(" %ld", l);
-  std::printf(" frames\n");
-  const bool steady = std::equal(latencies.begin() + 1, latencies.end(), latencies.begin());
-  if (steady) {
-    std::printf("add latency=%ld to --module audio:... (without loop=)\n", latencies.front());
+  std::fputs(calibration_report(options, result).c_str(), stdout);
+  return true;
+}
+
+// The line the stand-in writes at its start: the analyzer cannot be told the
+// module's clock, so when it is not the analyzer's default the user sets it.
+void say_what_module(const std::string& device, const platform::AudioModuleOptions& options) {
+  const double clock_mhz = module_clock_hz(options) / 1e6;
+  if (module_clock_hz(options) == kDefaultClockHz) {
+    std::fprintf(stderr,
+                 "%s: audio: %s at %d Hz as a module of 2.4576 MHz, the analyzer's default "
+                 "clock (usable band to %.1f kHz)\n",
+                 platform::program_name(), device.c_str(), options.rate_hz,
+                 0.45 * std::min(options.rate_hz, static_cast<int>(kDefaultClockHz / 40)) / 1000);
   } else {
-    std::printf("the latency changes from stream to stream on this device: wire a loop= channel\n");
+    std::fprintf(stderr, "%s: audio: %s at %d Hz: set Setup, Speed, Kav to %g MHz\n",
+                 platform::program_name(), device.c_str(), options.rate_hz, clock_mhz);
   }
 }
 
@@ -288,23 +360,18 @@ std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, s
   if (!platform::parse_audio_module(what, options, error)) return nullptr;
   switch (options.mode) {
     case platform::AudioModuleOptions::Mode::list:
-      print_device_list();
-      error.clear();
+      if (print_device_list(error)) error.clear();
       return nullptr;
     case platform::AudioModuleOptions::Mode::calibrate:
-      print_calibration(options);
-      error.clear();
+      if (print_calibration(options, error)) error.clear();
       return nullptr;
     case platform::AudioModuleOptions::Mode::measure:
       break;
   }
-  auto backend = std::make_unique<PortAudioBackend>(options);
-  // The analyzer cannot be told the module's clock: the user sets it.
-  if (const std::string name = backend->device_name(); !name.empty()) {
-    std::fprintf(stderr, "%s: audio: %s at %d Hz: set Setup, Speed, Kav to %g MHz\n",
-                 platform::program_name(), name.c_str(), options.rate_hz,
-                 options.rate_hz * 40 / 1e6);
-  }
+  std::unique_ptr<AudioBackend> backend = make_backend(options);
+  std::string name(kBenchDevice);
+  if (options.device != kBenchDevice) name = static_cast<PortAudioBackend&>(*backend).device_name();
+  if (!name.empty()) say_what_module(name, options);
   return make_module_engine(make_sound_card_source(options, std::move(backend)));
 }
 

@@ -128,8 +128,8 @@ const std::vector<cd>& twiddles(std::size_t n) {
   if (2 * table.size() < n) {
     table.resize(n / 2);
     for (std::size_t k = 0; k < n / 2; ++k)
-      table[k] = std::polar(1.0, 2 * std::numbers::pi * static_cast<double>(k) /
-                                     static_cast<double>(n));
+      table[k] =
+          std::polar(1.0, 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
   }
   return table;
 }
@@ -190,6 +190,26 @@ std::vector<double> sampled_response(const BenchParameters& p, BenchInput input,
     half[k] = response_of(p, d, input, w) * antialias_filter(w, rate_hz);
   }
   half[n / 2] = half[n / 2].real();  // a real signal's Nyquist bin is real
+  return real_inverse_fft(half);
+}
+
+std::vector<double> card_input_response(const BenchParameters& p, BenchInput input, double rate_hz,
+                                        int delay_frames) {
+  constexpr int n = kResponseLength;
+  constexpr double kFlatTo = 0.40, kClosedAt = 0.48;  // fractions of the rate
+  const Driver d = driver_of(p);
+  std::vector<cd> half(n / 2 + 1);
+  for (int k = 0; k <= n / 2; ++k) {
+    const double f = static_cast<double>(k) / n;  // fraction of the rate
+    if (f >= kClosedAt) break;
+    const double w = 2 * std::numbers::pi * f * rate_hz;
+    const double edge =
+        f <= kFlatTo
+            ? 1.0
+            : 0.5 * (1 + std::cos(std::numbers::pi * (f - kFlatTo) / (kClosedAt - kFlatTo)));
+    half[k] = response_of(p, d, input, w) * edge *
+              std::polar(1.0, -2 * std::numbers::pi * f * delay_frames);
+  }
   return real_inverse_fft(half);
 }
 

@@ -81,6 +81,13 @@ std::complex<double> input_response(const BenchParameters& p, BenchInput input, 
 inline constexpr int kResponseLength = 65536;
 std::vector<double> sampled_response(const BenchParameters& p, BenchInput input, double rate_hz);
 
+// The same input as a sound card's converter records it at rate_hz: instead
+// of the module's anti-alias filter, a linear-phase low-pass flat to 0.40 of
+// the rate and closed at 0.48, whose delay of delay_frames keeps its
+// pre-ringing after the start. kResponseLength samples.
+std::vector<double> card_input_response(const BenchParameters& p, BenchInput input, double rate_hz,
+                                        int delay_frames);
+
 // In-place radix-2 FFT of a power-of-two length; inverse divides by n.
 void fft(std::vector<std::complex<double>>& x, bool inverse);
 

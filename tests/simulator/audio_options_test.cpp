@@ -22,10 +22,11 @@ TEST(AudioModuleOptions, DefaultsAndEveryKey) {
   EXPECT_EQ(o.probe2, 1);
   EXPECT_EQ(o.loop, 0);
   EXPECT_EQ(o.latency_frames, 0);
+  EXPECT_EQ(o.clock_hz, 2457600) << "the analyzer's default clock";
 
   ASSERT_TRUE(platform::parse_audio_module(
       "audio:device=USB Audio "
-      "(hw:1,0),rate=96000,out=2,level=-20.5,mic=3,probe1=4,probe2=5,loop=6,latency=1234",
+      "(hw:1,0),rate=96000,out=2,level=-20.5,mic=3,probe1=4,probe2=5,loop=6,latency=1234,clock=3.0",
       o, error))
       << error;
   EXPECT_EQ(o.device, "USB Audio (hw:1,0)") << "a comma inside an ALSA name";
@@ -37,6 +38,11 @@ TEST(AudioModuleOptions, DefaultsAndEveryKey) {
   EXPECT_EQ(o.probe2, 5);
   EXPECT_EQ(o.loop, 6);
   EXPECT_EQ(o.latency_frames, 1234);
+  EXPECT_EQ(o.clock_hz, 3000000);
+  ASSERT_TRUE(platform::parse_audio_module("audio:clock=card", o, error)) << error;
+  EXPECT_EQ(o.clock_hz, 0) << "40 times the card's rate";
+  ASSERT_TRUE(platform::parse_audio_module("audio:clock=1.25", o, error)) << error;
+  EXPECT_EQ(o.clock_hz, 1250000);
 }
 
 TEST(AudioModuleOptions, ListAndCalibrate) {
@@ -70,6 +76,9 @@ TEST(AudioModuleOptions, RefusesWithAMessageNamingTheProblem) {
       {"audio:loop=-1", "a channel 0..64"},
       {"audio:device=", "a device name or index"},
       {"audio:latency=-5", "latency in card frames"},
+      {"audio:clock=1.2", "1.25 up to 6.1, or card"},
+      {"audio:clock=6.1", "1.25 up to 6.1, or card"},
+      {"audio:clock=fast", "not 'fast'"},
       {"audiox", "expected audio"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,215 @@
+// The whole sound-card chain against the bench's truth: device=bench plays
+// the simulated bench's physics at the card's rate (the jig's reference
+// resistor, the driver and the microphone, a latency, the card's converter
+// filters), and the sound-card module turns it into the analyzer's records
+// at the analyzer's default clock. Through it, at 44100, 48000 and 96000 Hz,
+// in both programs: full_Auto (free air, then an added mass) at the low rate,
+// a calibrated SPL response at the high rate, and the low-rate impedance,
+// each within the aims the simulated module meets. Each run prints its row
+// of the README's table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/bench_checkpoints.h"
+#include "support/run_analyzer.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The bench's default driver (simulator/README.md).
+constexpr double kFs = 45, kQes = 0.45, kQms = 3.0, kRe = 6.0, kLe = 0.5e-3, kMms = 0.020;
+constexpr double kQts = 1 / (1 / kQes + 1 / kQms);
+
+double true_vas_ft3() {
+  const double sd = kPi * std::pow(6.5 * 0.0254 / 2, 2);
+  const double ws = 2 * kPi * kFs;
+  const double cms = 1 / (ws * ws * kMms);
+  return 1.18 * 344 * 344 * sd * sd * cms / 0.0283168;
+}
+
+std::complex<double> bench_impedance(double f_hz) {
+  const std::complex<double> motional =
+      kRe * kQms / kQes / std::complex<double>(1, kQms * (f_hz / kFs - kFs / f_hz));
+  return std::complex<double>(kRe, 2 * kPi * f_hz * kLe) + motional;
+}
+
+// The checkpoints hold MIC over PROBE1 in dB: the bench microphone's 40
+// mV/Pa at the MIC input's 36640.33 counts per volt against PROBE1's 204.8
+// counts per volt of source. The true level re 20 uPa per volt follows.
+double true_spl_db(double checkpoint_db) {
+  return checkpoint_db - 20 * std::log10(36640.33 * 0.040 / 204.8) - 20 * std::log10(20e-6);
+}
+
+// The number after `label` in the last log line that starts with `prefix`.
+double number_after(const e2e::Run& r, const std::string& prefix, const std::string& label) {
+  const auto lines = r.starting(prefix);
+  if (lines.empty()) return NAN;
+  const std::string& s = lines.back();
+  const std::size_t at = s.find(label, prefix.size());
+  if (at == std::string::npos) return NAN;
+  return std::stod(s.substr(at + label.size()));
+}
+
+double rel(double measured, double truth) {
+  return std::fabs(measured / truth - 1);
+}
+
+std::string bench_module(int rate_hz) {
+  return "audio:device=bench,mic=3,loop=2,rate=" + std::to_string(rate_hz);
+}
+
+e2e::Run run(const std::string& program, int rate_hz, const std::string& keys,
+             const std::string& dir = "") {
+  e2e::Options o;
+  o.program = program;
+  o.keys = keys;
+  o.extra_args = {"--module", bench_module(rate_hz)};
+  o.shot = false;
+  o.dir = dir;
+  return e2e::run(o);
+}
+
+// One frequency cursor readout on the prompt line: F "Hz: " L " dB @  " P degree.
+bool level_readout(const std::string& line, double& f_hz, double& db) {
+  const std::string prefix = "text 0 30 ";
+  if (line.rfind(prefix, 0) != 0) return false;
+  const std::string s = line.substr(prefix.size());
+  const std::size_t hz = s.find("Hz: "), at = s.find(" dB @  ");
+  if (hz == std::string::npos || at == std::string::npos) return false;
+  f_hz = std::stod(s.substr(0, hz));
+  db = std::stod(s.substr(hz + 4, at - hz - 4));
+  return true;
+}
+
+using Case = std::tuple<std::string, int>;
+
+class BenchCard : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
+  const auto& [program, rate_hz] = GetParam();
+
+  // full_Auto, Normal then Loaded by the default added mass: MLS, 4096
+  // points, the low rate. The result box's texts.
+  auto fit = run(program, rate_hz, "{F3}{F2}{F2}{F2}AM*MTAN{sim added_mass_g=28.59}*MTAL");
+  EXPECT_TRUE(fit.starting("notice ").empty()) << fit.stderr_text;
+  const double fs = number_after(fit, "text 146 49 ", "f  = ");
+  const double qts = number_after(fit, "text 146 49 ", "Q  = ");
+  const double re = number_after(fit, "text 146 49 ", "R  = ");
+  const double vas = number_after(fit, "text 80 59 ", "V   = ");
+  EXPECT_LT(rel(fs, kFs), 0.02) << fs;
+  EXPECT_LT(rel(qts, kQts), 0.05) << qts;
+  EXPECT_LT(rel(re, kRe), 0.03) << re;
+  EXPECT_LT(rel(vas, true_vas_ft3()), 0.10) << vas << " of " << true_vas_ft3();
+
+  // A calibrated response in dB SPL per volt of source at the high rate:
+  // PROBE1 made the calibration, the bench's microphone file, SPL scaling.
+  // Its first bin (15 Hz, 20 dB below the rest) is the low rate's to measure.
+  std::vector<test_support::BenchCheckpoint> checkpoints;
+  for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints)
+    if (c.f_hz > 15) checkpoints.push_back(c);
+  std::string keys = "{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}{F4}FMBENCHMIC{Enter}*DFSSN*AC*TFC";
+  for (const test_support::BenchCheckpoint& c : checkpoints)
+    keys += "{F5}" + std::to_string(static_cast<int>(c.f_hz)) + "{Enter}{F5}{Esc}";
+  const std::string dir = e2e::make_temp_dir();
+  std::filesystem::copy_file(BENCH_MIC_FILE, dir + "/BENCHMIC.DAT");
+  auto spl = run(program, rate_hz, keys + "*QY", dir);
+  EXPECT_EQ(spl.exit_code, 0) << spl.stderr_text;
+  EXPECT_TRUE(spl.starting("notice ").empty()) << spl.stderr_text;
+  double worst_db = 0;
+  int checked = 0;
+  for (const test_support::BenchCheckpoint& c : checkpoints) {
+    for (const std::string& line : spl.log) {
+      double f = 0, db = 0;
+      if (!level_readout(line, f, db) || std::fabs(f - c.f_hz) > 1) continue;
+      EXPECT_NEAR(db, true_spl_db(c.level_db), 0.2) << c.f_hz << " Hz";
+      worst_db = std::max(worst_db, std::fabs(db - true_spl_db(c.level_db)));
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, static_cast<int>(checkpoints.size()));
+
+  // The low-rate impedance (Impdance, MLS, 4096 points) from 10 to 600 Hz.
+  auto z = run(program, rate_hz, "{F3}{F2}{F2}{F2}AM*MI*FSZAOUT{Enter}");
+  EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
+  std::ifstream zma(z.dir + "/OUT.ZMA");
+  double squares = 0;
+  int points = 0;
+  for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) {
+    if (f < 10 || f > 600) continue;
+    const double e = ohm / std::abs(bench_impedance(f)) - 1;
+    squares += e * e;
+    ++points;
+  }
+  ASSERT_GT(points, 1000);
+  const double z_rms = std::sqrt(squares / points);
+  EXPECT_LT(z_rms, 0.005);
+
+  std::printf(
+      "| bench card at %d Hz | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f "
+      "ft^3 "
+      "(%+.1f %%) | %.2f dB | %.2f %% |\n",
+      rate_hz, fs, 100 * (fs / kFs - 1), qts, 100 * (qts / kQts - 1), re, 100 * (re / kRe - 1), vas,
+      100 * (vas / true_vas_ft3() - 1), worst_db, 100 * z_rms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BenchCard,
+                         ::testing::Combine(::testing::Values(std::string(ANALYZER87_PATH),
+                                                              std::string(ANALYZER48_PATH)),
+                                            ::testing::Values(44100, 48000, 96000)),
+                         [](const ::testing::TestParamInfo<Case>& param_info) {
+                           return std::string(std::get<0>(param_info.param) == ANALYZER87_PATH
+                                                  ? "analyzer87_"
+                                                  : "analyzer_") +
+                                  std::to_string(std::get<1>(param_info.param));
+                         });
+
+// The acoustic distance (markers at 1 and 10 kHz): a record starts 16
+// samples (0.26 ms, 9.0 cm) before the excitation's instant, which a
+// response calibrated by PROBE1 divides out; then it reads the bench's
+// distance within 1 cm, as the simulated module does.
+TEST(BenchCardDistance, ReadsTheLeadUncalibratedAndTheTrueDistanceCalibrated) {
+  const double per_metre = 100 * 345.0 / 344;  // the analyzer's 345 m/s against the bench's 344
+  const double lead_cm = 16 / 61440.0 * 345 * 100;
+  for (const double metres : {1.0, 2.0}) {
+    for (const bool calibrated : {false, true}) {
+      SCOPED_TRACE(std::to_string(metres) + (calibrated ? " m, calibrated" : " m"));
+      const std::string measure = calibrated ? "{F4}AC*TFSY*{F4}{F4}AC*TFC" : "AC*TF";
+      auto r = run(ANALYZER87_PATH, 48000,
+                   "{sim distance_m=" + std::to_string(metres) + "}{sim reflection_m=20}{F2}" +
+                       measure + "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
+      const double cm = number_after(r, "text 147 63 ", "acoustic distance = ");
+      EXPECT_NEAR(cm, metres * per_metre + (calibrated ? 0 : lead_cm), 1.0);
+    }
+  }
+}
+
+// audio:calibrate on the bench card: the latency the loop reads (the card's
+// 1500 frames and its converters' 64), and every wired input's levels.
+TEST(BenchCardCalibration, ReadsTheLatencyAndTheLevelsOfEveryInput) {
+  FILE* p = ::popen(("timeout -k 5 60 " + std::string(ANALYZER87_PATH) +
+                     " --module audio:calibrate,device=bench,mic=3,loop=2 2>&1")
+                        .c_str(),
+                    "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p) != nullptr) text += buffer;
+  EXPECT_EQ(::pclose(p), 0) << text;
+  EXPECT_NE(text.find("1564 1564 1564 frames"), std::string::npos) << text;
+  for (const char* input :
+       {"  input 1 (PROBE2): peak ", "  input 2 (PROBE1, loop): peak ", "  input 3 (MIC): peak "})
+    EXPECT_NE(text.find(input), std::string::npos) << input << "\n" << text;
+  EXPECT_NE(text.find(" dB of headroom on every wired input"), std::string::npos) << text;
+}
+
+}  // namespace
