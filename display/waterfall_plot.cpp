@@ -128,9 +128,10 @@ void draw_frame(double shown_ms, bool use_cal) {
     draw_time_tick(t, shown_ms, screen::format_real(t, 4) + "ms");
   }
 
+  // The floor's grid is drawn as every frequency grid is, in the grid slot.
   const int step = normalise_freq_range();
-  screen::set_draw_colour(kTextSlot);
   draw_freq_grid(0, step, true);
+  screen::set_draw_colour(kTextSlot);
 }
 
 // Where a slice stands: its stacking height and the lowest frequency its gate

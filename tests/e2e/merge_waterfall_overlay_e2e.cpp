@@ -146,10 +146,10 @@ TEST_P(Programs, WaterfallFrameAndSlicesAtTheirPixels) {
   const e2e::Png& shot = r.shot;
   ASSERT_EQ(shot.width, 640);
   EXPECT_EQ(shot.at(30, 323), e2e::ega(57));
-  // The level axis at x 8 from y 188 down (grid, black; the 20 Hz grid line
-  // in white below the floor), the front edge of the floor at y 326.
+  // The level axis at x 8 from y 188 down and the 20 Hz grid line below the
+  // floor, both in the grid slot (black), the front edge of the floor at y 326.
   for (int y = 190; y <= 320; y += 10) EXPECT_EQ(shot.at(8, y), e2e::ega(0)) << y;
-  EXPECT_EQ(shot.at(8, 330), e2e::ega(63));
+  EXPECT_EQ(shot.at(8, 330), e2e::ega(0));
   int front = 0;
   for (int x = 10; x <= 560; ++x) front += shot.at(x, 326) == e2e::ega(0);
   EXPECT_GT(front, 520);
