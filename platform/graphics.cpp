@@ -4,6 +4,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,18 +107,31 @@ const std::uint8_t* current_fill_pattern() {
 }
 
 // Bresenham from end to end, both ends included; the line pattern restarts
-// at each line, bit 15 first.
+// at each line, bit 15 first. Only the steps whose coordinate along the
+// line's major axis lies in lo..hi are walked: every step moves along that
+// axis, and the steps taken along the other one by step n are the nearest
+// integer to n * minor / major (halves down), so a line that runs far off the
+// screen starts where it comes in, with the error term the walk from its
+// first end would have there, and paints the same pixels in a few steps.
 template <typename Plot>
-void walk_line(int x1, int y1, int x2, int y2, Plot&& draw) {
-  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (int i = 0;; ++i) {
-    draw(x1, y1, i);
-    if (x1 == x2 && y1 == y2) break;
-    int e2 = 2 * err;
-    if (e2 >= dy) err += dy, x1 += sx;
-    if (e2 <= dx) err += dx, y1 += sy;
+void walk_line(int x1, int y1, int x2, int y2, int lo, int hi, Plot&& draw) {
+  const long long dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  const bool steep = -dy > dx;
+  const long long major = steep ? -dy : dx, minor = steep ? dx : -dy;
+  const long long start = steep ? y1 : x1, step = steep ? sy : sx;
+  const long long first = std::max(step > 0 ? lo - start : start - hi, 0LL);
+  const long long last = std::min(step > 0 ? hi - start : start - lo, major);
+  if (first > last) return;
+  const long long across = major == 0 ? 0 : (2 * first * minor + major) / (2 * major);
+  int x = x1 + static_cast<int>((steep ? across : first) * sx);
+  int y = y1 + static_cast<int>((steep ? first : across) * sy);
+  long long err = steep ? dx + dy + first * dx + across * dy : dx + dy + first * dy + across * dx;
+  for (long long i = first; i <= last; ++i) {
+    draw(x, y, static_cast<int>(i & 15));
+    const long long e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
   }
 }
 
@@ -138,13 +152,15 @@ void draw_line(int x1, int y1, int x2, int y2) {
   // Most lines are thin, solid and on the screen: every pixel is drawn.
   const bool inside = ox + std::min(x1, x2) >= b.x1 && ox + std::max(x1, x2) <= b.x2 &&
                       oy + std::min(y1, y2) >= b.y1 && oy + std::max(y1, y2) <= b.y2;
+  // The thickness widens a line across its major axis only.
+  const int lo = steep ? b.y1 - oy : b.x1 - ox, hi = steep ? b.y2 - oy : b.x2 - ox;
   if (half == 0 && pattern == 0xFFFF && inside) {
     std::uint8_t* const origin = pixels + oy * width + ox;
-    walk_line(x1, y1, x2, y2, [&](int x, int y, int) { origin[y * width + x] = value; });
+    walk_line(x1, y1, x2, y2, lo, hi, [&](int x, int y, int) { origin[y * width + x] = value; });
     return;
   }
-  walk_line(x1, y1, x2, y2, [&](int x, int y, int i) {
-    if (!(pattern & (0x8000 >> (i & 15)))) return;
+  walk_line(x1, y1, x2, y2, lo, hi, [&](int x, int y, int bit) {
+    if (!(pattern & (0x8000 >> bit))) return;
     for (int k = -half; k <= half; ++k) steep ? dot(x + k, y) : dot(x, y + k);
   });
 }
@@ -363,7 +379,7 @@ void fill_outline_edge(Point a, Point c, const FillPainter& paint) {
   // only its lowest pixel, which no row counts, is left to draw.
   if (a.x == c.x) return paint.run(v.x1 + a.x, v.x1 + a.x, v.y1 + std::max(a.y, c.y));
   int run_y = a.y, run_from = a.x, run_to = a.x;
-  walk_line(a.x, a.y, c.x, c.y, [&](int x, int y, int) {
+  walk_line(a.x, a.y, c.x, c.y, INT_MIN, INT_MAX, [&](int x, int y, int) {
     if (y != run_y) {
       paint.run(v.x1 + std::min(run_from, run_to), v.x1 + std::max(run_from, run_to), v.y1 + run_y);
       run_y = y, run_from = x;
