@@ -19,6 +19,7 @@ namespace {
 constexpr int kFloorSlot = 9;
 constexpr int kCurveSlot = 3;
 constexpr int kFloorTop = 146, kFloorFront = 286;
+constexpr int kTimeEdgePixels = kFloorFront - kFloorTop;
 constexpr int kSliceLeft = 64, kSliceRight = 617, kSliceWidth = 553;
 constexpr std::uint8_t kEsc = 27;
 
@@ -65,9 +66,15 @@ int tick_step_ms(double shown_ms) {
   return 1;
 }
 
+// Truncated to a pixel; a position far off the plot (a fractional tick on a
+// span far shorter than it) is clipped rather than overflowing.
+int trunc_pixel(double v) {
+  return round_pixel(std::trunc(v));
+}
+
 void draw_time_tick(double t_ms, double shown_ms, const std::string& label) {
-  const int x = static_cast<int>(std::trunc(t_ms * -18.666 * 3 / shown_ms + 622.5));
-  const int y = static_cast<int>(std::trunc(t_ms * 46.6666 * 3 / shown_ms + 137.5));
+  const int x = trunc_pixel(t_ms * -18.666 * 3 / shown_ms + 622.5);
+  const int y = trunc_pixel(t_ms * 46.6666 * 3 / shown_ms + 137.5);
   platform::line(x - 5, y + 9, x + 10, y + 9);
   platform::out_text_xy(x, y, label);
 }
@@ -110,18 +117,21 @@ void draw_frame(double shown_ms, bool use_cal) {
   platform::line_to(632, kFloorTop);
   platform::out_text_xy(622, 137, "0");
 
+  // The edge is 140 pixels long: a span with more ticks than that (only a
+  // rate no measurement has gives one) draws the first 140.
   const int d = tick_step_ms(shown_ms);
-  for (int t = d; t <= shown_ms + 0.01; t += d) {
+  for (int n = 1, t = d; n <= kTimeEdgePixels && t <= shown_ms + 0.01; ++n, t += d) {
     draw_time_tick(t, shown_ms, screen::format_int(t, t > 99 ? 3 : 2) + "ms");
   }
-  if (shown_ms <= 1) {
+  if (shown_ms > 0 && shown_ms <= 1) {
     const double t = shown_ms > 0.5 ? 0.5 : shown_ms > 0.25 ? 0.25 : 0.1;
     draw_time_tick(t, shown_ms, screen::format_real(t, 4) + "ms");
   }
 
+  // The floor's grid is drawn as every frequency grid is, in the grid slot.
   const int step = normalise_freq_range();
-  screen::set_draw_colour(kTextSlot);
   draw_freq_grid(0, step, true);
+  screen::set_draw_colour(kTextSlot);
 }
 
 // Where a slice stands: its stacking height and the lowest frequency its gate

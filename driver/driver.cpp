@@ -188,7 +188,9 @@ ExtractResult extract_ts(bool normal) {
     r.fs_hz = real(fit.fs_hz);
     r.qes = real(fit.qes);
     r.qms = real(qms);
-    r.qts = real(wide(1) / (wide(1) / fit.qes + wide(1) / qms));
+    // A curve with no rise above Re has no mechanical Q: Qts goes to 0 with
+    // it, where the parallel sum would divide by zero.
+    r.qts = qms == wide(0) ? real(0) : real(wide(1) / (wide(1) / fit.qes + wide(1) / qms));
     r.re_ohm = real(fit.re * ref);
     r.le_mh = real(fit.le * ref * wide(1000));
     r.re_fixed = fixed;

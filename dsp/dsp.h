@@ -246,11 +246,12 @@ bool merge_to_response();
 
 struct WaterfallGeometry {
   int pixel_step = 1;    // p: how much lower each slice is drawn
-  int sample_step = 1;   // k: samples between the starts of two slices
+  int sample_step = 1;   // k: samples between the starts of two slices (at most 4097)
   wide shown_ms = 0;     // L': the span the slices actually cover
   int slice_count = 0;   // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
 };
 // steps 2 .. 179 (anything below 1 pixel step counts as 1), length in ms.
+// At most 141 slices; none for a rate that is not finite and above 0.
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz);
 
 // Before a run: marker 2 inside the record, the blocks and settings kept so

@@ -87,12 +87,16 @@ void emit(const Compose& compose, int buffer_bin, wide f_hz, WideComplex value) 
   }
 }
 
-// The first index o >= 1 with o * step >= end.
+// The first index o >= 1 with o * step >= end. A step so fine that no index
+// of a part gets there (a configuration's rate far below any measurement's)
+// gives an index past every part instead of one an int cannot hold.
 int first_index_at(wide end, wide step) {
   using std::trunc;
+  constexpr int kPastEveryPart = 1 << 30;
   if (!(end > wide(0))) return 1;
-  int o = static_cast<int>(to_double(trunc(end / step)));
-  if (o < 1) o = 1;
+  const double q = to_double(trunc(end / step));
+  if (!(q < kPastEveryPart)) return kPastEveryPart;
+  int o = q < 1 ? 1 : static_cast<int>(q);
   while (wide(o) * step < end) ++o;
   return o;
 }

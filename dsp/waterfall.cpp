@@ -21,16 +21,23 @@ KeptState kept;
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz) {
   using std::trunc;
   WaterfallGeometry g;
-  if (!(rate_hz > wide(0))) return g;  // no record to take slices from
   g.pixel_step = steps > 0 ? kStackPixels / steps : 0;
   if (g.pixel_step < 1) g.pixel_step = 1;
+  // No record to take slices from: a rate a file could not bring.
+  if (!(rate_hz > wide(0)) || !std::isfinite(to_double(rate_hz))) return g;
   const wide p = g.pixel_step;
-  g.sample_step =
-      static_cast<int>(to_double(trunc(p * length_ms * rate_hz / wide(140000) - wide(0.01)))) + 1;
-  if (g.sample_step < 1) g.sample_step = 1;
-  g.shown_ms = wide(g.sample_step) * wide(140000) / rate_hz / p;
-  g.slice_count = 0;
-  for (int o = 0; wide(o) / rate_hz * wide(1000) <= g.shown_ms; o += g.sample_step) ++g.slice_count;
+  // k as a real first: a long span at a high rate needs more samples between
+  // two slices than an int holds.
+  wide k = trunc(p * length_ms * rate_hz / wide(140000) - wide(0.01)) + wide(1);
+  if (!(k >= wide(1))) k = 1;
+  g.shown_ms = k * wide(140000) / rate_hz / p;
+  if (!std::isfinite(to_double(g.shown_ms))) g.shown_ms = 0;
+  // Any step past the record leaves every slice but the first empty, as the
+  // step itself would.
+  g.sample_step = to_double(k) > kMaxPoints ? kMaxPoints + 1 : static_cast<int>(to_double(k));
+  // Slice n starts at o = n k, and o / rate * 1000 <= L' = k * 140000 / rate / p
+  // is n * p <= 140 exactly: whole-pixel stacks end with a slice on L'.
+  g.slice_count = kStackPixels / g.pixel_step + 1;
   return g;
 }
 

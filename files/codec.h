@@ -24,7 +24,11 @@ inline constexpr const char* kLengthMismatch =
     "invalid file format: sample count disagrees with the file length";
 inline constexpr const char* kMarkersOutOfOrder =
     "invalid file format: markers not 1 <= marker 1 < marker 2 <= sample count";
+inline constexpr const char* kBadRate = "invalid file format: sample rate out of range";
+inline constexpr const char* kFileTooLong = "invalid file format: file too long";
 inline constexpr const char* kValueTooLarge = "value too large for the file: save abandoned";
+// What would make a later save fail is refused when it is read.
+inline constexpr const char* kValueTooLargeToLoad = "value too large for the file: load abandoned";
 inline constexpr const char* kBadMicFile = "invalid mic cal file format";
 
 // The record sizes the program measures and transforms (the FFT needs a power of two).

@@ -12,6 +12,7 @@
 #include "files/dialogs.h"
 #include "files/file_io.h"
 #include "files/mic_file.h"
+#include "files/record_file.h"
 #include "files/text_files.h"
 #include "files/time_file.h"
 #include "platform/platform.h"
@@ -75,9 +76,58 @@ void commit_title_and_stamp(const SpectrumFile& f, SpectrumKind kind) {
 
 // Reads, checks and commits one spectrum file; the notice when it was not taken.
 std::string read_spectrum_file(const std::string& name, SpectrumKind kind) {
-  const auto bytes = read_data_file(name);
+  const auto bytes = read_data_file(name, largest_spectrum_file(kind));
   if (!bytes.ok()) return bytes.error;
-  const auto file = decode_spectrum(bytes.value, kind);
+  return take_spectrum_file(bytes.value, kind);
+}
+
+// --- time files -------------------------------------------------------------------------------
+
+void commit_time_extras(const TimeFile& f) {
+  take_title(f.has_title ? f.title : std::string());
+  data_stamp = {f.has_stamp ? f.stamp : std::string(), !f.has_stamp};
+}
+
+// A load whose prompt found no file to read.
+LoadResult unfound(Retrieve answer) {
+  return answer == Retrieve::cancelled ? LoadResult::cancelled : LoadResult::missing;
+}
+
+Decoded<TimeFile> decode_time_file(std::span<const std::uint8_t> bytes, bool text) {
+  if (!text) return decode_time_compact(bytes);
+  return decode_time_text(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+LoadResult load_time(bool text) {
+  const Retrieve answer =
+      retrieve_prompt("What timefile to get? (", text ? "KAV" : "KA2", display::view.data_name);
+  if (answer != Retrieve::found) return unfound(answer);
+  const auto bytes = read_data_file(names.full_name,
+                                    text ? largest_time_text_file() : largest_time_compact_file());
+  if (!show(bytes.error).empty()) return LoadResult::failed;
+  if (!show(take_time_file(bytes.value, text)).empty()) return LoadResult::failed;
+  display::clear_busy();
+  return LoadResult::done;
+}
+
+std::array<std::uint16_t, 3> bios_lpt_table() {
+  return {platform::bios_lpt_address(1), platform::bios_lpt_address(2),
+          platform::bios_lpt_address(3)};
+}
+
+}  // namespace
+
+std::string take_time_file(std::span<const std::uint8_t> bytes, bool text) {
+  const auto file = decode_time_file(bytes, text);
+  if (!file.ok()) return file.error;
+  commit_time_file(file.value);
+  commit_time_extras(file.value);
+  return {};
+}
+
+std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind kind) {
+  const auto file = decode_spectrum(bytes, kind);
   if (!file.ok()) return file.error;
   commit_spectrum(file.value, kind);
   commit_title_and_stamp(file.value, kind);
@@ -99,40 +149,6 @@ ExportSettings export_settings(const ComplexBlock& block) {
   s.reference_resistor = settings.reference_resistor;
   return s;
 }
-
-// --- time files -------------------------------------------------------------------------------
-
-void commit_time_extras(const TimeFile& f) {
-  take_title(f.has_title ? f.title : std::string());
-  data_stamp = {f.has_stamp ? f.stamp : std::string(), !f.has_stamp};
-}
-
-// A load whose prompt found no file to read.
-LoadResult unfound(Retrieve answer) {
-  return answer == Retrieve::cancelled ? LoadResult::cancelled : LoadResult::missing;
-}
-
-template <class Decode>
-LoadResult load_time(const char* extension, Decode decode) {
-  const Retrieve answer =
-      retrieve_prompt("What timefile to get? (", extension, display::view.data_name);
-  if (answer != Retrieve::found) return unfound(answer);
-  const auto bytes = read_data_file(names.full_name);
-  if (!show(bytes.error).empty()) return LoadResult::failed;
-  const auto file = decode(bytes.value);
-  if (!show(file.error).empty()) return LoadResult::failed;
-  commit_time_file(file.value);
-  commit_time_extras(file.value);
-  display::clear_busy();
-  return LoadResult::done;
-}
-
-std::array<std::uint16_t, 3> bios_lpt_table() {
-  return {platform::bios_lpt_address(1), platform::bios_lpt_address(2),
-          platform::bios_lpt_address(3)};
-}
-
-}  // namespace
 
 // --- saves
 // ----------------------------------------------------------------------------------------
@@ -173,14 +189,11 @@ bool save_z_and_freq_text() {
 // ----------------------------------------------------------------------------------------
 
 LoadResult load_time_compact() {
-  return load_time("KA2",
-                   [](const std::vector<std::uint8_t>& b) { return decode_time_compact(b); });
+  return load_time(false);
 }
 
 LoadResult load_time_text() {
-  return load_time("KAV", [](const std::vector<std::uint8_t>& b) {
-    return decode_time_text(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-  });
+  return load_time(true);
 }
 
 LoadResult load_spectrum(SpectrumKind kind) {
@@ -219,18 +232,26 @@ bool load_trace_file(std::string_view base, int type, std::string& legend) {
   const std::string name = full_name(base) + "." + trace_extension(type);
   display::show_busy("READING");
   if (!platform::file_exists(name)) return false;
-  const auto bytes = read_data_file(name);
-  if (!bytes.ok()) return false;
+  const SpectrumKind kind = type == 2 ? SpectrumKind::frequency : SpectrumKind::impedance;
+  const auto bytes =
+      read_data_file(name, type == 1 ? largest_time_compact_file() : largest_spectrum_file(kind));
+  if (bytes.error == kCantOpenFile) return false;
+  // A trace that was read but is no good says why, as a retrieve of it would.
+  auto damaged = [](const std::string& notice) {
+    display::clear_busy();
+    console::show_notice(notice);
+    return false;
+  };
+  if (!bytes.ok()) return damaged(bytes.error);
   if (type == 1) {
     const auto file = decode_time_compact(bytes.value);
-    if (!file.ok()) return false;
+    if (!file.ok()) return damaged(file.error);
     commit_time_trace(file.value);
     legend = file.value.title;
     return true;
   }
-  const auto file =
-      decode_spectrum(bytes.value, type == 2 ? SpectrumKind::frequency : SpectrumKind::impedance);
-  if (!file.ok()) return false;
+  const auto file = decode_spectrum(bytes.value, kind);
+  if (!file.ok()) return damaged(file.error);
   commit_spectrum_trace(file.value);
   legend = file.value.title;
   return true;
@@ -266,11 +287,13 @@ LoadResult load_mic_file(MicLoad how) {
     return result;
   };
   if (!platform::file_exists(name)) return unread("can't find " + name, LoadResult::missing);
-  const auto bytes = read_data_file(name);
-  if (!bytes.ok()) return unread(bytes.error, LoadResult::failed);
+  const auto bytes = read_data_file(name, largest_mic_file());
+  if (bytes.error == kCantOpenFile) return unread(bytes.error, LoadResult::failed);
   const std::string_view text(reinterpret_cast<const char*>(bytes.value.data()),
                               bytes.value.size());
-  const auto file = decode_mic_file(text, settings.high_rate);
+  // A file too long to be a microphone file is an invalid one.
+  const auto file =
+      bytes.ok() ? decode_mic_file(text, settings.high_rate) : Decoded<MicFile>{{}, kBadMicFile};
   display::clear_busy();
   if (!file.ok()) {
     // The file was read aside, so the table in use is intact: a chosen file
@@ -312,7 +335,7 @@ ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current) {
     return ConfigLoad{result, current};
   };
   if (!platform::file_exists(name)) return refuse("can't find " + name, LoadResult::missing);
-  const auto bytes = read_data_file(name);
+  const auto bytes = read_data_file(name, std::size_t{kConfigRecords} * kRecordBytes);
   if (!bytes.ok()) return refuse(bytes.error, LoadResult::failed);
   auto config = decode_config(bytes.value, current);
   if (!config.ok()) return refuse(config.error, LoadResult::failed);

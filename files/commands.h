@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "dsp/real.h"
 #include "files/config_file.h"
 #include "files/response_file.h"
+#include "files/text_files.h"
 
 namespace files {
 
@@ -23,8 +25,11 @@ extern DataStamp data_stamp;
 // "  acquired:" and the date and time: what Collect and Repeat stamp.
 void stamp_acquired();
 
-
 enum class LoadResult { done, cancelled, missing, failed };
+
+// What the text exports of a block take from the settings: the edges, its
+// own bin step, the level offset, the phase delay and the reference resistor.
+ExportSettings export_settings(const ComplexBlock& block);
 
 // --- saves: after ask_save_name, to names.full_name; false with a notice shown
 bool save_time_compact();
@@ -35,11 +40,19 @@ bool save_z_text();
 bool save_z_and_freq_text();
 
 // --- loads: the retrieve prompt, then the file ------------------------------------
+// What a retrieve does with the bytes of a file it has read: decode them and,
+// when the whole file is good, commit it to the blocks, the settings, the title
+// and the stamp. The notice when it was not taken (nothing then changed).
+std::string take_time_file(std::span<const std::uint8_t> bytes, bool text);
+std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind kind);
+
 LoadResult load_time_compact();
 LoadResult load_time_text();
 LoadResult load_spectrum(SpectrumKind kind);
 // An overlay trace (type 1 KA2, 2 FR2, 3 ZF2) into the working blocks, its
-// title into `legend`; false, with nothing shown, when not read.
+// title into `legend`. False when not read: silently for a file that is not
+// there or cannot be opened, with the notice a retrieve gives for a file that
+// was read but is no good.
 bool load_trace_file(std::string_view base, int type, std::string& legend);
 // The extension of a trace file of that type, without the dot; FR2 for a
 // type that names none.

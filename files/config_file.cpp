@@ -147,6 +147,7 @@ Decoded<ConfigRecords> decode_config(std::span<const std::uint8_t> bytes, const 
   c.has_palette = c.has_macros && io.section_follows();
   if (c.has_palette) visit_palette(io, c);
   if (io.r.failed()) return {current, kEndsEarly};
+  if (io.r.too_large()) return {current, kValueTooLargeToLoad};
   correct(c, current);
   return d;
 }

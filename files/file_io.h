@@ -12,8 +12,11 @@
 
 namespace files {
 
-// The whole file; "can't open file" when it cannot be opened or read.
-Decoded<std::vector<std::uint8_t>> read_data_file(std::string_view dos_name);
+// The whole file; "can't open file" when it cannot be opened or read, and
+// "invalid file format: file too long" as soon as it proves longer than
+// `largest` bytes, the longest valid file of its kind: no more than that is
+// ever held, and one buffer more read.
+Decoded<std::vector<std::uint8_t>> read_data_file(std::string_view dos_name, std::size_t largest);
 
 // Writes encoded bytes; returns the notice to show ("" when written): the
 // encoder's own error (a value beyond the 48-bit range) or "write operation

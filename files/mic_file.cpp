@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/private/number_text.h"
+#include "files/record_file.h"
 
 namespace files {
 
@@ -23,10 +24,11 @@ bool number_char(char c) {
   return c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e' || (c >= '0' && c <= '9');
 }
 
+// A number beyond what the build's reals hold does not convert.
 bool convert(std::string_view run, long double& v) {
   std::string text(run);
   if (!text.empty() && text[0] == '.') text = "0" + text;
-  return detail::parse_decimal(text, v);
+  return detail::parse_decimal(text, v) && fits_the_files(v);
 }
 
 struct MicPoint {
@@ -94,7 +96,7 @@ class PointReader {
       i = j;
     }
     MicPoint p{values[0], values[1], values[2]};
-    if (p.phase > wide(181)) p.phase = 0;  // no phase column: 0 degrees
+    if (p.phase > wide(181)) p.phase = 0;   // no phase column: 0 degrees
     if (p.level > wide(99)) return fail();  // no level column
     return p;
   }
@@ -147,6 +149,11 @@ Decoded<MicFile> decode_mic_file(std::string_view text, real high_rate_hz) {
   for (; q <= kGridEntries; ++q) file.table.entry[q] = correction(current.level, current.phase);
   file.table.entry[0] = Complex{};
   return d;
+}
+
+std::size_t largest_mic_file() {
+  constexpr std::size_t kLines = 4 * kGridEntries, kLongestLine = 255 + 2;
+  return kLines * kLongestLine;
 }
 
 void commit_mic_file(const MicFile& file) {

@@ -21,6 +21,9 @@ struct MicFile {
 // invalid); a file with no data line is invalid. Two points at one frequency:
 // the later one wins.
 Decoded<MicFile> decode_mic_file(std::string_view text, real high_rate_hz);
+// The longest microphone file taken: four lines for each entry of the grid
+// (points and header and blank lines), each of at most a DOS text line.
+std::size_t largest_mic_file();
 
 // Table, mic table loaded, and the sensitivity when the file gave one. The
 // microphone name stays with the caller.

@@ -86,6 +86,18 @@ bool extended_to_record(long double v, Record& out) {
 
 float record_to_float(const Record& r) { return static_cast<float>(record_to_extended(r)); }
 
+bool fits_the_files(long double v) {
+  constexpr long double kBeyond = 0x1p127L;
+  if (!(std::fabs(v) < kBeyond)) return false;  // NaN too
+#ifdef ANALYZER_REAL48
+  // Rounded to 40 bits a value just below 2^127 reaches it.
+  const std::uint64_t rounded = Real48::rounded_bits(static_cast<double>(v));
+  return Real48::holds_real_exponent(rounded) || std::fabs(v) < 1.0L;
+#else
+  return std::fabs(static_cast<float>(v)) < static_cast<float>(kBeyond);
+#endif
+}
+
 bool float_path_record(long double v, Record& out) {
   Record first;
   if (!extended_to_record(v, first)) return false;
@@ -156,9 +168,11 @@ real RecordReader::read_real() {
   Record r;
   next(r);
 #ifdef ANALYZER_REAL48
-  return Real48::from_bytes(r);
+  return Real48::from_bytes(r);  // every record is a 48-bit real
 #else
-  return record_to_float(r);
+  const float v = record_to_float(r);
+  if (!fits_the_files(v)) too_large_ = true;
+  return v;
 #endif
 }
 

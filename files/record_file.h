@@ -38,6 +38,12 @@ float record_to_float(const Record& r);
 // a float, and that float to 48 bits. False on overflow.
 bool float_path_record(long double v, Record& out);
 
+// Whether this build can hold v and write it back: analyzer87 rounds it to a
+// float, analyzer to a 48-bit real, and either must stay below 2^127, where
+// the 48-bit range ends. A value read that fails this could be shown but
+// never saved again. Values too small for the build hold as zero.
+bool fits_the_files(long double v);
+
 // --- field kinds -------------------------------------------------------------------
 // The fraction a guarded integer is stored with, so that the truncating reader
 // never sees a value a hair below the integer.
@@ -69,9 +75,9 @@ class RecordReader {
   explicit RecordReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   real read_real();
-  std::int32_t read_int();      // truncated toward zero
-  std::int32_t read_rounded();  // nearest integer (signed guarded integers)
-  bool read_flag();             // greater than 0.5
+  std::int32_t read_int();        // truncated toward zero
+  std::int32_t read_rounded();    // nearest integer (signed guarded integers)
+  bool read_flag();               // greater than 0.5
   std::string read_text_group();  // trailing blanks removed
   void skip(int records);
 
@@ -79,6 +85,9 @@ class RecordReader {
   bool at_end() const { return bytes_.size() - pos_ < kRecordBytes; }
   // A read went past the end: the file ended early. Such reads give zero.
   bool failed() const { return failed_; }
+  // A real was read that this build holds but could not write back (analyzer87:
+  // a record that rounds to a float of 2^127 or more).
+  bool too_large() const { return too_large_; }
   int records_left() const { return static_cast<int>((bytes_.size() - pos_) / kRecordBytes); }
 
  private:
@@ -87,6 +96,7 @@ class RecordReader {
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_ = 0;
   bool failed_ = false;
+  bool too_large_ = false;
 };
 
 }  // namespace files

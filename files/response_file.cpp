@@ -236,6 +236,7 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
   header_records(io, f);
   if (r.failed()) return {{}, kEndsEarly};
   if (!valid_point_count(f.point_count)) return {{}, kBadPointCount};
+  if (!(f.rate > real(0))) return {{}, kBadRate};
   f.bins.resize(f.point_count / 2 + 1);
   for (auto& c : f.bins) {
     c.re = r.read_real();
@@ -252,7 +253,17 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
   f.has_use_spl = !r.at_end();
   if (f.has_use_spl) f.use_spl = r.read_flag();
   if (r.failed()) return {{}, kEndsEarly};
+  if (r.too_large()) return {{}, kValueTooLargeToLoad};
   return d;
+}
+
+std::size_t largest_spectrum_file(SpectrumKind kind) {
+  // Header, bin pairs, title, input code, stamp, SPL offset and switch; the
+  // impedance layout has no gate start.
+  constexpr int kFrequencyHeader = 14, kAfterBins = 2 * kTextGroupRecords + 3;
+  const int header = kind == SpectrumKind::impedance ? kFrequencyHeader - 1 : kFrequencyHeader;
+  return static_cast<std::size_t>(kRecordBytes) *
+         static_cast<std::size_t>(header + 2 * (kMaxPoints / 2 + 1) + kAfterBins);
 }
 
 SpectrumFile capture_spectrum(const ComplexBlock& b, bool impedance_layout) {

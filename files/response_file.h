@@ -55,6 +55,8 @@ struct SpectrumFile {
 
 Encoded encode_spectrum(const SpectrumFile& file);
 Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, SpectrumKind kind);
+// The longest file of the kind there is: 4096 points and every trailing record.
+std::size_t largest_spectrum_file(SpectrumKind kind);
 
 // What a save writes: the header fields of the layout from the settings
 // current now and from the block (its point count, rate, calibrated flag and

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/private/number_text.h"
+#include "files/record_file.h"
 #include "screen/screen.h"
 
 namespace files {
@@ -81,9 +82,16 @@ class LineReader {
     if (take() && !detail::parse_integer(first_token(current_), v)) fail(bad_line(next_));
     return error_.empty() ? v : 0;
   }
+  // A number this build could not write back is refused as a save would refuse it.
   real number() {
-    long double v = 0;
-    if (take() && !detail::parse_decimal(first_token(current_), v)) fail(bad_line(next_));
+    const long double v = any_number();
+    if (!fits_the_files(v)) fail(kValueTooLargeToLoad);
+    return error_.empty() ? real(v) : real(0);
+  }
+  // The rate must be one the build holds, and above 0.
+  real rate() {
+    const long double v = any_number();
+    if (error_.empty() && !(v > 0 && fits_the_files(v))) fail(kBadRate);
     return error_.empty() ? real(v) : real(0);
   }
   std::string text() {
@@ -92,6 +100,11 @@ class LineReader {
   }
 
  private:
+  long double any_number() {
+    long double v = 0;
+    if (take() && !detail::parse_decimal(first_token(current_), v)) fail(bad_line(next_));
+    return error_.empty() ? v : 0;
+  }
   bool take() {
     if (!error_.empty()) return false;
     if (at_end()) {
@@ -140,7 +153,9 @@ ImpedanceFields impedance_fields(const ComplexBlock& b, int i, wide f, const Exp
   return {ohms, phase_degrees(widen(b.bin[i]), f, wide(0))};
 }
 
-std::string fmt(wide x, int width) { return screen::format_real(to_double(x), width); }
+std::string fmt(wide x, int width) {
+  return screen::format_real(to_double(x), width);
+}
 
 template <class Line>
 std::string export_lines(int point_count, const ExportSettings& s, Line line) {
@@ -191,7 +206,7 @@ Decoded<TimeFile> decode_time_text(std::string_view text) {
   TimeFile& f = d.value;
   f.point_count = static_cast<int>(in.integer());
   f.valid_length = static_cast<int>(in.integer());
-  f.sample_rate = in.number();
+  f.sample_rate = in.rate();
   f.calibrated = in.integer() == 1;
   if (!in.error().empty()) return {{}, in.error()};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
@@ -219,14 +234,21 @@ Decoded<TimeFile> decode_time_text(std::string_view text) {
   return d;
 }
 
+std::size_t largest_time_text_file() {
+  constexpr std::size_t kOtherLines = 10, kLongestLine = 255 + kLineEnd.size();
+  return (kMaxPoints + kOtherLines) * kLongestLine;
+}
+
 BinRange export_bins(int lower_hz, int upper_hz, real step_hz, int point_count) {
   if (!(step_hz > real(0))) return {};
-  wide step = wide(step_hz);
-  int first = static_cast<int>(to_double(first_bin_rounding(wide(lower_hz) / step + wide(0.5))));
-  int last = static_cast<int>(to_double(trunc(wide(upper_hz) / step)));
-  last = std::min(last, point_count / 2 - 2);
-  if (first > last) return {};
-  return {first, last};
+  const wide step = wide(step_hz);
+  const double first = to_double(first_bin_rounding(wide(lower_hz) / step + wide(0.5)));
+  const double last = to_double(trunc(wide(upper_hz) / step));
+  const int highest = point_count / 2 - 2;
+  // Compared as reals: with a step far below a hertz the edges lie beyond any
+  // bin number an int holds.
+  if (!(first <= last) || first > highest) return {};
+  return {static_cast<int>(first), last < highest ? static_cast<int>(last) : highest};
 }
 
 std::string encode_frd(const ComplexBlock& b, const ExportSettings& s) {

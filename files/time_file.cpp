@@ -12,7 +12,8 @@ Encoded encode_time_compact(const TimeFile& f) {
   w.write_guarded(std::min(f.valid_length, f.point_count), Guard::tenth);
   w.write_real(f.sample_rate);
   w.write_flag(f.calibrated, FlagKind::b);
-  for (int k = 0; k < f.point_count; ++k) w.write_real(k < static_cast<int>(f.samples.size()) ? f.samples[k] : real(0));
+  for (int k = 0; k < f.point_count; ++k)
+    w.write_real(k < static_cast<int>(f.samples.size()) ? f.samples[k] : real(0));
   w.write_text_group(f.title);
   w.write_guarded(f.input_code, Guard::hundredth);
   w.write_text_group(f.stamp);
@@ -26,6 +27,8 @@ Encoded encode_time_compact(const TimeFile& f) {
 std::string check_time_file(const TimeFile& f) {
   if (f.point_count < 1 || f.point_count > kMaxPoints) return kBadSampleCount;
   if (f.valid_length < 1 || f.valid_length > kMaxPoints) return kBadSampleCount;
+  // Every time and frequency of the record is reckoned from its rate.
+  if (!(f.sample_rate > real(0))) return kBadRate;
   auto in_block = [](int m) { return m >= 0 && m <= kMaxPoints; };
   if (f.has_tail && (!in_block(f.marker1) || !in_block(f.marker2))) return kBadMarker;
   return {};
@@ -50,6 +53,14 @@ std::string check_compact_layout(const TimeFile& f, std::size_t size) {
     return {};
   return size < compact_bytes(f.point_count, true) ? kEndsEarly : kLengthMismatch;
 }
+
+}  // namespace
+
+std::size_t largest_time_compact_file() {
+  return compact_bytes(kMaxPoints, true);
+}
+
+namespace {
 
 bool markers_in_order(const TimeFile& f) {
   return !f.has_tail || (1 <= f.marker1 && f.marker1 < f.marker2 && f.marker2 <= f.point_count);
@@ -86,6 +97,7 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   if (r.failed()) return {{}, kEndsEarly};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
   if (!markers_in_order(f)) return {{}, kMarkersOutOfOrder};
+  if (r.too_large()) return {{}, kValueTooLargeToLoad};
   return d;
 }
 
@@ -109,7 +121,8 @@ namespace {
 
 void store_samples(const TimeFile& f) {
   std::copy(f.samples.begin(), f.samples.end(), time_block.sample + 1);
-  std::fill(time_block.sample + 1 + f.point_count, time_block.sample + kMaxPoints + 1, f.samples.back());
+  std::fill(time_block.sample + 1 + f.point_count, time_block.sample + kMaxPoints + 1,
+            f.samples.back());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct TimeFile {
   int input_code = 3;
   bool has_stamp = true;  // ...or after its input code (the stamp is missing)
   std::string stamp;
-  bool has_tail = true;   // markers and time gain follow the stamp
+  bool has_tail = true;  // markers and time gain follow the stamp
   int marker1 = 1;
   int marker2 = 0;
   real time_gain = 1;
@@ -34,6 +34,10 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes);
 
 // The checks every time-file reader makes before anything is stored; "" when good.
 std::string check_time_file(const TimeFile& file);
+
+// The longest compact time file there is: 4096 samples and the tail. A longer
+// file is refused before it is read.
+std::size_t largest_time_compact_file();
 
 // From the time block and the settings; title and stamp come from their owners.
 TimeFile capture_time_file(const std::string& title, const std::string& stamp);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "fuzz/pipeline.h"
 #include "fuzz/readers.h"
 
 namespace {
@@ -30,7 +31,8 @@ files::TimeFile time_file(int n) {
   t.point_count = n;
   t.valid_length = n;
   t.sample_rate = n > 256 ? 61440 : 1920;
-  for (int i = 0; i < n; ++i) t.samples.push_back(real(std::sin(i * 0.1) * 100));
+  // A decaying ring within the converter's range, as a measurement has it.
+  for (int i = 0; i < n; ++i) t.samples.push_back(real(std::sin(i * 0.1) * std::exp(-i * 0.01)));
   t.title = "seed";
   t.stamp = "12-24-2026 14:00";
   t.marker2 = n / 2;
@@ -82,6 +84,38 @@ int main(int argc, char** argv) {
       write(root / reader, file, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
     }
   }
-  for (const fuzz::Reader& r : fuzz::readers()) fs::create_directories(root / std::string(r.name));
+  // The whole way of a file: its kind, the waterfall's options, the file.
+  auto pipeline_seed = [&](fuzz::FileKind kind, std::uint8_t options, const std::string& name,
+                           const std::vector<std::uint8_t>& file) {
+    std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(kind), options};
+    b.insert(b.end(), file.begin(), file.end());
+    write(root / "pipeline", name, b);
+  };
+  auto text_bytes = [](const std::string& s) {
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  };
+  using fuzz::FileKind;
+  pipeline_seed(FileKind::time_compact, 2, "time256",
+                files::encode_time_compact(time_file(256)).bytes);
+  pipeline_seed(FileKind::time_compact, 0, "time4096",
+                files::encode_time_compact(time_file(4096)).bytes);
+  pipeline_seed(FileKind::time_text, 1, "text1024",
+                text_bytes(files::encode_time_text(time_file(1024))));
+  pipeline_seed(FileKind::frequency, 0, "freq512",
+                files::encode_spectrum(spectrum(false, 512)).bytes);
+  pipeline_seed(FileKind::impedance, 0, "z256", files::encode_spectrum(spectrum(true, 256)).bytes);
+  pipeline_seed(FileKind::calibration, 16, "cal512",
+                files::encode_spectrum(spectrum(false, 512)).bytes);
+  pipeline_seed(FileKind::configuration, 0, "config",
+                files::encode_config(files::ConfigRecords{}).bytes);
+  pipeline_seed(FileKind::microphone, 0, "mic",
+                text_bytes("20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
+
+  // The longest input each target tries.
+  std::ofstream limits(root / "limits");
+  for (const fuzz::Reader& r : fuzz::readers()) {
+    fs::create_directories(root / std::string(r.name));
+    limits << r.name << ' ' << r.longest << '\n';
+  }
   return 0;
 }

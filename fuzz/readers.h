@@ -3,6 +3,7 @@
 // value or a notice for any input: never a crash, a hang or a read past it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace fuzz {
 struct Reader {
   std::string_view name;  // also the folder of its seeds and regression cases
   void (*read)(std::span<const std::uint8_t> bytes);
+  // The longest input worth trying: the longest file the program reads of
+  // that kind and one byte more (anything longer is refused by its length).
+  std::size_t longest;
 };
 
 std::span<const Reader> readers();

@@ -8,6 +8,7 @@
 // entries past the table are dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +19,15 @@ namespace help {
 inline constexpr int kTopicTableSize = 301;  // topics 0..300
 inline constexpr int kPageLines = 23;
 inline constexpr int kMaxPages = 11;
+
+// The longest HELP.TXT and INDEX.TXT taken: every topic, and the index, as
+// many pages as the viewer pages through, each line at most a DOS text line
+// (255 characters and CR LF). A longer file leaves help unavailable, as a
+// missing one does. Of HELP.IDX only what the table holds is read.
+inline constexpr std::size_t kLongestLine = 255 + 2;
+inline constexpr std::size_t kLargestIndex = std::size_t{kMaxPages} * kPageLines * kLongestLine;
+inline constexpr std::size_t kLargestText = kTopicTableSize * kLargestIndex;
+inline constexpr std::size_t kTopicTableBytes = 4 * std::size_t{kTopicTableSize};
 
 struct HelpFiles {
   bool available = false;

@@ -24,15 +24,21 @@ bool digit(std::uint8_t b) {
   return b >= '0' && b <= '9';
 }
 
-bool read_whole(const char* name, std::vector<std::uint8_t>& bytes) {
+// At most `largest` bytes of the file; false when it is missing or, unless
+// the rest is to be dropped, longer.
+bool read_whole(const char* name, std::size_t largest, std::vector<std::uint8_t>& bytes,
+                bool drop_the_rest = false) {
   std::FILE* file = platform::open_data_file(name);
   if (file == nullptr) return false;
   bytes.clear();
   std::uint8_t buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    bytes.insert(bytes.end(), buffer, buffer + n);
+  bool longer = false;
+  for (std::size_t n; !longer && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    longer = n > largest - bytes.size();
+    bytes.insert(bytes.end(), buffer, buffer + (longer ? largest - bytes.size() : n));
+  }
   std::fclose(file);
-  return true;
+  return !longer || drop_the_rest;
 }
 
 // Ends the line being gathered; true when the page is full.
@@ -118,8 +124,9 @@ bool topic_exists(int topic) {
 void open_help_files() {
   HelpFiles files;
   std::vector<std::uint8_t> table;
-  files.available = read_whole("HELP.TXT", files.text) && read_whole("INDEX.TXT", files.index) &&
-                    read_whole("HELP.IDX", table);
+  files.available = read_whole("HELP.TXT", kLargestText, files.text) &&
+                    read_whole("INDEX.TXT", kLargestIndex, files.index) &&
+                    read_whole("HELP.IDX", kTopicTableBytes, table, true);
   if (!files.available) {
     help_files = HelpFiles{};
     return;

@@ -9,8 +9,8 @@
 #include "acquire/acquire.h"
 #include "console/console.h"
 #include "display/display.h"
-#include "hardcopy/hardcopy.h"
 #include "dsp/dsp.h"
+#include "hardcopy/hardcopy.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -149,7 +149,7 @@ void ask_cpu_speed() {
   // The unit scales busy waits: a speed too high for it is refused rather
   // than wrapped into some unrelated delay.
   if (unit > kLongestDelayUnit) return;
-  settings.delay_unit = unit < 1 ? 1 : static_cast<std::uint16_t>(unit);
+  settings.delay_unit = unit < 1 ? std::uint16_t{1} : static_cast<std::uint16_t>(unit);
 }
 
 void ask_oscillator() {

@@ -5,7 +5,6 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "files/files.h"
-#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 
@@ -17,15 +16,9 @@ namespace {
 
 constexpr std::size_t kTraceNameLength = 24;
 
-// A trace that cannot be read is skipped with the reason; the overlay goes on.
+// A trace that cannot be read is skipped; the overlay goes on.
 bool load_trace(int n, std::string& legend) {
-  const std::string& base = display::overlay.file_name[n - 2];
-  const int type = display::overlay.type;
-  if (files::load_trace_file(base, type, legend)) return true;
-  const std::string name = files::full_name(base) + "." + files::trace_extension(type);
-  display::clear_busy();
-  show_notice(platform::file_exists(name) ? "can't open file" : "can't find " + name);
-  return false;
+  return files::load_trace_file(display::overlay.file_name[n - 2], display::overlay.type, legend);
 }
 
 void draw_overlay_command(int type, bool magnitude) {

@@ -27,9 +27,7 @@ class WaterfallPlot : public DisplayTest {
     EXPECT_FALSE(platform::key_waiting()) << "keys left over";
     platform::input_configure({}, true, false, {});
   }
-  static void type(const char* keys) {
-    test_support::type_on_keyboard(keys);
-  }
+  static void type(const char* keys) { test_support::type_on_keyboard(keys); }
 };
 
 TEST_F(WaterfallPlot, DrawsTheFrameAndEverySlice) {
@@ -50,6 +48,22 @@ TEST_F(WaterfallPlot, DrawsTheFrameAndEverySlice) {
   // in the grid slot, the front one (h = 138) at y = 146 + 138.
   EXPECT_EQ(pixel(300, 40 + 284), display::kGridSlot);
   EXPECT_EQ(pixel(300, 40 + 283), 9);
+}
+
+// Rates no measurement has, and a length of 0 from a configuration: the frame
+// and the slices still come out where the geometry puts them, in bounded time.
+TEST_F(WaterfallPlot, RatesFarOffTheMeasurementsStillDrawTheirFrame) {
+  // 1e20 Hz: the sample step is far beyond the record, the span still 3 ms,
+  // so the ticks stand at 1, 2 and 3 ms and only the first slice has a gate.
+  settings.sample_rate = real(1e20);
+  ASSERT_TRUE(display::waterfall_run(45, 3, false));
+  EXPECT_TRUE(text_at(603, 40 + 184, " 1ms", display::kGridSlot));
+  // A span of 1e-15 ms (length 0): its fractional tick lies far off the plot.
+  EXPECT_TRUE(display::waterfall_run(45, 0, false));
+  // 0.01 Hz: one sample a slice and a span of 1.6 years, ticked for 140 pixels.
+  settings.sample_rate = real(0.01);
+  EXPECT_TRUE(display::waterfall_run(45, 3, false));
+  EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
 }
 
 TEST_F(WaterfallPlot, EscStopsTheRunAndChangesNothing) {

@@ -157,6 +157,7 @@ TEST_F(TsFitTest, AllZeroImpedanceFallsToTheSanityValues) {
   EXPECT_EQ(to_double(driver_results.fs_hz), 1.0);
   EXPECT_EQ(to_double(driver_results.qes), 1000.0);
   EXPECT_EQ(to_double(driver_results.le_mh), 0.0);
+  EXPECT_EQ(to_double(driver_results.qts), 0.0);  // Qms is 0, and so is Qts: no division by it
   EXPECT_EQ(box_text_at(78, 26), "Q  =  1000      Q  = 0.000    L  = 0.00 mH");
 }
 

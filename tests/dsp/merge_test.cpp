@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "dsp/dsp.h"
 #include "dsp_fixture.h"
@@ -227,6 +228,24 @@ TEST_F(DspMerge, AnyPointCountsAndEdgesStayInside) {
     if (merge_to_response()) {
       ASSERT_EQ(d(impedance_block.bin[2 * kMergeHighBase].re), kCanary) << round;
     }
+  }
+}
+
+// A configuration may bring rates far off any measurement's: a compose with
+// them ends, and stays inside the buffer.
+TEST_F(DspMerge, RatesFarOffTheMeasurementsStillCompose) {
+  for (const auto& [low_rate, high_rate] :
+       {std::pair{1e-30, 61440.0}, {1920.0, 1e-30}, {1e-30, 1e-30}}) {
+    allocate_blocks();
+    settings.low_rate = real(low_rate);
+    settings.high_rate = real(high_rate);
+    merge_clear();
+    impedance_block.bin[2 * kMergeHighBase] = {real(kCanary), real(kCanary)};
+    ramp_response(512, kLow, 1);
+    merge_enter();
+    for (bool with_response : {false, true}) merge_compose(with_response, true, true);
+    EXPECT_EQ(d(impedance_block.bin[2 * kMergeHighBase].re), kCanary)
+        << low_rate << " " << high_rate;
   }
 }
 

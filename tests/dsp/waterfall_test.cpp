@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "dsp/dsp.h"
 #include "dsp_fixture.h"
@@ -29,6 +33,50 @@ TEST_F(DspWaterfall, Geometry) {
     EXPECT_EQ(g.slice_count, c.slices) << c.steps;
     EXPECT_NEAR(d(g.shown_ms), c.shown_ms, 1e-5) << c.steps;
   }
+}
+
+// Slice n starts at n k samples, and n k / rate * 1000 <= k * 140000 / rate / p
+// is n p <= 140: when p divides 140 the last slice lies exactly on L' and is
+// drawn, whatever rounding the span was computed with.
+TEST_F(DspWaterfall, TheLastSliceOnTheSpanIsDrawnForEveryStepCount) {
+  for (const auto& [length_ms, rate_hz] :
+       {std::pair{3.0, 61440.0}, {200.0, 1920.0}, {1.7, 48000.0}}) {
+    for (int steps = 2; steps <= 179; ++steps) {
+      const WaterfallGeometry g = waterfall_geometry(steps, length_ms, rate_hz);
+      const int p = std::max(1, 140 / steps);
+      EXPECT_EQ(g.slice_count, 140 / p + 1) << steps << " steps at " << rate_hz;
+    }
+  }
+  // The cases a floating test got wrong: 4, 10, 13, 14, 24..28 steps dropped
+  // the last slice at the high rate and 3 ms.
+  for (int steps : {4, 10, 13, 14, 24, 25, 26, 27, 28})
+    EXPECT_EQ(waterfall_geometry(steps, 3, 61440).slice_count, 140 / (140 / steps) + 1) << steps;
+}
+
+// Whatever rate or length a file or a configuration brought, the geometry is
+// bounded: at most 141 slices, a step a record can be cut by, a finite span.
+TEST_F(DspWaterfall, GeometryIsBoundedForAnyRateAndLength) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double rate : {0.0, -61440.0, nan, inf, 1e-30, 1.0, 1e20, 1.7e38}) {
+    for (double length : {-5.0, 0.0, 0.2, 3.0, 1000.0, 1e38}) {
+      for (int steps : {2, 45, 179}) {
+        const WaterfallGeometry g = waterfall_geometry(steps, length, rate);
+        SCOPED_TRACE(::testing::Message() << rate << " Hz, " << length << " ms, " << steps);
+        EXPECT_LE(g.slice_count, 141);
+        EXPECT_GE(g.sample_step, 1);
+        EXPECT_LE(g.sample_step, kMaxPoints + 1);
+        EXPECT_TRUE(std::isfinite(d(g.shown_ms)) && d(g.shown_ms) >= 0);
+        // analyzer's reals have no infinity: theirs saturates at the largest real.
+        const bool usable = wide(rate) > wide(0) && std::isfinite(d(wide(rate)));
+        EXPECT_EQ(g.slice_count, usable ? 140 / g.pixel_step + 1 : 0);
+      }
+    }
+  }
+  // A rate of 1e20 Hz: k far beyond the record, the span still about the length.
+  const WaterfallGeometry g = waterfall_geometry(45, 3, 1e20);
+  EXPECT_EQ(g.sample_step, kMaxPoints + 1);
+  EXPECT_NEAR(d(g.shown_ms), 3.0, 1e-6);
 }
 
 TEST_F(DspWaterfall, SlicesGateLaterAndEndEmpty) {

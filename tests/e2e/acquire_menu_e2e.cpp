@@ -62,6 +62,25 @@ TEST_P(AcquireMenuE2e, CollectShowsTheImpulseDisplayAndStaysInTheMenu) {
   EXPECT_GT(curve_pixels_in_lower_band(r.shot), 100) << "a record is drawn";
 }
 
+// With the trigger on, the impulse display drawn after a Collect keeps the
+// level bar left of the lower band (2..6 x 183..323): its outline in the grid
+// colour, filled with slot 7 and its tick at level 0 in the middle. The
+// bottom row lies in the marker strip, which the markers clear after it, and
+// marker 1's flag at the first sample covers a few of its pixels.
+TEST_P(AcquireMenuE2e, TriggeredCollectKeepsTheLevelBar) {
+  auto r = run("ATR{Esc}C*");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  int outline = 0, fill = 0;
+  for (int y = 183; y < 323; ++y) {
+    outline += (r.shot.at(2, y) == e2e::ega(0)) + (r.shot.at(6, y) == e2e::ega(0));
+    for (int x = 3; x <= 5; ++x) fill += r.shot.at(x, y) == e2e::ega(7);
+  }
+  for (int x = 3; x <= 5; ++x) outline += r.shot.at(x, 183) == e2e::ega(0);
+  EXPECT_GE(outline, 2 * 140 + 3 - 6);
+  EXPECT_GE(fill, 3 * 139 - 3 - 6);
+  for (int x = 3; x <= 5; ++x) EXPECT_EQ(r.shot.at(x, 253), e2e::ega(62)) << x;
+}
+
 TEST_P(AcquireMenuE2e, MlsCollectDeconvolvesAndTheMenuShowsTriggerUnavailable) {
   auto r = run("AMC");
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;

@@ -224,4 +224,101 @@ TEST_P(Files, ANameOfOnlyADriveOrABackslashIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Files, ::testing::Values(kProgram87, kProgram48));
 
+// --- the values a file may carry ----------------------------------------------------
+
+// A text time file of 512 samples with the given rate and first sample.
+std::string time_text(const std::string& rate, const std::string& first_sample) {
+  std::string t = "512\r\n512\r\n" + rate + "\r\n0\r\n" + first_sample + "\r\n";
+  for (int k = 2; k <= 512; ++k) t += (k == 20 ? "0.8" : "0.0") + std::string("\r\n");
+  return t + "edge\r\n3\r\nstamp\r\n1\r\n512\r\n1.0\r\n";
+}
+
+class FileValues : public ::testing::TestWithParam<std::string> {
+ protected:
+  e2e::Run run_in(const std::string& dir, const std::string& keys, bool shot = false) {
+    e2e::Options o;
+    o.program = GetParam();
+    o.dir = dir;
+    o.keys = keys;
+    o.shot = shot;
+    o.timeout_s = 60;
+    return e2e::run(o);
+  }
+  static void write(const std::string& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+  }
+};
+
+// Rates no measurement has, and samples beyond what a file can hold, are
+// refused when the file is read, and the data and settings stay as they were.
+TEST_P(FileValues, RatesAndValuesNoFileCanHoldAreRefusedAtLoad) {
+  const std::string dir = e2e::make_temp_dir();
+  write(dir, "INF.KAV", time_text("1e999", "0.5"));
+  write(dir, "ZERO.KAV", time_text("0", "0.5"));
+  write(dir, "BIG.KAV", time_text("61440", "3.4e38"));
+  const e2e::Run r = run_in(dir, "FRTAINF{Enter} FRTAZERO{Enter} FRTABIG{Enter} ");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_EQ(r.starting("notice "),
+            (std::vector<std::string>{"notice invalid file format: sample rate out of range",
+                                      "notice invalid file format: sample rate out of range",
+                                      "notice value too large for the file: load abandoned"}));
+  // Size, rate, markers, window and gain as they were.
+  EXPECT_EQ(e2e::last_status(r).substr(0, kStatusDefaults.size()), kStatusDefaults);
+}
+
+// A rate of 1e20 Hz is finite and above 0, so the file loads; the waterfall
+// then steps past the record after its first slice, its span is the 3 ms
+// asked for, and it ends at once with its ticks in place.
+TEST_P(FileValues, AWaterfallAtAFarOffRateEndsWithItsTicksInPlace) {
+  const std::string dir = e2e::make_temp_dir();
+  write(dir, "HUGE.KAV", time_text("99999999999999999999", "0.0"));
+  const e2e::Run r = run_in(dir, "FRTAHUGE{Enter}TWG");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_TRUE(r.starting("notice ").empty());
+  int ffts = 0;
+  for (const std::string& l : r.log) ffts += l == "busy FFT-ING";
+  EXPECT_EQ(ffts, 1);  // only the first slice's gate lies in the record
+  EXPECT_TRUE(r.has("text 603 224  1ms"));
+  EXPECT_TRUE(r.has("text 566 317  3ms"));
+}
+
+// analyzer87 holds a 48-bit real that rounds to a float of 2^127 but could
+// never write it back: such a file is refused. analyzer holds every 48-bit
+// real, so it loads the file and saves it again.
+TEST_P(FileValues, ASpectrumFileTheBuildCouldNotSaveAgainIsRefused) {
+  const e2e::Run saved = run_in("", kMeasure + "FSFFSPL{Enter}{Enter}");
+  ASSERT_EQ(saved.exit_code, 3) << saved.stderr_text;
+  const fs::path fr2 = fs::path(saved.dir) / "SPL.FR2";
+  auto bytes = e2e::file_bytes(fr2);
+  ASSERT_EQ(bytes.size(), 3342u);
+  const std::uint8_t largest[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+  std::copy(std::begin(largest), std::end(largest), bytes.end() - 12);  // the SPL offset
+  std::ofstream(fr2, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const bool analyzer87 = GetParam() == kProgram87;
+  const e2e::Run r = run_in(saved.dir, analyzer87 ? "FRFSPL{Enter} " : "FRFSPL{Enter}FSFFAGAIN{Enter}{Enter}");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  if (analyzer87) {
+    EXPECT_EQ(r.starting("notice "),
+              std::vector<std::string>{"notice value too large for the file: load abandoned"});
+  } else {
+    EXPECT_TRUE(r.starting("notice ").empty());
+    EXPECT_EQ(e2e::file_bytes(fs::path(saved.dir) / "AGAIN.FR2").size(), 3342u);
+  }
+}
+
+// A file of 256 MB named as a compact time file is refused by its length,
+// without being read.
+TEST_P(FileValues, AHugeFileIsRefusedByItsLength) {
+  const std::string dir = e2e::make_temp_dir();
+  std::ofstream(fs::path(dir) / "HUGE.KA2");
+  fs::resize_file(fs::path(dir) / "HUGE.KA2", std::uintmax_t{256} << 20);
+  const e2e::Run r = run_in(dir, "FRTCHUGE{Enter} ");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_EQ(r.starting("notice "),
+            std::vector<std::string>{"notice invalid file format: file too long"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FileValues, ::testing::Values(kProgram87, kProgram48));
+
 }  // namespace

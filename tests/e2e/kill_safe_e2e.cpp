@@ -111,11 +111,20 @@ TEST(KillSafeSaves, EveryFileIsTheOldOrTheNewCompleteFileAndNoTemporaryOutlivesT
     const auto before = fs::last_write_time(dir / "KILL.KA2");
     const pid_t pid = start(program, dir, rounds);
     // However slow the machine, the kill lands among the saves: once the
-    // first one is done, at a random moment of the next few.
+    // first one is done, at a random moment of the next few, or, every other
+    // time, as soon as a save's temporary file is seen (a build whose drawing
+    // is slow, as under the sanitizers, spends little of its time saving).
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fs::last_write_time(dir / "KILL.KA2") == before && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
+    if (attempt % 2 == 1) {
+      const auto none_seen = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (temporaries(dir).empty() && std::chrono::steady_clock::now() < none_seen) {
+      }
+    } else {
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
+    }
     kill(pid, SIGKILL);
     wait_exit(pid);
     SCOPED_TRACE("attempt " + std::to_string(attempt));

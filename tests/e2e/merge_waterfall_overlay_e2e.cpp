@@ -146,10 +146,10 @@ TEST_P(Programs, WaterfallFrameAndSlicesAtTheirPixels) {
   const e2e::Png& shot = r.shot;
   ASSERT_EQ(shot.width, 640);
   EXPECT_EQ(shot.at(30, 323), e2e::ega(57));
-  // The level axis at x 8 from y 188 down (grid, black; the 20 Hz grid line
-  // in white below the floor), the front edge of the floor at y 326.
+  // The level axis at x 8 from y 188 down and the 20 Hz grid line below the
+  // floor, both in the grid slot (black), the front edge of the floor at y 326.
   for (int y = 190; y <= 320; y += 10) EXPECT_EQ(shot.at(8, y), e2e::ega(0)) << y;
-  EXPECT_EQ(shot.at(8, 330), e2e::ega(63));
+  EXPECT_EQ(shot.at(8, 330), e2e::ega(0));
   int front = 0;
   for (int x = 10; x <= 560; ++x) front += shot.at(x, 326) == e2e::ega(0);
   EXPECT_GT(front, 520);
@@ -219,6 +219,16 @@ TEST(Waterfall, ShortSpanGetsAFractionalTick) {
   EXPECT_EQ(count(r, "busy FFT-ING"), 47);
 }
 
+// Steps whose pixel step divides 140 put the last slice exactly on L': it is
+// drawn (4 steps: p = 35, k = 47, slices at 0, 47, ..., 188 samples).
+TEST(Waterfall, TheSliceOnTheSpanIsDrawn) {
+  for (const auto& [steps, slices] : {std::pair{4, 5}, {10, 11}, {25, 29}}) {
+    const e2e::Run r = run(kProgram87, "AC*TFWS" + std::to_string(steps) + "{Enter}G");
+    ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+    EXPECT_EQ(count(r, "busy FFT-ING"), 1 + slices) << steps << " steps";
+  }
+}
+
 TEST(Waterfall, StepsOutsideTheRangeBeepAndAreRefused) {
   const e2e::Run r = run(kProgram87, "TWS1{Enter}S180{Enter}S9{Enter}S");
   EXPECT_EQ(count(r, "beep"), 2);
@@ -276,22 +286,27 @@ TEST_P(Programs, OverlayOfThreeTimeTracesStackedWithLegends) {
   EXPECT_EQ(three.starting("text 0 10 ").back(), one.starting("text 0 10 ").back());
 }
 
-// A frequency overlay of the memory and two saved responses, one of them
-// unreadable: that one is skipped with its notice, the others are drawn with
-// their legends, and the response in memory is still there afterwards.
-TEST_P(Programs, OverlayOfFrequencyTracesWithAnUnreadableFileSkipped) {
-  const std::string keys =
+// A frequency overlay of the memory, two saved responses, a file that is not
+// there and a damaged one: the missing trace is skipped without a word, the
+// damaged one with the notice a retrieve of it gives, the others are drawn
+// with their legends, and the response in memory is still there afterwards.
+TEST_P(Programs, OverlayOfFrequencyTracesWithMissingAndDamagedFilesSkipped) {
+  e2e::Options o;
+  o.program = GetParam();
+  o.dir = e2e::make_temp_dir();
+  { std::ofstream(o.dir + "/JUNK.FR2", std::ios::binary) << std::string(600, '\x9a'); }
+  o.keys =
       "AC*TF*FSF2F1{Enter}{Enter}*{sim distance_m=2}AC*TF*FSF2F2{Enter}{Enter}*"
-      "DOCA2F1{Enter}3NOPE{Enter}4F2{Enter}O*DOG{Space}*DSF";
-  const e2e::Run r = run(GetParam(), keys, true);
+      "DOCA2F1{Enter}3NOPE{Enter}4JUNK{Enter}5F2{Enter}O*DOG{Space}*DSF";
+  const e2e::Run r = e2e::run(o);
   ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
   const auto notices = r.starting("notice ");
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "notice can't find NOPE.FR2");
+  EXPECT_EQ(notices[0], "notice invalid file format: point count not 4..4096");
   EXPECT_TRUE(r.has("text 267 249 memory trace: "));
   EXPECT_TRUE(r.has("text 267 269 file F1:"));
   EXPECT_TRUE(r.has("text 267 289 file F2:"));
-  EXPECT_FALSE(r.has("text 267 289 file NOPE:"));
+  EXPECT_TRUE(r.starting("text 267 309 ").empty());
   EXPECT_TRUE(r.has("menu (show) Impuls_resp Freq_resp imP+freq Z_plot Cal >More"));
   EXPECT_FALSE(r.has("notice Need to FFT first! "));
 }

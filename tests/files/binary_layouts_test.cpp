@@ -485,7 +485,9 @@ namespace {
 TEST(SaveFiles, FailuresAreReported) {
   files::Encoded e = files::encode_time_compact(sample_time_file(256));
   EXPECT_EQ(files::write_data_file("NO_SUCH_DIR_FOR_FILES_TEST\\X.KA2", e), files::kWriteFailed);
-  EXPECT_EQ(files::read_data_file("NO_SUCH_DIR_FOR_FILES_TEST\\X.KA2").error, files::kCantOpenFile);
+  EXPECT_EQ(
+      files::read_data_file("NO_SUCH_DIR_FOR_FILES_TEST\\X.KA2", largest_time_compact_file()).error,
+      files::kCantOpenFile);
 }
 
 }  // namespace

@@ -123,6 +123,12 @@ TEST(Exports, BinRangesAtTheDefaultEdges) {
   }
   BinRange empty = export_bins(20000, 20, 15, 4096);
   EXPECT_GT(empty.first, empty.last);
+  // A rate far below a hertz (a text time file may bring one) puts both edges
+  // beyond every bin: nothing to write, not bin numbers that wrapped around.
+  for (double step : {1e-30, 1e-9, 1e-3}) {
+    BinRange none = export_bins(20, 20000, real(step), 4096);
+    EXPECT_GT(none.first, none.last) << step;
+  }
   // An edge on a bin leaves a half: analyzer rounds it up, analyzer87 to even.
   EXPECT_EQ(export_bins(30, 1000, 15, 4096).first, kReal48Build ? 3 : 2);  // 2.5
   EXPECT_EQ(export_bins(45, 1000, 15, 4096).first, 4);                     // 3.5

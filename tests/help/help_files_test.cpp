@@ -15,6 +15,7 @@
 #include "hardcopy/hardcopy.h"
 #include "help/help.h"
 #include "platform/host_setup.h"
+#include "screen/screen.h"
 #include "support/run_analyzer.h"
 #include "support/temp_path.h"
 
@@ -103,6 +104,43 @@ TEST(HelpPages, TopicTable) {
       << "a partial record is dropped";
   Bytes big(4 * 400, 1);
   EXPECT_EQ(help::read_topic_table(big).size(), 301u) << "entries past topic 300 are dropped";
+}
+
+// Each help file judged by its length before it is read: HELP.TXT and
+// INDEX.TXT longer than the viewer can page through leave help unavailable,
+// as missing ones do; of HELP.IDX only the table's 301 entries are read.
+TEST(HelpFilesOpen, FilesLongerThanTheViewerPagesAreNotRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = test_support::process_temp_path("help-open");
+  fs::create_directories(dir);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  screen::graphics_start();
+  struct Case {
+    const char* file;
+    std::size_t size;
+    bool available;
+  } cases[] = {
+      {"HELP.TXT", help::kLargestText, true},
+      {"HELP.TXT", help::kLargestText + 1, false},
+      {"INDEX.TXT", help::kLargestIndex, true},
+      {"INDEX.TXT", help::kLargestIndex + 1, false},
+      {"HELP.IDX", 4 * 400, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"HELP.TXT", "INDEX.TXT", "HELP.IDX"}) {
+      std::ofstream(name, std::ios::binary | std::ios::trunc) << "x^000";
+    }
+    fs::resize_file(c.file, c.size);  // sparse: nothing is written
+    help::open_help_files();
+    EXPECT_EQ(help::help_files.available, c.available) << c.file << " of " << c.size;
+    if (c.available) {
+      EXPECT_LE(help::help_files.offsets.size(), 301u);
+    }
+  }
+  help::help_files = help::HelpFiles{};
+  fs::current_path(before);
+  fs::remove_all(dir);
 }
 
 TEST(HelpPages, RandomBytesNeverHangOrOverrun) {

@@ -1,0 +1,187 @@
+// A file through everything that consumes it, headless: read as File,
+// Retrieve reads it (its length judged first, then decoded and committed to
+// the blocks and settings), transformed, calibrated and fitted, drawn in every
+// display kind and as a waterfall, and written again by every save and export.
+// Whatever a file brings, none of that may crash, hang or overflow, and what
+// was taken must save again.
+#include "fuzz/pipeline.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "dsp/dsp.h"
+#include "files/files.h"
+#include "platform/platform.h"
+#include "platform/host_setup.h"
+#include "screen/screen.h"
+#include "shell/menus.h"
+#include "shell/shell.h"
+
+namespace fuzz {
+namespace {
+
+void expect(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// Nothing in the pipeline asks for a key: one that waits is a hang.
+void no_key_to_wait_for() {
+  __builtin_trap();
+}
+
+void start_once() {
+  static const bool started = [] {
+    platform::clock_configure(true, {});
+    platform::InputHooks hooks;
+    hooks.script_used_up = no_key_to_wait_for;
+    platform::input_configure({}, true, false, hooks);
+    screen::graphics_start();
+    display::start_display();
+    shell::install_hooks();
+    return true;
+  }();
+  (void)started;
+}
+
+// The program's state as start-up leaves it.
+void reset_state() {
+  allocate_blocks();
+  display::view = display::DisplaySettings{};
+  display::overlay = display::OverlayState{};
+  display::display_kind = display::DisplayKind::impulse;
+  driver::driver_settings = driver::DriverSettings{};
+  driver::driver_results = driver::DriverResults{};
+  shell::waterfall = shell::WaterfallSetup{};
+  files::data_stamp = {};
+  console::reset_path();
+  console::playback_buffer.clear();
+  console::auto_measure = console::AutoMeasure{};
+}
+
+std::string take_spectrum(std::span<const std::uint8_t> file, files::SpectrumKind kind) {
+  if (file.size() > files::largest_spectrum_file(kind)) return files::kFileTooLong;
+  return files::take_spectrum_file(file, kind);
+}
+
+std::string take(FileKind kind, std::span<const std::uint8_t> file, real high_rate) {
+  switch (kind) {
+    case FileKind::time_compact:
+      if (file.size() > files::largest_time_compact_file()) return files::kFileTooLong;
+      return files::take_time_file(file, false);
+    case FileKind::time_text:
+      if (file.size() > files::largest_time_text_file()) return files::kFileTooLong;
+      return files::take_time_file(file, true);
+    case FileKind::frequency:
+      return take_spectrum(file, files::SpectrumKind::frequency);
+    case FileKind::impedance:
+      return take_spectrum(file, files::SpectrumKind::impedance);
+    case FileKind::calibration:
+      return take_spectrum(file, files::SpectrumKind::calibration);
+    case FileKind::configuration: {
+      if (file.size() > std::size_t{files::kConfigRecords} * files::kRecordBytes)
+        return files::kFileTooLong;
+      auto config = files::decode_config(file, shell::capture_configuration());
+      if (!config.ok()) return config.error;
+      files::resolve_module_port(config.value, {0x378, 0x278, 0});
+      shell::commit_configuration(config.value);
+      return {};
+    }
+    case FileKind::microphone: {
+      if (file.size() > files::largest_mic_file()) return files::kBadMicFile;
+      const auto mic = files::decode_mic_file(
+          std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), high_rate);
+      if (!mic.ok()) return mic.error;
+      files::commit_mic_file(mic.value);
+      return {};
+    }
+  }
+  return files::kCantOpenFile;
+}
+
+// Every save of the blocks; right after a load none of them may be abandoned:
+// what a file brought can be saved again.
+void saves(bool must_succeed) {
+  auto saved = [&](const files::Encoded& e) { expect(e.ok() || !must_succeed); };
+  saved(files::encode_time_compact(files::capture_time_file(display::view.title, "")));
+  if (settings.frequency_data_present)
+    saved(files::encode_spectrum(files::capture_spectrum(frequency_block, false)));
+  if (settings.impedance_data_present)
+    saved(files::encode_spectrum(files::capture_spectrum(impedance_block, true)));
+  if (settings.cal_present)
+    saved(files::encode_spectrum(files::capture_spectrum(cal_block, false)));
+}
+
+void exports() {
+  files::encode_time_text(files::capture_time_file(display::view.title, ""));
+  if (settings.frequency_data_present)
+    files::encode_frd(frequency_block, files::export_settings(frequency_block));
+  if (settings.impedance_data_present)
+    files::encode_zma(impedance_block, files::export_settings(impedance_block));
+  if (files::zfr_compatible(impedance_block, frequency_block))
+    files::encode_zfr(impedance_block, frequency_block, files::export_settings(frequency_block));
+}
+
+void redraw(display::DisplayKind kind) {
+  display::display_kind = kind;
+  display::redraw_display();
+}
+
+void every_display_kind() {
+  for (int k = 1; k <= static_cast<int>(display::DisplayKind::overlay_time); ++k)
+    redraw(static_cast<display::DisplayKind>(k));
+}
+
+// After the transforms: the kinds that show the blocks they changed (the
+// time record is as it was drawn).
+void response_kinds() {
+  using K = display::DisplayKind;
+  for (K k :
+       {K::response, K::impedance, K::driver_data, K::calibration, K::transfer_product,
+        K::overlay_magnitude, K::overlay_phase, K::overlay_impedance, K::overlay_impedance_angle})
+    redraw(k);
+}
+
+// The waterfall as Go runs it, with one of a few step counts and lengths, or
+// with those a configuration brought.
+void waterfall(std::uint8_t options, bool configured) {
+  static constexpr int kSteps[] = {2, 3, 45, 179};
+  static constexpr double kLengths[] = {3, 200, 0.2, 1000};
+  const shell::WaterfallSetup& w = shell::waterfall;
+  const real length = wide(settings.sample_rate) > wide(10000) ? w.high_rate_ms : w.low_rate_ms;
+  if (configured) {
+    display::waterfall_run(w.steps, to_double(length), false);
+  } else {
+    display::waterfall_run(kSteps[options & 3], kLengths[(options >> 2) & 3], (options & 16) != 0);
+  }
+}
+
+}  // namespace
+
+void read_pipeline(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return;
+  start_once();
+  reset_state();
+  const auto kind = static_cast<FileKind>(bytes[0] % kFileKinds);
+  const std::uint8_t options = bytes[1];
+  const std::string notice = take(kind, bytes.subspan(2), settings.high_rate);
+  if (!notice.empty()) return;
+  saves(true);
+  exports();
+  every_display_kind();
+  // A Transform, Fft of the record, the calibration and impedance of what the
+  // blocks hold, the fit of the impedance, the minimum phase of the response.
+  run_fft();
+  cal_command();
+  calc_impedance();
+  if (driver::extract_ts(true) == driver::ExtractResult::done) driver::draw_result_box();
+  run_minimum_phase();
+  response_kinds();
+  exports();
+  waterfall(options, kind == FileKind::configuration);
+  saves(false);
+}
+
+}  // namespace fuzz
