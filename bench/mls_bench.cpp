@@ -9,26 +9,13 @@
 
 #include "acquire/acquire.h"
 #include "run_program.h"
-#include "simulator/simulator.h"
+#include "simulated_module.h"
 
 namespace {
 
-platform::PortDevice* module_device = nullptr;
-std::uint16_t clock_seconds = 1000;
-
-void use_simulated_module(platform::PortDevice& device) {
-  module_device = &device;
-  acquire::port_write = [](std::uint16_t, std::uint8_t v) { module_device->write_data(v); };
-  acquire::port_read = [](std::uint16_t) { return module_device->read_status(); };
-  acquire::seconds_of_day = [] { return clock_seconds; };  // a still clock: no time-out
-  acquire::step_waits_real = false;
-}
-
 void BM_MlsRecordEndToEnd(benchmark::State& state) {
   acquire::build_mls_tables();
-  std::string error;
-  auto device = simulator::make_module_device("sim", error);
-  use_simulated_module(*device);
+  auto device = bench_support::use_simulated_module();
   settings.mls_mode = true;
   int counter = 1;
   acquire::acquire_mls_record(time_block, counter);  // the bench computes its responses once
@@ -46,13 +33,12 @@ BENCHMARK(BM_MlsRecordEndToEnd)->Unit(benchmark::kMillisecond);
 // works out its steady state under the sequence each time.
 void BM_MlsRecordAfterABenchChange(benchmark::State& state) {
   acquire::build_mls_tables();
-  std::string error;
-  auto device = simulator::make_module_device("sim", error);
-  use_simulated_module(*device);
+  auto device = bench_support::use_simulated_module();
   settings.mls_mode = true;
   settings.rate_selection = 1;
   settings.input_selection = 2;
   bool other = false;
+  std::string error;
   for (auto _ : state) {
     device->set_parameter("re_ohm", (other = !other) ? "6.1" : "6.0", error);
     int counter = 1;
