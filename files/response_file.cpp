@@ -258,12 +258,17 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
 }
 
 std::size_t largest_spectrum_file(SpectrumKind kind) {
-  // Header, bin pairs, title, input code, stamp, SPL offset and switch; the
-  // impedance layout has no gate start.
-  constexpr int kFrequencyHeader = 14, kAfterBins = 2 * kTextGroupRecords + 3;
-  const int header = kind == SpectrumKind::impedance ? kFrequencyHeader - 1 : kFrequencyHeader;
-  return static_cast<std::size_t>(kRecordBytes) *
-         static_cast<std::size_t>(header + 2 * (kMaxPoints / 2 + 1) + kAfterBins);
+  // The header as the table writes it, the bin pairs of 4096 points, then
+  // title, input code, stamp, SPL offset and switch.
+  constexpr int kAfterBins = 2 * kTextGroupRecords + 3;
+  RecordWriter header;
+  HeaderRecords io(header);
+  SpectrumFile f;
+  f.impedance_layout = kind == SpectrumKind::impedance;
+  header_records(io, f);
+  return header.bytes().size() +
+         static_cast<std::size_t>(kRecordBytes) *
+             static_cast<std::size_t>(2 * (kMaxPoints / 2 + 1) + kAfterBins);
 }
 
 SpectrumFile capture_spectrum(const ComplexBlock& b, bool impedance_layout) {
