@@ -7,6 +7,7 @@
 #include "acquire/private/record.h"
 #include "console/console.h"
 #include "dsp/dsp.h"
+#include "dsp/lanes48.h"
 #include "screen/screen.h"
 
 namespace acquire {
@@ -71,6 +72,58 @@ void build_output_permutation() {
   store_word(cells);  // the register as stepping it cell by cell leaves it
 }
 
+// Time sample i + 1 from the correlation at lag i: the first record's
+// value, or the running mean with it.
+void store_lag(TimeBlock& block, int record_counter, int i) {
+  const wide scaled = wide(mls_work.hadamard[mls_work.output_permutation[i]]) /
+                      wide(kCountsPerUnit) / wide(kCorrelationNorm) * wide(kMlsFactor);
+  real& sample = block.sample[i + 1];
+  sample = record_counter == 1
+               ? real(-scaled)
+               : real(wide(sample) - (wide(sample) + scaled) / wide(record_counter));
+}
+
+#ifdef ANALYZER_REAL48
+// store_lag four lags at a time, every operation rounded as there; returns
+// the first lag left to do. Four lags whose mean would saturate are done one
+// at a time, so that the overflow flag is raised.
+[[gnu::target("avx2")]] int store_lags4(TimeBlock& block, int record_counter) {
+  using namespace lanes48;
+  const __m256d counts_per_unit = _mm256_set1_pd(wide(kCountsPerUnit).to_double());
+  // Dividing by 2048, a power of two, is multiplying by its exact inverse.
+  const __m256d inverse_norm = _mm256_set1_pd(1.0 / kCorrelationNorm);
+  const __m256d factor = _mm256_set1_pd(wide(kMlsFactor).to_double());
+  const __m256d counter = _mm256_set1_pd(wide(record_counter).to_double());
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const std::int32_t* a = mls_work.hadamard;
+  const std::uint16_t* q = mls_work.output_permutation;
+  int i = 0;
+  for (; i + 4 <= kSamplesPerRecord; i += 4) {
+    __m256i overflow = _mm256_setzero_si256();
+    const __m256d correlation =
+        rounded(_mm256_cvtepi32_pd(_mm_setr_epi32(a[q[i]], a[q[i + 1]], a[q[i + 2]], a[q[i + 3]])),
+                overflow);
+    const __m256d scaled = mul(
+        mul(div(correlation, counts_per_unit, overflow), inverse_norm, overflow), factor, overflow);
+    real* const samples = block.sample + i + 1;
+    __m256d result = _mm256_xor_pd(scaled, sign);  // a zero's sign is lost in the stored real
+    if (record_counter != 1) {
+      const __m256d old = _mm256_setr_pd(samples[0].to_double(), samples[1].to_double(),
+                                         samples[2].to_double(), samples[3].to_double());
+      result = sub(old, div(add(old, scaled, overflow), counter, overflow), overflow);
+    }
+    if (any(overflow)) {
+      for (int k = i; k < i + 4; ++k) store_lag(block, record_counter, k);
+      continue;
+    }
+    alignas(32) double values[4];
+    _mm256_store_pd(values, result);
+    for (int k = 0; k < 4; ++k) samples[k] = Real48::from_double(values[k]);
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 void mls_reset() {
@@ -108,14 +161,11 @@ void mls_deconvolve(TimeBlock& block, int record_counter) {
   a[0] = 0;
   for (int i = 0; i < kSamplesPerRecord; ++i) a[mls_work.input_permutation[i]] = mls_work.raw[i];
   hadamard_transform(a);
-  const wide counter = wide(record_counter);
-  for (int i = 0; i < kSamplesPerRecord; ++i) {
-    const wide scaled = wide(a[mls_work.output_permutation[i]]) / wide(kCountsPerUnit) /
-                        wide(kCorrelationNorm) * wide(kMlsFactor);
-    real& sample = block.sample[i + 1];
-    sample = record_counter == 1 ? real(-scaled)
-                                 : real(wide(sample) - (wide(sample) + scaled) / counter);
-  }
+  int i = 0;
+#ifdef ANALYZER_REAL48
+  if (lanes48::in_use()) i = store_lags4(block, record_counter);
+#endif
+  for (; i < kSamplesPerRecord; ++i) store_lag(block, record_counter, i);
   block.sample[kSamplesPerRecord + 1] = block.sample[kSamplesPerRecord];
 }
 

@@ -4,30 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <random>
 
 #include "acquire/acquire.h"
-#include "platform/host_setup.h"
 #include "run_program.h"
-#include "simulator/simulator.h"
+#include "simulated_module.h"
 
 namespace {
 
-// The simulated module where the host puts it, on the virtual clock.
-platform::PortDevice& use_simulated_module() {
-  std::string error;
-  platform::clock_configure(true, std::chrono::system_clock::now());
-  platform::lpt_configure(platform::ModuleKind::simulated,
-                          simulator::make_module_device("sim", error));
-  acquire::select_module_port(2);
-  return *platform::module_device();
-}
-
 void BM_MlsRecordEndToEnd(benchmark::State& state) {
   acquire::build_mls_tables();
-  use_simulated_module();
+  bench_support::use_simulated_module();
   settings.mls_mode = true;
   int counter = 1;
   acquire::acquire_mls_record(time_block, counter);  // the bench computes its responses once
@@ -45,14 +33,14 @@ BENCHMARK(BM_MlsRecordEndToEnd)->Unit(benchmark::kMillisecond);
 // works out its steady state under the sequence each time.
 void BM_MlsRecordAfterABenchChange(benchmark::State& state) {
   acquire::build_mls_tables();
-  platform::PortDevice& device = use_simulated_module();
-  std::string error;
+  auto device = bench_support::use_simulated_module();
   settings.mls_mode = true;
   settings.rate_selection = 1;
   settings.input_selection = 2;
   bool other = false;
+  std::string error;
   for (auto _ : state) {
-    device.set_parameter("re_ohm", (other = !other) ? "6.1" : "6.0", error);
+    device->set_parameter("re_ohm", (other = !other) ? "6.1" : "6.0", error);
     int counter = 1;
     acquire::acquire_mls_record(time_block, counter);
     benchmark::DoNotOptimize(time_block.sample[1]);

@@ -1,6 +1,9 @@
 // A whole waterfall (frame, one FFT and one slice per offset) of a decaying
 // record, for 45 and 179 steps at 512 and 4096 points, unsmoothed and with the
-// widest smoothing (octave), in the build's number type.
+// widest smoothing (octave), in the build's number type; and the same at 4096
+// points on an impulse measured from the simulated bench, whose noisy
+// spectrum crosses each row of a slice many times where the ring's smooth one
+// crosses it once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +12,7 @@
 #include "display/display.h"
 #include "dsp/dsp.h"
 #include "screen/screen.h"
+#include "simulated_module.h"
 
 namespace {
 
@@ -26,16 +30,30 @@ void prepare_record(int n) {
   }
 }
 
-void BM_Waterfall(benchmark::State& state) {
+// 15 impulses of the microphone at the high rate, averaged, as Acquire,
+// Collect takes them with the default settings.
+void measure_record(int n) {
+  bench_support::use_simulated_module();
+  settings.mls_mode = false;
+  settings.rate_selection = 0;
+  settings.input_selection = 0;
+  settings.record_size = static_cast<std::uint16_t>(n);
+  settings.marker1 = 1;
+  settings.marker2 = static_cast<std::uint16_t>(n);
+  for (int counter = 1; counter <= 15;) acquire::acquire_impulse_record(time_block, counter);
+}
+
+void open_screen() {
   static bool screen_open = false;
   if (!screen_open) {
     screen::graphics_start();
     display::start_display();
     screen_open = true;
   }
+}
+
+void run_waterfalls(benchmark::State& state) {
   const int steps = static_cast<int>(state.range(0));
-  prepare_record(static_cast<int>(state.range(1)));
-  set_smoothing(static_cast<int>(state.range(2)));
   for (auto _ : state) {
     display::waterfall_run(steps, 3, false);
     benchmark::ClobberMemory();
@@ -43,8 +61,25 @@ void BM_Waterfall(benchmark::State& state) {
   set_smoothing(0);
   state.SetLabel(kReal48Build ? "48-bit real" : "float, long double arithmetic");
 }
+
+void BM_Waterfall(benchmark::State& state) {
+  open_screen();
+  prepare_record(static_cast<int>(state.range(1)));
+  set_smoothing(static_cast<int>(state.range(2)));
+  run_waterfalls(state);
+}
 BENCHMARK(BM_Waterfall)
     ->ArgsProduct({{45, 179}, {512, 4096}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WaterfallMeasured(benchmark::State& state) {
+  open_screen();
+  measure_record(static_cast<int>(state.range(1)));
+  set_smoothing(static_cast<int>(state.range(2)));
+  run_waterfalls(state);
+}
+BENCHMARK(BM_WaterfallMeasured)
+    ->ArgsProduct({{45, 179}, {4096}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

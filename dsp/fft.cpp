@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "dsp/dsp.h"
+#include "dsp/private/bit_reverse.h"
+#include "dsp/private/fft48.h"
 #include "dsp/private/wide_math.h"
 
 using namespace dsp_math;
@@ -57,19 +58,12 @@ const std::vector<wide>& sine_table(int n) {
   return table;
 }
 
-void bit_reverse(Complex* x, int n, int half_n) {
-  int j = 0;
-  for (int i = 0; i <= n - 3; ++i) {
-    if (j > i) std::swap(x[i], x[j]);
-    int m = half_n;
-    while (m > 0 && j >= m) {
-      j -= m;
-      m /= 2;
-    }
-    j += m;
-  }
+#ifdef ANALYZER_REAL48
+void transform(Complex* x, int n, bool inverse) {
+  if (!is_power_of_two_size(n)) return;
+  transform48(x, n, inverse, sine_table(n));
 }
-
+#else
 // The in-place radix-2 transform. The angle index k walks up to n/4 and back
 // within each stage, so only angles between 0 and pi/2 are needed.
 void transform(Complex* x, int n, bool inverse) {
@@ -98,8 +92,12 @@ void transform(Complex* x, int n, bool inverse) {
         wide tr = c * xr - s * xi;
         wide ti = c * xi + s * xr;
         wide ar = x[i].re, ai = x[i].im;
-        x[j] = {real(ar - tr), real(ai - ti)};
-        x[i] = {real(ar + tr), real(ai + ti)};
+        // Part by part: a whole Complex built first went through memory
+        // twice on its way from the coprocessor's registers.
+        x[j].re = real(ar - tr);
+        x[i].re = real(ar + tr);
+        x[j].im = real(ai - ti);
+        x[i].im = real(ai + ti);
       }
     }
     progress.advance_spinner();
@@ -112,6 +110,7 @@ void transform(Complex* x, int n, bool inverse) {
     for (int i = 0; i < n; ++i) x[i].re = real(wide(x[i].re) / size);
   }
 }
+#endif
 
 Complex conjugate(Complex c) {
   return {c.re, -c.im};

@@ -25,13 +25,33 @@ constexpr double kShownTopHz = 20900;
 
 // The working values of one compose.
 struct Compose {
+  bool paste = false;  // false: sum
   bool fix = false;
-  bool low = false;  // the response is a low-rate one
-  int s = 0;         // the response's point count
-  wide rate = 0;     // the response's rate
-  wide gain = 1;     // 10^(frequency gain / 20)
+  bool low_response = false;   // a low-rate response takes part
+  bool high_response = false;  // a high-rate response takes part
+  int response_points = 0;
+  wide response_rate = 0;
+  wide gain = 1;  // 10^(frequency gain / 20)
   wide delay_s = 0;
-  int m_low = 1, m_response_low = 1, m_high = 1, m_response_high = 1;
+  wide edge_hz = 0;  // the paste edge
+  // Where the low part gives way to the high part. Only a fixed compose
+  // stores it as the crossover, so a preview leaves that alone.
+  wide join_hz = 0;
+  // The parts shown: those the buffer holds and the one the response makes.
+  bool low_shown = false;
+  bool high_shown = false;
+};
+
+// One part of the buffer as a compose walks it: a running index whose
+// frequency is index * step, read from the buffer and the response at their
+// own spacing.
+struct PartWalk {
+  int buffer_base = 0;      // 0 for the low part, kMergeHighBase for the high part
+  wide step_hz = 0;         // the spacing of the running index
+  int buffer_stride = 1;    // buffer bins per index: the part is finer than the response
+  int response_stride = 1;  // response bins per index: the response is finer than the part
+  int last_index = 0;
+  bool MergeState::*present = nullptr;  // what a fixed paste of the response sets
 };
 
 Complex* buffer() {
@@ -40,23 +60,28 @@ Complex* buffer() {
 
 // R(k): response bin k turned by the phase delay and scaled by the gain;
 // nothing from the half-rate bin on (where the magnitude cache begins).
-WideComplex response_at(const Compose& c, int k) {
-  if (k < 0 || k >= c.s / 2) return {};
-  const wide f = wide(k) * c.rate / wide(c.s);
-  const WideComplex v = apply_delay(widen(frequency_block.bin[k]), c.delay_s, f);
-  return {v.re * c.gain, v.im * c.gain};
+WideComplex response_at(const Compose& compose, int k) {
+  if (k < 0 || k >= compose.response_points / 2) return {};
+  const wide f = wide(k) * compose.response_rate / wide(compose.response_points);
+  const WideComplex v = apply_delay(widen(frequency_block.bin[k]), compose.delay_s, f);
+  return {v.re * compose.gain, v.im * compose.gain};
 }
 
-WideComplex low_part(int j) {
-  return j >= 0 && j <= kPartLastBin ? widen(buffer()[j]) : WideComplex{};
+WideComplex part_bin(int base, int bin) {
+  return bin >= 0 && bin <= kPartLastBin ? widen(buffer()[base + bin]) : WideComplex{};
 }
 
-WideComplex high_part(int k) {
-  return k >= 0 && k <= kPartLastBin ? widen(buffer()[kMergeHighBase + k]) : WideComplex{};
+WideComplex low_part(int bin) {
+  return part_bin(0, bin);
 }
 
-void emit(const Compose& c, int b, wide f_hz, WideComplex value) {
-  if (c.fix && b >= 0 && b < 2 * kMergeHighBase) buffer()[b] = narrow(value);
+WideComplex high_part(int bin) {
+  return part_bin(kMergeHighBase, bin);
+}
+
+void emit(const Compose& compose, int buffer_bin, wide f_hz, WideComplex value) {
+  if (compose.fix && buffer_bin >= 0 && buffer_bin < 2 * kMergeHighBase)
+    buffer()[buffer_bin] = narrow(value);
   if (merge_curve.count < kMaxPoints) {
     merge_curve.point[merge_curve.count++] = {real(f_hz), narrow(value)};
   }
@@ -77,9 +102,153 @@ int first_index_at(wide end, wide step) {
 }
 
 // The last running index of a part: within the buffer when read at index
-// o * m, and below half the point count its spacing comes from.
-int last_index(int m, int spacing_points) {
-  return std::min(kPartLastBin / std::max(m, 1), spacing_points / 2 - 1);
+// * stride, and below half the point count its spacing comes from.
+int last_index(int buffer_stride, int spacing_points) {
+  return std::min(kPartLastBin / std::max(buffer_stride, 1), spacing_points / 2 - 1);
+}
+
+// The response's point count, rate, gain and delay, the parts present and the
+// join: with a response, a low-rate one and no high part ends at 700 Hz, a
+// high-rate one and no low part starts at its first bin, and a low-rate paste
+// above the crossover reaches to its edge.
+Compose start_compose(bool with_response, bool paste, bool fix) {
+  using dsp_math::exp_w;
+  const MergeState& ms = merge_state;
+  Compose compose;
+  compose.paste = paste;
+  compose.fix = fix;
+  compose.response_points = frequency_block.point_count;
+  compose.response_rate = frequency_block.rate;
+  compose.gain = exp_w(wide(settings.frequency_gain) / wide(20) * wide(2.302585092994045684L));
+  compose.delay_s = wide(settings.phase_delay) / wide(1000);
+  const bool response = with_response && compose.response_points > 0;
+  const bool low_rate = compose.response_rate < wide(kLowRateBelowHz);
+  compose.low_response = response && low_rate;
+  compose.high_response = response && !low_rate;
+  compose.edge_hz = ms.paste_edge_hz;
+  compose.join_hz = ms.crossover_hz;
+  if (compose.low_response && !ms.high_part_present) compose.join_hz = kLowOnlyCrossoverHz;
+  if (compose.high_response && !ms.low_part_present)
+    compose.join_hz = wide(real(compose.response_rate / wide(compose.response_points)));
+  if (compose.low_response && paste && compose.edge_hz > compose.join_hz)
+    compose.join_hz = compose.edge_hz;
+  compose.low_shown = ms.low_part_present || compose.low_response;
+  compose.high_shown = ms.high_part_present || compose.high_response;
+  return compose;
+}
+
+// A part of `part_points` points at `rate`; a response of its rate with a
+// different point count sets the spacing to the coarser of the two, and the
+// finer one is read at a stride.
+PartWalk walk_part(const Compose& compose, int buffer_base, int part_points, bool response_of_part,
+                   wide rate, bool MergeState::*present) {
+  PartWalk walk;
+  walk.buffer_base = buffer_base;
+  walk.present = present;
+  const int response_points = compose.response_points;
+  if (response_of_part) {
+    if (response_points < part_points) walk.buffer_stride = part_points / response_points;
+    if (part_points < response_points) walk.response_stride = response_points / part_points;
+  }
+  const int spacing_points =
+      response_of_part && response_points < part_points ? response_points : part_points;
+  walk.step_hz = rate / wide(spacing_points);
+  walk.last_index = last_index(walk.buffer_stride, spacing_points);
+  return walk;
+}
+
+// What a region of a part shows: the part as the buffer holds it, the
+// response in its place, or the two added.
+enum class Take { part, response, sum };
+
+Take take_in_region(bool response_of_part, bool paste, bool pasted_here, bool summed_here) {
+  if (!response_of_part) return Take::part;
+  if (paste) return pasted_here ? Take::response : Take::part;
+  return summed_here ? Take::sum : Take::part;
+}
+
+WideComplex composed_value(const Compose& compose, const PartWalk& walk, int index, Take take) {
+  const WideComplex in_part = part_bin(walk.buffer_base, index * walk.buffer_stride);
+  switch (take) {
+    case Take::part:
+      break;
+    case Take::response:
+      if (compose.fix) merge_state.*walk.present = true;
+      return response_at(compose, index * walk.response_stride);
+    case Take::sum:
+      return complex_add(in_part, response_at(compose, index * walk.response_stride));
+  }
+  return in_part;
+}
+
+enum class Until { below_end, through_end };
+
+// Emits the points of a part from `index` on while its frequency stays below
+// (or reaches) `end_hz`; returns the index after the last one.
+int compose_region(const Compose& compose, const PartWalk& walk, int index, wide end_hz,
+                   Until until, Take take) {
+  auto within = [&](int i) {
+    const wide f = wide(i) * walk.step_hz;
+    return until == Until::below_end ? f < end_hz : f <= end_hz;
+  };
+  for (; index <= walk.last_index && within(index); ++index) {
+    emit(compose, walk.buffer_base + index, wide(index) * walk.step_hz,
+         composed_value(compose, walk, index, take));
+  }
+  return index;
+}
+
+// The low part: below the paste edge when a paste ends there, then on to the
+// join. Returns the frequency it reached.
+wide compose_low_part(Compose& compose) {
+  const MergeState& ms = merge_state;
+  const PartWalk low = walk_part(compose, 0, ms.n_low, compose.low_response,
+                                 wide(settings.low_rate), &MergeState::low_part_present);
+  const bool pasting = compose.paste && (compose.low_response || compose.high_response);
+  const wide below_edge_hz =
+      pasting && compose.edge_hz < compose.join_hz ? compose.edge_hz : compose.join_hz;
+  int index = compose.low_shown ? 1 : first_index_at(below_edge_hz, low.step_hz);
+  index =
+      compose_region(compose, low, index, below_edge_hz, Until::below_end,
+                     take_in_region(compose.low_response, compose.paste,
+                                    !ms.paste_above || compose.edge_hz > compose.join_hz, true));
+  // A high-rate response pasted below the crossover moves the join down.
+  if (compose.high_response && compose.paste && compose.fix && !(compose.edge_hz > compose.join_hz))
+    compose.join_hz = compose.edge_hz;
+  if (!(compose.high_response && compose.edge_hz < compose.join_hz)) {
+    index =
+        compose_region(compose, low, index, compose.join_hz, Until::below_end,
+                       take_in_region(compose.low_response, compose.paste, ms.paste_above, false));
+  }
+  return wide(index) * low.step_hz;
+}
+
+// The high part, from the frequency the low part reached (or from above
+// everything when no high part is shown): below the paste edge of a
+// high-rate paste or the join, then to the top.
+void compose_high_part(const Compose& compose, wide reached_hz) {
+  const MergeState& ms = merge_state;
+  const PartWalk high = walk_part(compose, kMergeHighBase, ms.n_high, compose.high_response,
+                                  wide(settings.high_rate), &MergeState::high_part_present);
+  if (!compose.high_shown) reached_hz = kAboveEverythingHz;
+  int index = first_index_at(reached_hz, high.step_hz);
+  const wide below_edge_hz =
+      compose.high_response && compose.paste ? compose.edge_hz : compose.join_hz;
+  index =
+      compose_region(compose, high, index, below_edge_hz, Until::below_end,
+                     take_in_region(compose.high_response, compose.paste, !ms.paste_above, false));
+  compose_region(compose, high, index, compose.fix ? kFixedTopHz : kShownTopHz, Until::through_end,
+                 take_in_region(compose.high_response, compose.paste, ms.paste_above, true));
+}
+
+// A fixed part now has the response's spacing, and the join is the crossover.
+void store_fixed_parts(const Compose& compose) {
+  MergeState& ms = merge_state;
+  if (compose.low_response && compose.response_points < ms.n_low)
+    ms.n_low = static_cast<std::int16_t>(compose.response_points);
+  ms.crossover_hz = real(compose.join_hz);
+  if (compose.high_response && compose.response_points < ms.n_high)
+    ms.n_high = static_cast<std::int16_t>(compose.response_points);
 }
 
 }  // namespace
@@ -104,122 +273,11 @@ void merge_clear() {
 }
 
 void merge_compose(bool with_response, bool paste, bool fix) {
-  using dsp_math::exp_w;
   merge_curve.count = 0;
-  MergeState& ms = merge_state;
-  Compose c;
-  c.fix = fix;
-  c.s = frequency_block.point_count;
-  c.rate = frequency_block.rate;
-  c.low = c.rate < wide(kLowRateBelowHz);
-  c.gain = exp_w(wide(settings.frequency_gain) / wide(20) * wide(2.302585092994045684L));
-  c.delay_s = wide(settings.phase_delay) / wide(1000);
-  const bool r = with_response && c.s > 0;
-  const bool r_low = r && c.low;
-  const bool r_high = r && !c.low;
-  const wide edge = ms.paste_edge_hz;
-
-  // 1. Local copies of the parts; a response alone sets where it ends. Only a
-  // fixed compose stores the crossover (step 10), so a preview leaves it alone.
-  bool low_present = ms.low_part_present;
-  bool high_present = ms.high_part_present;
-  wide x = ms.crossover_hz;
-  if (r_low && !high_present) x = kLowOnlyCrossoverHz;
-  if (r_high && !low_present) x = wide(real(c.rate / wide(c.s)));
-  if (r_low && paste && edge > x) x = edge;
-
-  // 2. Index steps between parts and responses of different point counts.
-  if (r_low) {
-    if (c.s < ms.n_low) c.m_low = ms.n_low / c.s;
-    if (ms.n_low < c.s) c.m_response_low = c.s / ms.n_low;
-  }
-  if (r_high) {
-    if (c.s < ms.n_high) c.m_high = ms.n_high / c.s;
-    if (ms.n_high < c.s) c.m_response_high = c.s / ms.n_high;
-  }
-
-  // 3. The low part's spacing.
-  const int low_points = r_low && c.s < ms.n_low ? c.s : ms.n_low;
-  const wide low_step = wide(settings.low_rate) / wide(low_points);
-  if (r_low) low_present = true;
-  if (r_high) high_present = true;
-  const int low_last = last_index(c.m_low, low_points);
-
-  // 4. Region A: the low part below the join.
-  const wide end_a = r && paste && edge < x ? edge : x;
-  int o = low_present ? 1 : first_index_at(end_a, low_step);
-  while (o <= low_last && wide(o) * low_step < end_a) {
-    WideComplex v = low_part(o * c.m_low);
-    if (r_low && paste && (!ms.paste_above || edge > x)) {
-      v = response_at(c, o * c.m_response_low);
-      if (fix) ms.low_part_present = true;
-    } else if (r_low && !paste) {
-      v = complex_add(v, response_at(c, o * c.m_response_low));
-    }
-    emit(c, o, wide(o) * low_step, v);
-    ++o;
-  }
-
-  // 5. A high-rate response pasted below the crossover moves the join down.
-  if (r_high && paste && fix && !(edge > x)) x = edge;
-
-  // 6. Region B: the low part up to the crossover.
-  if (!(r_high && edge < x)) {
-    while (o <= low_last && wide(o) * low_step < x) {
-      WideComplex v;
-      if (r_low && paste && ms.paste_above) {
-        v = response_at(c, o * c.m_response_low);
-        if (fix) ms.low_part_present = true;
-      } else {
-        v = low_part(o * c.m_low);
-      }
-      emit(c, o, wide(o) * low_step, v);
-      ++o;
-    }
-  }
-
-  // 7. On to the high part, at the frequency reached.
-  wide f = wide(o) * low_step;
-  if (!(high_present || (r_high && paste))) f = kAboveEverythingHz;
-  const int high_points = r_high && c.s < ms.n_high ? c.s : ms.n_high;
-  const wide high_step = wide(settings.high_rate) / wide(high_points);
-  const int high_last = last_index(c.m_high, high_points);
-  o = first_index_at(f, high_step);
-
-  // 8. Region C: the high part below the paste edge or the crossover.
-  const wide end_c = r_high && paste ? edge : x;
-  while (o <= high_last && wide(o) * high_step < end_c) {
-    WideComplex v;
-    if (r_high && paste && !ms.paste_above) {
-      v = response_at(c, o * c.m_response_high);
-      if (fix) ms.high_part_present = true;
-    } else {
-      v = high_part(o * c.m_high);
-    }
-    emit(c, kMergeHighBase + o, wide(o) * high_step, v);
-    ++o;
-  }
-
-  // 9. Region D: the high part to the top.
-  const wide end_d = fix ? kFixedTopHz : kShownTopHz;
-  while (o <= high_last && wide(o) * high_step <= end_d) {
-    WideComplex v = high_part(o * c.m_high);
-    if (r_high && paste && ms.paste_above) {
-      v = response_at(c, o * c.m_response_high);
-      if (fix) ms.high_part_present = true;
-    } else if (r_high && !paste) {
-      v = complex_add(v, response_at(c, o * c.m_response_high));
-    }
-    emit(c, kMergeHighBase + o, wide(o) * high_step, v);
-    ++o;
-  }
-
-  // 10. A fixed part now has the response's spacing.
-  if (fix) {
-    if (r_low && c.s < ms.n_low) ms.n_low = static_cast<std::int16_t>(c.s);
-    ms.crossover_hz = real(x);
-    if (r_high && c.s < ms.n_high) ms.n_high = static_cast<std::int16_t>(c.s);
-  }
+  Compose compose = start_compose(with_response, paste, fix);
+  const wide reached_hz = compose_low_part(compose);
+  compose_high_part(compose, reached_hz);
+  if (fix) store_fixed_parts(compose);
 }
 
 void merge_adjust_crossover() {
@@ -233,28 +291,28 @@ void merge_adjust_crossover() {
 bool merge_to_response() {
   const MergeState& ms = merge_state;
   if (!ms.low_part_present && !ms.high_part_present) return false;
-  ComplexBlock& f = frequency_block;
-  const int n = ms.n_high;
-  f.point_count = ms.n_high;
-  f.rate = settings.high_rate;
+  ComplexBlock& response = frequency_block;
+  const int points = ms.n_high;
+  response.point_count = ms.n_high;
+  response.rate = settings.high_rate;
   using std::trunc;
-  const int c = static_cast<int>(
-      to_double(trunc(wide(n) * wide(ms.crossover_hz) / wide(settings.high_rate))));
-  const int m = (ms.n_low * 32) / n;
+  const int last_low_bin = static_cast<int>(
+      to_double(trunc(wide(points) * wide(ms.crossover_hz) / wide(settings.high_rate))));
+  const int low_stride = (ms.n_low * 32) / points;
   // Below the crossover the low part, re-sampled to the high-rate spacing, as
   // far as the low part reaches; the high part above.
-  for (int i = 0; i <= n / 2; ++i) {
+  for (int i = 0; i <= points / 2; ++i) {
     WideComplex v;
-    if (i <= c && i * m <= kPartLastBin) {
-      v = low_part(i * m);
+    if (i <= last_low_bin && i * low_stride <= kPartLastBin) {
+      v = low_part(i * low_stride);
     } else {
       v = high_part(i);
     }
-    f.bin[i] = narrow(v);
+    response.bin[i] = narrow(v);
   }
-  settings.gate_length = static_cast<std::uint16_t>(n);
+  settings.gate_length = static_cast<std::uint16_t>(points);
   settings.frequency_data_present = true;
-  f.calibrated = 1;
-  update_magnitude_cache(f);
+  response.calibrated = 1;
+  update_magnitude_cache(response);
   return true;
 }

@@ -36,7 +36,8 @@ class Real48 {
     // Fraction bits 8..46, sign bit 47; the double's exponent is e - 129 + 1023.
     const std::uint64_t fraction = (bits >> 8) & kFractionMask;
     const std::uint64_t sign = (bits >> 47) & 1;
-    return std::bit_cast<double>((sign << 63) | ((e + std::uint64_t{kExponentShift}) << 52) | (fraction << 13));
+    return std::bit_cast<double>((sign << 63) | ((e + std::uint64_t{kExponentShift}) << 52) |
+                                 (fraction << 13));
   }
   explicit operator double() const { return to_double(); }
   explicit operator float() const { return static_cast<float>(to_double()); }
@@ -49,7 +50,8 @@ class Real48 {
     const std::int64_t e = real_exponent(rounded);
     if (holds_real_exponent(rounded)) [[likely]] {
       Real48 r;
-      r.store(static_cast<std::uint64_t>(e) | (((rounded >> 13) & kFractionMask) << 8) | (sign << 47));
+      r.store(static_cast<std::uint64_t>(e) | (((rounded >> 13) & kFractionMask) << 8) |
+              (sign << 47));
       return r;
     }
     return out_of_range(v);
@@ -100,14 +102,23 @@ class Real48 {
   static inline bool overflow_seen = false;
 
   // The six bytes as the low 48 bits of an integer, byte 0 lowest (the
-  // layout is little-endian in files and in memory alike).
+  // layout is little-endian in files and in memory alike). Four bytes and
+  // two, not one six-byte copy: the compiler builds that one in memory and
+  // reads it back whole, and the read waits for the writes.
   std::uint64_t load() const {
     static_assert(std::endian::native == std::endian::little);
-    std::uint64_t v = 0;
-    std::memcpy(&v, b_.data(), 6);
-    return v;
+    std::uint32_t low = 0;
+    std::uint16_t high = 0;
+    std::memcpy(&low, b_.data(), 4);
+    std::memcpy(&high, b_.data() + 4, 2);
+    return low | (std::uint64_t{high} << 32);
   }
-  void store(std::uint64_t v) { std::memcpy(b_.data(), &v, 6); }
+  void store(std::uint64_t v) {
+    const auto low = static_cast<std::uint32_t>(v);
+    const auto high = static_cast<std::uint16_t>(v >> 32);
+    std::memcpy(b_.data(), &low, 4);
+    std::memcpy(b_.data() + 4, &high, 2);
+  }
   static constexpr std::uint64_t kHalfUnit = std::uint64_t{1} << 12;
   static constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 13) - 1;
 

@@ -13,7 +13,6 @@
 #include "files/file_io.h"
 #include "files/mic_file.h"
 #include "files/record_file.h"
-#include "files/stored_settings.h"
 #include "files/text_files.h"
 #include "files/time_file.h"
 #include "platform/platform.h"
@@ -62,38 +61,15 @@ ComplexBlock& block_of(SpectrumKind kind) {
 }
 
 SpectrumFile capture_spectrum_file(SpectrumKind kind) {
-  const bool impedance = kind == SpectrumKind::impedance;
-  SpectrumFile f = capture_spectrum(block_of(kind), impedance);
-  f.frequency.db_per_division = stored::db_per_division.current();
-  f.frequency.marker1 = stored::frequency_marker1.current();
-  f.frequency.marker2 = stored::frequency_marker2.current();
-  f.impedance.ohms_per_division = stored::ohms_per_division.current();
-  f.impedance.marker1 = stored::impedance_marker1.current();
-  f.impedance.marker2 = stored::impedance_marker2.current();
-  f.impedance.setup = stored::driver_setup.current();
-  const FrequencyEdges edges = stored::frequency_edges.current();
-  f.lower_edge_hz = edges.lower_hz;
-  f.upper_edge_hz = edges.upper_hz;
+  SpectrumFile f = capture_spectrum(block_of(kind), kind == SpectrumKind::impedance);
   f.title = display::view.title;
   f.stamp = data_stamp.text;
   return f;
 }
 
-// What the blocks' owners do not take from a spectrum file: the plot scales,
-// markers, edges, the T/S setup, the title and the stamp.
-void commit_spectrum_extras(const SpectrumFile& f, SpectrumKind kind) {
+// A full frequency or impedance file brings its title and stamp too.
+void commit_title_and_stamp(const SpectrumFile& f, SpectrumKind kind) {
   if (kind == SpectrumKind::calibration) return;
-  if (kind == SpectrumKind::frequency) {
-    stored::db_per_division.take(f.frequency.db_per_division);
-    stored::frequency_marker1.take(f.frequency.marker1);
-    stored::frequency_marker2.take(f.frequency.marker2);
-  } else {
-    stored::ohms_per_division.take(f.impedance.ohms_per_division);
-    stored::impedance_marker1.take(f.impedance.marker1);
-    stored::impedance_marker2.take(f.impedance.marker2);
-    stored::driver_setup.take(f.impedance.setup);
-  }
-  stored::frequency_edges.take({f.lower_edge_hz, f.upper_edge_hz});
   take_title(f.title);
   data_stamp = {f.stamp, false};
 }
@@ -154,7 +130,7 @@ std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind
   const auto file = decode_spectrum(bytes, kind);
   if (!file.ok()) return file.error;
   commit_spectrum(file.value, kind);
-  commit_spectrum_extras(file.value, kind);
+  commit_title_and_stamp(file.value, kind);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "files/response_file.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "display/display.h"
 #include "dsp/dsp.h"
@@ -13,39 +14,203 @@ bool valid_point_count(int n) {
   return n >= 4 && n <= kMaxPoints && (n & (n - 1)) == 0;
 }
 
+namespace {
+
+// How a header field is stored: a guarded integer, a real (a whole one, the
+// rate, is read truncated) or a flag of kind A or B.
+enum class Encoding { tenth, hundredth, thousandth, real_value, whole_real, flag_a, flag_b };
+
+Guard guard_of(Encoding e) {
+  switch (e) {
+    case Encoding::hundredth:
+      return Guard::hundredth;
+    case Encoding::thousandth:
+      return Guard::thousandth;
+    default:
+      return Guard::tenth;
+  }
+}
+
+// The records of a header, read or written: one list of the fields serves
+// both directions.
+class HeaderRecords {
+ public:
+  explicit HeaderRecords(RecordWriter& w) : writer_(&w) {}
+  explicit HeaderRecords(RecordReader& r) : reader_(&r) {}
+
+  void record(int& v, Encoding e) {
+    if (writer_) {
+      writer_->write_guarded(v, guard_of(e));
+    } else {
+      v = reader_->read_int();
+    }
+  }
+  void record(real& v, Encoding e) {
+    if (writer_) {
+      writer_->write_real(v);
+    } else {
+      v = e == Encoding::whole_real ? static_cast<real>(reader_->read_int()) : reader_->read_real();
+    }
+  }
+  // Kind A is true above 0.5, kind B only when it truncates to 1.
+  void record(bool& v, Encoding e) {
+    const bool kind_b = e == Encoding::flag_b;
+    if (writer_) {
+      writer_->write_flag(v, kind_b ? FlagKind::b : FlagKind::a);
+    } else {
+      v = kind_b ? reader_->read_int() == 1 : reader_->read_flag();
+    }
+  }
+
+ private:
+  RecordWriter* writer_ = nullptr;
+  RecordReader* reader_ = nullptr;
+};
+
+// The loads that take a header field back into the program. (An overlay
+// trace takes its block and its own gain, gate, delay or reference resistor
+// into a trace of the overlay's: spectrum_trace_of.)
+enum TakenBy : unsigned {
+  kFrequencyLoad = 1u << 0,
+  kImpedanceLoad = 1u << 1,
+  kCalibrationLoad = 1u << 2,
+};
+
+// A layout holds the fields its loads take: each of its records is taken
+// back by one of them at least.
+constexpr unsigned kFrequencyLayout = kFrequencyLoad | kCalibrationLoad;
+constexpr unsigned kImpedanceLayout = kImpedanceLoad;
+
+// One field of the header: its records, in file order, how a save takes it
+// from its owner (the settings current at the save, or the block written)
+// and how a load gives it back.
+struct HeaderField {
+  unsigned taken_by;
+  void (*records)(HeaderRecords& io, SpectrumFile& f);
+  void (*capture)(SpectrumFile& f, const ComplexBlock& block);
+  void (*commit)(const SpectrumFile& f, ComplexBlock& block);
+};
+
+// A member of the file's record, reached through a path of members.
+template <auto First, auto... Rest>
+auto& member_at(auto& record) {
+  if constexpr (sizeof...(Rest) == 0) {
+    return record.*First;
+  } else {
+    return member_at<Rest...>(record.*First);
+  }
+}
+
+template <Encoding E, auto... Path>
+void one_record(HeaderRecords& io, SpectrumFile& f) {
+  io.record(member_at<Path...>(f), E);
+}
+
+// A setting of several records, kept by one of the stored settings.
+template <const auto& Stored, auto... Path>
+constexpr HeaderField field_of_records(unsigned taken_by,
+                                       void (*records)(HeaderRecords&, SpectrumFile&)) {
+  return {taken_by, records,
+          [](SpectrumFile& f, const ComplexBlock&) { member_at<Path...>(f) = Stored.current(); },
+          [](const SpectrumFile& f, ComplexBlock&) { Stored.take(member_at<Path...>(f)); }};
+}
+
+// A setting of one record, kept by one of the stored settings.
+template <Encoding E, const auto& Stored, auto... Path>
+constexpr HeaderField field(unsigned taken_by) {
+  return field_of_records<Stored, Path...>(taken_by, one_record<E, Path...>);
+}
+
+// A field of the block written or loaded.
+template <Encoding E, auto FileMember, auto BlockMember>
+constexpr HeaderField of_block(unsigned taken_by) {
+  return {taken_by, one_record<E, FileMember>,
+          [](SpectrumFile& f, const ComplexBlock& b) {
+            f.*FileMember =
+                static_cast<std::remove_reference_t<decltype(f.*FileMember)>>(b.*BlockMember);
+          },
+          [](const SpectrumFile& f, ComplexBlock& b) {
+            b.*BlockMember =
+                static_cast<std::remove_reference_t<decltype(b.*BlockMember)>>(f.*FileMember);
+          }};
+}
+
+void driver_setup_records(HeaderRecords& io, SpectrumFile& f) {
+  DriverSettings& setup = f.impedance.setup;
+  io.record(setup.diameter_in, Encoding::real_value);
+  io.record(setup.added_mass_g, Encoding::real_value);
+  io.record(setup.vas_added_mass, Encoding::flag_a);
+  io.record(setup.dc_resistance, Encoding::real_value);
+  io.record(setup.box_volume_ft3, Encoding::real_value);
+}
+
+// The two edges are taken together: each is checked against the other.
+constexpr HeaderField kFrequencyEdges{
+    kFrequencyLoad | kImpedanceLoad,
+    [](HeaderRecords& io, SpectrumFile& f) {
+      io.record(f.lower_edge_hz, Encoding::thousandth);
+      io.record(f.upper_edge_hz, Encoding::thousandth);
+    },
+    [](SpectrumFile& f, const ComplexBlock&) {
+      const FrequencyEdges edges = stored::frequency_edges.current();
+      f.lower_edge_hz = edges.lower_hz;
+      f.upper_edge_hz = edges.upper_hz;
+    },
+    [](const SpectrumFile& f, ComplexBlock&) {
+      stored::frequency_edges.take({f.lower_edge_hz, f.upper_edge_hz});
+    }};
+
+using SF = SpectrumFile;
+using FH = FrequencyHeader;
+using IH = ImpedanceHeader;
+using E = Encoding;
+constexpr unsigned kEveryLoad = kFrequencyLayout | kImpedanceLayout;
+
+// Every record before the bins, in file order, with the loads that take it
+// back. A calibration file has the frequency layout but gives only its block.
+const HeaderField kHeaderFields[] = {
+    field<E::tenth, stored::db_per_division, &SF::frequency, &FH::db_per_division>(kFrequencyLoad),
+    field<E::tenth, stored::frequency_marker1, &SF::frequency, &FH::marker1>(kFrequencyLoad),
+    field<E::tenth, stored::frequency_marker2, &SF::frequency, &FH::marker2>(kFrequencyLoad),
+    field<E::real_value, stored::frequency_gain, &SF::frequency, &FH::frequency_gain>(
+        kFrequencyLoad),
+    field<E::tenth, stored::smoothing, &SF::frequency, &FH::smoothing>(kFrequencyLoad),
+    field<E::tenth, stored::gate_length, &SF::frequency, &FH::gate_length>(kFrequencyLoad),
+    field<E::real_value, stored::phase_delay, &SF::frequency, &FH::phase_delay>(kFrequencyLoad),
+    field<E::tenth, stored::window_type, &SF::frequency, &FH::window_type>(kFrequencyLoad),
+    field<E::real_value, stored::gate_start_time, &SF::frequency, &FH::gate_start_time>(
+        kFrequencyLoad),
+    field<E::tenth, stored::ohms_per_division, &SF::impedance, &IH::ohms_per_division>(
+        kImpedanceLoad),
+    field<E::tenth, stored::impedance_marker1, &SF::impedance, &IH::marker1>(kImpedanceLoad),
+    field<E::tenth, stored::impedance_marker2, &SF::impedance, &IH::marker2>(kImpedanceLoad),
+    field_of_records<stored::driver_setup, &SF::impedance, &IH::setup>(kImpedanceLoad,
+                                                                       driver_setup_records),
+    kFrequencyEdges,
+    of_block<E::tenth, &SF::point_count, &ComplexBlock::point_count>(kEveryLoad),
+    of_block<E::whole_real, &SF::rate, &ComplexBlock::rate>(kEveryLoad),
+    of_block<E::flag_b, &SF::calibrated, &ComplexBlock::calibrated>(kFrequencyLoad |
+                                                                    kCalibrationLoad),
+    field<E::real_value, stored::reference_resistor, &SF::impedance, &IH::reference_resistor>(
+        kImpedanceLoad),
+};
+
+bool in_layout(const HeaderField& field, bool impedance_layout) {
+  return (field.taken_by & (impedance_layout ? kImpedanceLayout : kFrequencyLayout)) != 0;
+}
+
+void header_records(HeaderRecords& io, SpectrumFile& f) {
+  for (const HeaderField& field : kHeaderFields)
+    if (in_layout(field, f.impedance_layout)) field.records(io, f);
+}
+
+}  // namespace
+
 Encoded encode_spectrum(const SpectrumFile& f) {
   RecordWriter w;
-  if (f.impedance_layout) {
-    const ImpedanceHeader& h = f.impedance;
-    w.write_guarded(h.ohms_per_division, Guard::tenth);
-    w.write_guarded(h.marker1, Guard::tenth);
-    w.write_guarded(h.marker2, Guard::tenth);
-    w.write_real(h.setup.diameter_in);
-    w.write_real(h.setup.added_mass_g);
-    w.write_flag(h.setup.vas_added_mass, FlagKind::a);
-    w.write_real(h.setup.dc_resistance);
-    w.write_real(h.setup.box_volume_ft3);
-  } else {
-    const FrequencyHeader& h = f.frequency;
-    w.write_guarded(h.db_per_division, Guard::tenth);
-    w.write_guarded(h.marker1, Guard::tenth);
-    w.write_guarded(h.marker2, Guard::tenth);
-    w.write_real(h.frequency_gain);
-    w.write_guarded(h.smoothing, Guard::tenth);
-    w.write_guarded(h.gate_length, Guard::tenth);
-    w.write_real(h.phase_delay);
-    w.write_guarded(h.window_type, Guard::tenth);
-    w.write_real(h.gate_start_time);
-  }
-  w.write_guarded(f.lower_edge_hz, Guard::thousandth);
-  w.write_guarded(f.upper_edge_hz, Guard::thousandth);
-  w.write_guarded(f.point_count, Guard::tenth);
-  w.write_real(f.rate);
-  if (f.impedance_layout) {
-    w.write_real(f.impedance.reference_resistor);
-  } else {
-    w.write_flag(f.calibrated, FlagKind::b);
-  }
+  HeaderRecords io(w);
+  SpectrumFile header = f;
+  header_records(io, header);
   for (int k = 0; k <= f.point_count / 2; ++k) {
     Complex c = k < static_cast<int>(f.bins.size()) ? f.bins[k] : Complex{};
     w.write_real(c.re);
@@ -62,40 +227,11 @@ Encoded encode_spectrum(const SpectrumFile& f) {
 
 Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, SpectrumKind kind) {
   RecordReader r(bytes);
+  HeaderRecords io(r);
   Decoded<SpectrumFile> d;
   SpectrumFile& f = d.value;
   f.impedance_layout = kind == SpectrumKind::impedance;
-  if (f.impedance_layout) {
-    ImpedanceHeader& h = f.impedance;
-    h.ohms_per_division = r.read_int();
-    h.marker1 = r.read_int();
-    h.marker2 = r.read_int();
-    h.setup.diameter_in = r.read_real();
-    h.setup.added_mass_g = r.read_real();
-    h.setup.vas_added_mass = r.read_flag();
-    h.setup.dc_resistance = r.read_real();
-    h.setup.box_volume_ft3 = r.read_real();
-  } else {
-    FrequencyHeader& h = f.frequency;
-    h.db_per_division = r.read_int();
-    h.marker1 = r.read_int();
-    h.marker2 = r.read_int();
-    h.frequency_gain = r.read_real();
-    h.smoothing = r.read_int();
-    h.gate_length = r.read_int();
-    h.phase_delay = r.read_real();
-    h.window_type = r.read_int();
-    h.gate_start_time = r.read_real();
-  }
-  f.lower_edge_hz = r.read_int();
-  f.upper_edge_hz = r.read_int();
-  f.point_count = r.read_int();
-  f.rate = static_cast<real>(r.read_int());
-  if (f.impedance_layout) {
-    f.impedance.reference_resistor = r.read_real();
-  } else {
-    f.calibrated = r.read_int() == 1;
-  }
+  header_records(io, f);
   if (r.failed()) return {{}, kEndsEarly};
   if (!valid_point_count(f.point_count)) return {{}, kBadPointCount};
   if (!(f.rate > real(0))) return {{}, kBadRate};
@@ -120,31 +256,28 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
 }
 
 std::size_t largest_spectrum_file(SpectrumKind kind) {
-  // Header, bin pairs, title, input code, stamp, SPL offset and switch; the
-  // impedance layout has no gate start.
-  constexpr int kFrequencyHeader = 14, kAfterBins = 2 * kTextGroupRecords + 3;
-  const int header = kind == SpectrumKind::impedance ? kFrequencyHeader - 1 : kFrequencyHeader;
-  return static_cast<std::size_t>(kRecordBytes) *
-         static_cast<std::size_t>(header + 2 * (kMaxPoints / 2 + 1) + kAfterBins);
+  // The header as the table writes it, the bin pairs of 4096 points, then
+  // title, input code, stamp, SPL offset and switch.
+  constexpr int kAfterBins = 2 * kTextGroupRecords + 3;
+  RecordWriter header;
+  HeaderRecords io(header);
+  SpectrumFile f;
+  f.impedance_layout = kind == SpectrumKind::impedance;
+  header_records(io, f);
+  return header.bytes().size() +
+         static_cast<std::size_t>(kRecordBytes) *
+             static_cast<std::size_t>(2 * (kMaxPoints / 2 + 1) + kAfterBins);
 }
 
 SpectrumFile capture_spectrum(const ComplexBlock& b, bool impedance_layout) {
   SpectrumFile f;
   f.impedance_layout = impedance_layout;
-  f.frequency.frequency_gain = stored::frequency_gain.current();
-  f.frequency.gate_length = settings.gate_length;
-  f.frequency.phase_delay = stored::phase_delay.current();
-  f.frequency.window_type = stored::window_type.current();
-  f.frequency.gate_start_time = settings.gate_start_time;
-  f.frequency.smoothing = settings.smoothing;
-  f.spl_offset = settings.spl_offset_db;
-  f.use_spl = stored::use_spl.current();
-  f.impedance.reference_resistor = stored::reference_resistor.current();
-  f.point_count = b.point_count;
-  f.rate = b.rate;
-  f.calibrated = b.calibrated != 0;
+  for (const HeaderField& field : kHeaderFields)
+    if (in_layout(field, impedance_layout)) field.capture(f, b);
   if (valid_point_count(b.point_count)) f.bins.assign(b.bin, b.bin + b.point_count / 2 + 1);
   f.input_code = settings.frequency_input_code;
+  f.spl_offset = settings.spl_offset_db;
+  f.use_spl = stored::use_spl.current();
   return f;
 }
 
@@ -157,18 +290,14 @@ bool loaded_spl_offset(const SpectrumFile& f, SpectrumKind kind, real& offset) {
 
 namespace {
 
-void store_block(const SpectrumFile& f, ComplexBlock& b, bool with_calibrated) {
-  b.point_count = static_cast<std::int16_t>(f.point_count);
-  b.rate = f.rate;
-  if (with_calibrated) b.calibrated = f.calibrated ? 1 : 0;
-  std::copy(f.bins.begin(), f.bins.end(), b.bin);
-  b.bin[0] = Complex{};  // the DC bin never comes from a file
+void commit_header(const SpectrumFile& f, unsigned load, ComplexBlock& b) {
+  for (const HeaderField& field : kHeaderFields)
+    if (field.taken_by & load) field.commit(f, b);
 }
 
-void store_frequency_settings(const FrequencyHeader& h) {
-  stored::frequency_gain.take(h.frequency_gain);
-  settings.gate_length = static_cast<std::uint16_t>(h.gate_length);
-  stored::phase_delay.take(h.phase_delay);
+void store_bins(const SpectrumFile& f, ComplexBlock& b) {
+  std::copy(f.bins.begin(), f.bins.end(), b.bin);
+  b.bin[0] = Complex{};  // the DC bin never comes from a file
 }
 
 }  // namespace
@@ -178,24 +307,22 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
   if (loaded_spl_offset(f, kind, offset)) settings.spl_offset_db = offset;
   switch (kind) {
     case SpectrumKind::frequency:
-      store_block(f, frequency_block, true);
-      store_frequency_settings(f.frequency);
-      stored::window_type.take(f.frequency.window_type);
-      settings.gate_start_time = f.frequency.gate_start_time;
+      commit_header(f, kFrequencyLoad, frequency_block);
+      store_bins(f, frequency_block);
       settings.frequency_input_code = static_cast<std::uint8_t>(f.input_code);
-      set_smoothing(f.frequency.smoothing);
       if (f.has_use_spl) stored::use_spl.take(f.use_spl);
       settings.marker1 = 1;
       settings.frequency_data_present = true;
       update_magnitude_cache(frequency_block);
       break;
     case SpectrumKind::impedance:
-      store_block(f, impedance_block, false);
-      stored::reference_resistor.take(f.impedance.reference_resistor);
+      commit_header(f, kImpedanceLoad, impedance_block);
+      store_bins(f, impedance_block);
       settings.impedance_data_present = true;
       break;
     case SpectrumKind::calibration:
-      store_block(f, cal_block, true);
+      commit_header(f, kCalibrationLoad, cal_block);
+      store_bins(f, cal_block);
       settings.cal_present = true;
       update_magnitude_cache(cal_block);
       break;
@@ -203,7 +330,10 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
 }
 
 void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
-  store_block(f, trace.spectrum, false);
+  ComplexBlock& b = trace.spectrum;
+  b.point_count = static_cast<std::int16_t>(f.point_count);
+  b.rate = f.rate;
+  store_bins(f, b);
   trace.reference_resistor = f.impedance.reference_resistor;
   trace.frequency_gain = f.frequency.frequency_gain;
   trace.gate_length = f.frequency.gate_length;

@@ -62,20 +62,21 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
 // The longest file of the kind there is: 4096 points and every trailing record.
 std::size_t largest_spectrum_file(SpectrumKind kind);
 
-// The block fields and the measurement settings (gain, gate, delay, window,
-// smoothing, SPL offset and switch, reference resistor, input code); the plot
-// scales, frequency/impedance markers, frequency edges, T/S setup, title and
-// stamp are filled in by the File commands. The settings the configuration
-// stores too are taken through their one description (files/stored_settings.h).
+// What a save writes: the header fields of the layout from the settings
+// current now and from the block (its point count, rate, calibrated flag and
+// bins), the input code, the SPL offset and switch. The title and the stamp are
+// the File commands'.
 SpectrumFile capture_spectrum(const ComplexBlock& block, bool impedance_layout);
-// Loads (the File menu shows the plot and the title afterwards):
-// frequency: block and its magnitude cache, gain, gate, delay, window, gate
-//   start, smoothing, input code, SPL offset and switch, marker 1 := 1,
-//   frequency data present;
-// impedance: block, reference resistor, SPL offset 0, impedance data present;
+// Loads (the File menu sets the title and the stamp and shows the plot):
+// frequency: block and its magnitude cache, the header settings (scale,
+//   markers, gain, smoothing, gate, delay, window, gate start, edges), input
+//   code, SPL offset and switch, marker 1 := 1, frequency data present;
+// impedance: block, the header settings (scale, markers, T/S setup, edges,
+//   reference resistor), SPL offset 0, impedance data present;
 // calibration: block and its cache, SPL offset 0, cal present.
-// Bin 0 is set to zero in every case. The plot scales, frequency/impedance
-// markers, edges, T/S setup, title and stamp are left to the caller.
+// Bin 0 is set to zero in every case. The settings are taken through their one
+// description (files/stored_settings.h), so a value the program cannot use
+// keeps the current one.
 void commit_spectrum(const SpectrumFile& file, SpectrumKind kind);
 // Overlay traces, into a trace of the overlay's and nowhere else: FR2 gives
 // gain, gate length, delay and the block; ZF2 the block and the reference

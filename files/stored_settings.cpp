@@ -87,6 +87,11 @@ const StoredSetting<real> phase_delay = measurement<real, &MeasurementSettings::
 const StoredSetting<real> reference_resistor =
     measurement<real, &MeasurementSettings::reference_resistor>();
 const StoredSetting<int> window_type = measurement<int, &MeasurementSettings::window_type>();
+const StoredSetting<int> gate_length = measurement<int, &MeasurementSettings::gate_length>();
+const StoredSetting<real> gate_start_time =
+    measurement<real, &MeasurementSettings::gate_start_time>();
+const StoredSetting<int> smoothing{[] { return int(settings.smoothing); },
+                                   [](int code) { set_smoothing(code); }};
 const StoredSetting<bool> use_spl = measurement<bool, &MeasurementSettings::use_spl>();
 
 }  // namespace stored

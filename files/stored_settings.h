@@ -1,10 +1,10 @@
-// The settings that both the configuration file and the spectrum files
-// (FR2, ZF2) store. Each is described once: where its owner keeps it, and how
-// a value read from a file is taken. The plot scales, markers, frequency edges
-// and T/S setup are taken only where the program can draw and use them
-// (scales in range, bins within the blocks, a lower edge of at least 1 below
-// the upper, an added mass of at least 0.01 g); the measurement settings as
-// they are stored.
+// The settings the spectrum files (FR2, ZF2) store, most of them kept in the
+// configuration file too. Each is described once: where its owner keeps it,
+// and how a value read from a file is taken. The plot scales, markers,
+// frequency edges and T/S setup are taken only where the program can draw and
+// use them (scales in range, bins within the blocks, a lower edge of at least
+// 1 below the upper, an added mass of at least 0.01 g); the measurement
+// settings as they are stored.
 #pragma once
 
 #include "dsp/dsp.h"
@@ -36,6 +36,11 @@ extern const StoredSetting<real> frequency_gain;      // dB
 extern const StoredSetting<real> phase_delay;         // ms
 extern const StoredSetting<real> reference_resistor;  // ohms
 extern const StoredSetting<int> window_type;
+extern const StoredSetting<int> gate_length;       // samples
+extern const StoredSetting<real> gate_start_time;  // s
+// A spectrum file holds only the code: taking it sets the step factor too,
+// and a code that is no smoothing choice keeps the current one.
+extern const StoredSetting<int> smoothing;
 extern const StoredSetting<bool> use_spl;
 
 }  // namespace stored

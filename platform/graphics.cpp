@@ -4,8 +4,10 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host.h"
@@ -104,39 +106,32 @@ const std::uint8_t* current_fill_pattern() {
                                           : fill_patterns[graphics.fill_style];
 }
 
-// Fills absolute columns x1..x2 of row ay with the fill style, clipped. The
-// pattern is fixed to the screen, bit 7 leftmost; its 0 bits are background.
-void fill_span(int x1, int x2, int ay, const Box& b) {
-  if (ay < b.y1 || ay > b.y2) return;
-  x1 = std::max(x1, b.x1);
-  x2 = std::min(x2, b.x2);
-  const std::uint8_t row = current_fill_pattern()[ay & 7];
-  const std::uint8_t on = stored_slot(graphics.fill_slot);
-  // Byte stores may alias the screen record, so the row is fetched once here
-  // rather than through it at every pixel.
-  std::uint8_t* const pixels = active_pixels() + ay * graphics.width;
-  if (x1 > x2) return;
-  // Solid rows (every bar, every cleared band) are stored whole.
-  if (row == 0xFF || row == 0) {
-    std::fill(pixels + x1, pixels + x2 + 1, row != 0 ? on : std::uint8_t{0});
-    return;
-  }
-  for (int ax = x1; ax <= x2; ++ax) pixels[ax] = (row & (0x80 >> (ax & 7))) ? on : 0;
-}
-
 // Bresenham from end to end, both ends included; the line pattern restarts
-// at each line, bit 15 first.
+// at each line, bit 15 first. Only the steps whose coordinate along the
+// line's major axis lies in lo..hi are walked: every step moves along that
+// axis, and the steps taken along the other one by step n are the nearest
+// integer to n * minor / major (halves down), so a line that runs far off the
+// screen starts where it comes in, with the error term the walk from its
+// first end would have there, and paints the same pixels in a few steps.
 template <typename Plot>
-void walk_line(int x1, int y1, int x2, int y2, Plot&& draw) {
-  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (int i = 0;; ++i) {
-    draw(x1, y1, i);
-    if (x1 == x2 && y1 == y2) break;
-    int e2 = 2 * err;
-    if (e2 >= dy) err += dy, x1 += sx;
-    if (e2 <= dx) err += dx, y1 += sy;
+void walk_line(int x1, int y1, int x2, int y2, int lo, int hi, Plot&& draw) {
+  const long long dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  const bool steep = -dy > dx;
+  const long long major = steep ? -dy : dx, minor = steep ? dx : -dy;
+  const long long start = steep ? y1 : x1, step = steep ? sy : sx;
+  const long long first = std::max(step > 0 ? lo - start : start - hi, 0LL);
+  const long long last = std::min(step > 0 ? hi - start : start - lo, major);
+  if (first > last) return;
+  const long long across = major == 0 ? 0 : (2 * first * minor + major) / (2 * major);
+  int x = x1 + static_cast<int>((steep ? across : first) * sx);
+  int y = y1 + static_cast<int>((steep ? first : across) * sy);
+  long long err = steep ? dx + dy + first * dx + across * dy : dx + dy + first * dy + across * dx;
+  for (long long i = first; i <= last; ++i) {
+    draw(x, y, static_cast<int>(i & 15));
+    const long long e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
   }
 }
 
@@ -154,46 +149,257 @@ void draw_line(int x1, int y1, int x2, int y2) {
     const int ax = ox + x, ay = oy + y;
     if (ax >= b.x1 && ax <= b.x2 && ay >= b.y1 && ay <= b.y2) pixels[ay * width + ax] = value;
   };
-  walk_line(x1, y1, x2, y2, [&](int x, int y, int i) {
-    if (!(pattern & (0x8000 >> (i & 15)))) return;
+  // Most lines are thin, solid and on the screen: every pixel is drawn.
+  const bool inside = ox + std::min(x1, x2) >= b.x1 && ox + std::max(x1, x2) <= b.x2 &&
+                      oy + std::min(y1, y2) >= b.y1 && oy + std::max(y1, y2) <= b.y2;
+  // The thickness widens a line across its major axis only.
+  const int lo = steep ? b.y1 - oy : b.x1 - ox, hi = steep ? b.y2 - oy : b.x2 - ox;
+  if (half == 0 && pattern == 0xFFFF && inside) {
+    std::uint8_t* const origin = pixels + oy * width + ox;
+    walk_line(x1, y1, x2, y2, lo, hi, [&](int x, int y, int) { origin[y * width + x] = value; });
+    return;
+  }
+  walk_line(x1, y1, x2, y2, lo, hi, [&](int x, int y, int bit) {
+    if (!(pattern & (0x8000 >> bit))) return;
     for (int k = -half; k <= half; ++k) steep ? dot(x + k, y) : dot(x, y + k);
   });
 }
+
+// Paints runs of pixels with the fill style: the pattern is fixed to the
+// screen, bit 7 leftmost, and its 0 bits are background. Everything that
+// does not change within one fill is looked up once.
+class FillPainter {
+ public:
+  explicit FillPainter(const Box& clip)
+      : clip_(clip),
+        pixels_(active_pixels()),
+        pattern_(current_fill_pattern()),
+        on_(stored_slot(graphics.fill_slot)) {
+    const bool solid =
+        std::all_of(pattern_, pattern_ + 8, [](std::uint8_t r) { return r == 0xFF; });
+    const bool empty =
+        std::all_of(pattern_, pattern_ + 8, [](std::uint8_t r) { return r == 0x00; });
+    one_value_ = solid || empty;
+    value_ = solid ? on_ : std::uint8_t{0};
+  }
+
+  // Absolute columns x1..x2 of row ay, clipped.
+  void run(int x1, int x2, int ay) const { rect(x1, x2, ay, ay); }
+
+  // Absolute columns x1..x2 of rows ay1..ay2, clipped.
+  void rect(int x1, int x2, int ay1, int ay2) const {
+    x1 = std::max(x1, clip_.x1);
+    x2 = std::min(x2, clip_.x2);
+    ay1 = std::max(ay1, clip_.y1);
+    ay2 = std::min(ay2, clip_.y2);
+    if (x1 > x2 || ay1 > ay2) return;
+    const int width = graphics.width;
+    std::uint8_t* const first = pixels_ + ay1 * width + x1;
+    const int n = x2 - x1 + 1, rows = ay2 - ay1 + 1;
+    if (one_value_) return fill_one_value(first, n, rows, width, value_);
+    for (int ay = ay1; ay <= ay2; ++ay) {
+      std::uint8_t* const row = pixels_ + ay * width;
+      const std::uint8_t bits = pattern_[ay & 7];
+      for (int ax = x1; ax <= x2; ++ax) row[ax] = (bits & (0x80 >> (ax & 7))) ? on_ : 0;
+    }
+  }
+
+ private:
+  // n pixels of each of `rows` rows from p on, all one value. Most are the
+  // few pixels of a waterfall's narrow strip, one row of it in each cache
+  // line: two stores that overlap in the middle cover any run up to twice
+  // their width, and stores, unlike a read of what is there, never wait for
+  // the line. The width's case is chosen once for all the rows.
+  static void fill_one_value(std::uint8_t* p, int n, int rows, int width, std::uint8_t value) {
+    const std::uint64_t word = 0x0101010101010101u * value;
+    auto each_row = [&](auto&& store) {
+      for (int r = 0; r < rows; ++r, p += width) store(p);
+    };
+    auto pair = [&](auto bytes) {
+      constexpr int k = sizeof(bytes);
+      each_row([&](std::uint8_t* row) {
+        std::memcpy(row, &word, k);
+        std::memcpy(row + n - k, &word, k);
+      });
+    };
+    if (n >= kLongRun) {
+      each_row([&](std::uint8_t* row) { std::fill(row, row + n, value); });
+    } else if (n > 16) {
+      each_row([&](std::uint8_t* row) {
+        for (int i = 0; i < n - 8; i += 8) std::memcpy(row + i, &word, 8);
+        std::memcpy(row + n - 8, &word, 8);
+      });
+    } else if (n >= 8) {
+      pair(std::uint64_t{});
+    } else if (n >= 4) {
+      pair(std::uint32_t{});
+    } else if (n >= 2) {
+      pair(std::uint16_t{});
+    } else {
+      each_row([&](std::uint8_t* row) { *row = value; });
+    }
+  }
+
+  static constexpr int kLongRun = 64;
+  Box clip_;
+  std::uint8_t* pixels_;
+  const std::uint8_t* pattern_;
+  std::uint8_t on_;
+  bool one_value_;
+  std::uint8_t value_;
+};
 
 // Absolute rectangle filled with the fill style, clipped.
 void fill_box(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  Box b = clip_box();
-  for (int ay = std::max(y1, b.y1); ay <= std::min(y2, b.y2); ++ay) fill_span(x1, x2, ay, b);
+  FillPainter(clip_box()).rect(x1, x2, y1, y2);
+}
+
+// lround for the crossings of a polygon's edges, which lie between two int
+// coordinates: half-way cases away from zero.
+long round_crossing(double x) {
+  long whole = static_cast<long>(x);  // towards zero
+  const double rest = x - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
+}
+
+// The vertex after vertex i of a closed outline, without the division a
+// remainder costs at every edge.
+int next_vertex(int i, int count) {
+  return i + 1 < count ? i + 1 : 0;
+}
+
+// A polygon edge that crosses rows y_top .. y_end - 1, kept as its two ends
+// in the order given, so that its crossings are computed exactly as before.
+struct FillEdge {
+  Point a, c;
+  int y_top, y_end;
+  double crossing(int y) const {
+    if (a.x == c.x) return a.x;
+    return a.x + double(y - a.y) * (c.x - a.x) / (c.y - a.y);
+  }
+};
+
+// Scratch for the fills; drawing holds the screen lock, so one set serves.
+std::vector<FillEdge> fill_edges;
+std::vector<const FillEdge*> active_edges;
+std::vector<double> crossings;
+
+// The edges that cross rows, sorted by their top row once.
+void build_edge_table(const Point* p, int count) {
+  fill_edges.clear();
+  for (int i = 0; i < count; ++i) {
+    const Point a = p[i], c = p[next_vertex(i, count)];
+    if (a.y == c.y) continue;  // a level edge crosses no row
+    fill_edges.push_back({a, c, std::min(a.y, c.y), std::max(a.y, c.y)});
+  }
+  std::sort(fill_edges.begin(), fill_edges.end(),
+            [](const FillEdge& e, const FillEdge& f) { return e.y_top < f.y_top; });
+}
+
+void sort_crossings() {
+  if (crossings.size() > 16) return std::sort(crossings.begin(), crossings.end());
+  for (std::size_t i = 1; i < crossings.size(); ++i) {
+    const double x = crossings[i];
+    std::size_t j = i;
+    for (; j > 0 && crossings[j - 1] > x; --j) crossings[j] = crossings[j - 1];
+    crossings[j] = x;
+  }
+}
+
+// Even-odd: the crossings of row y, sorted, pair up into spans.
+void fill_row(int y, const FillPainter& paint) {
+  const ViewPort& v = graphics.view;
+  crossings.resize(active_edges.size());
+  for (std::size_t k = 0; k < active_edges.size(); ++k) crossings[k] = active_edges[k]->crossing(y);
+  sort_crossings();
+  for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+    paint.run(v.x1 + int(round_crossing(crossings[k])),
+              v.x1 + int(round_crossing(crossings[k + 1])), v.y1 + y);
+  }
+}
+
+// Rows y_first .. y_last, in bands over which the same edges are active.
+// Where they are all upright, every row of the band has the same spans.
+void fill_rows(int y_first, int y_last, const FillPainter& paint) {
+  const ViewPort& v = graphics.view;
+  active_edges.clear();
+  std::size_t next = 0;
+  int y = y_first;
+  while (y <= y_last) {
+    while (next < fill_edges.size() && fill_edges[next].y_top <= y)
+      active_edges.push_back(&fill_edges[next++]);
+    std::erase_if(active_edges, [y](const FillEdge* e) { return e->y_end <= y; });
+    if (active_edges.empty()) {
+      if (next == fill_edges.size()) return;
+      y = fill_edges[next].y_top;  // nothing to fill before the next edge starts
+      continue;
+    }
+    int band_last = y_last;
+    if (next < fill_edges.size()) band_last = std::min(band_last, fill_edges[next].y_top - 1);
+    bool upright = true;
+    for (const FillEdge* e : active_edges) {
+      band_last = std::min(band_last, e->y_end - 1);
+      upright = upright && e->a.x == e->c.x;
+    }
+    if (!upright && active_edges.size() == 2) {
+      // Two edges, as every row of a convex outline has: one span, no sort.
+      const FillEdge& e = *active_edges[0];
+      const FillEdge& f = *active_edges[1];
+      for (; y <= band_last; ++y) {
+        double left = e.crossing(y), right = f.crossing(y);
+        if (right < left) std::swap(left, right);
+        paint.run(v.x1 + int(round_crossing(left)), v.x1 + int(round_crossing(right)), v.y1 + y);
+      }
+      continue;
+    }
+    if (!upright) {
+      for (; y <= band_last; ++y) fill_row(y, paint);
+      continue;
+    }
+    crossings.resize(active_edges.size());
+    for (std::size_t k = 0; k < active_edges.size(); ++k) crossings[k] = active_edges[k]->a.x;
+    sort_crossings();
+    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      paint.rect(v.x1 + int(crossings[k]), v.x1 + int(crossings[k + 1]), v.y1 + y,
+                 v.y1 + band_last);
+    }
+    y = band_last + 1;
+  }
+}
+
+// The pixels of the line from a to c, as runs of each row.
+void fill_outline_edge(Point a, Point c, const FillPainter& paint) {
+  const ViewPort& v = graphics.view;
+  // An upright edge is a crossing of every row it spans, and every crossing
+  // ends a span (a closed outline crosses a row an even number of times):
+  // only its lowest pixel, which no row counts, is left to draw.
+  if (a.x == c.x) return paint.run(v.x1 + a.x, v.x1 + a.x, v.y1 + std::max(a.y, c.y));
+  int run_y = a.y, run_from = a.x, run_to = a.x;
+  walk_line(a.x, a.y, c.x, c.y, INT_MIN, INT_MAX, [&](int x, int y, int) {
+    if (y != run_y) {
+      paint.run(v.x1 + std::min(run_from, run_to), v.x1 + std::max(run_from, run_to), v.y1 + run_y);
+      run_y = y, run_from = x;
+    }
+    run_to = x;
+  });
+  paint.run(v.x1 + std::min(run_from, run_to), v.x1 + std::max(run_from, run_to), v.y1 + run_y);
 }
 
 // Even-odd scanline fill at pixel rows; the edges themselves are filled too,
 // so the filled area covers its outline as the library's did.
 void fill_polygon(const Point* p, int count) {
   const ViewPort& v = graphics.view;
-  Box b = clip_box();
+  const Box b = clip_box();
+  const FillPainter paint(b);
   int ymin = p[0].y, ymax = p[0].y;
   for (int i = 1; i < count; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
-  std::vector<double> xs;
-  for (int y = std::max(ymin, b.y1 - v.y1); y <= std::min(ymax, b.y2 - v.y1); ++y) {
-    xs.clear();
-    for (int i = 0; i < count; ++i) {
-      Point a = p[i], c = p[(i + 1) % count];
-      if (a.y == c.y || y < std::min(a.y, c.y) || y >= std::max(a.y, c.y)) continue;
-      xs.push_back(a.x + double(y - a.y) * (c.x - a.x) / (c.y - a.y));
-    }
-    std::sort(xs.begin(), xs.end());
-    for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
-      fill_span(v.x1 + int(std::lround(xs[k])), v.x1 + int(std::lround(xs[k + 1])), v.y1 + y, b);
-  }
-  for (int i = 0; i < count; ++i) {
-    Point a = p[i], c = p[(i + 1) % count];
-    walk_line(a.x, a.y, c.x, c.y, [&](int x, int y, int) {
-      int ax = v.x1 + x;
-      if (ax >= b.x1 && ax <= b.x2) fill_span(ax, ax, v.y1 + y, b);
-    });
-  }
+  build_edge_table(p, count);
+  fill_rows(std::max(ymin, b.y1 - v.y1), std::min(ymax, b.y2 - v.y1), paint);
+  for (int i = 0; i < count; ++i) fill_outline_edge(p[i], p[next_vertex(i, count)], paint);
 }
 
 void draw_text(int x, int y, std::string_view s) {
@@ -429,7 +635,7 @@ void fill_poly(const Point* points, int count) {
   if (!points || count < 1) return;
   gfx::fill_polygon(points, count);
   for (int i = 0; i < count; ++i) {
-    Point a = points[i], c = points[(i + 1) % count];
+    Point a = points[i], c = points[gfx::next_vertex(i, count)];
     gfx::draw_line(a.x, a.y, c.x, c.y);
   }
 }

@@ -224,6 +224,10 @@ void fft(std::vector<std::complex<double>>& x, bool inverse) {
   const std::vector<cd>& table = twiddles(n);
   const std::size_t table_n = 2 * table.size();
   const double sign = inverse ? 1 : -1;  // the inverse turns the other way
+  // The values as the pairs of doubles a complex is made of: packing the
+  // parts back into complex numbers went through memory, and each butterfly
+  // waited for it.
+  double* const parts = reinterpret_cast<double*>(x.data());
   for (std::size_t len = 2; len <= n; len <<= 1) {
     const std::size_t half = len / 2, stride = table_n / len;
     for (std::size_t i = 0; i < n; i += len) {
@@ -232,11 +236,15 @@ void fft(std::vector<std::complex<double>>& x, bool inverse) {
         // cost more than the butterfly itself.
         const cd w = table[k * stride];
         const double w_im = sign * w.imag();
-        const cd a = x[i + k], b = x[i + k + half];
-        const double re = b.real() * w.real() - b.imag() * w_im;
-        const double im = b.real() * w_im + b.imag() * w.real();
-        x[i + k] = cd(a.real() + re, a.imag() + im);
-        x[i + k + half] = cd(a.real() - re, a.imag() - im);
+        double* const a = parts + 2 * (i + k);
+        double* const b = parts + 2 * (i + k + half);
+        const double re = b[0] * w.real() - b[1] * w_im;
+        const double im = b[0] * w_im + b[1] * w.real();
+        const double a_re = a[0], a_im = a[1];
+        a[0] = a_re + re;
+        a[1] = a_im + im;
+        b[0] = a_re - re;
+        b[1] = a_im - im;
       }
     }
   }

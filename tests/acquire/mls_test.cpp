@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "acquire/acquire.h"
+#include "dsp/lanes48.h"
 
 namespace {
 
@@ -96,6 +98,49 @@ TEST_F(MlsTables, LaterRecordsKeepTheRunningMean) {
   std::fill(mls_work.raw, mls_work.raw + kN, 300);
   acquire::mls_deconvolve(time_block, 2);
   EXPECT_NEAR(to_double(time_block.sample[7]), 200 * kScale, tolerance());
+}
+
+// In the 48-bit build the scaling runs four lags at a time where the
+// processor can: every sample, and the overflow flag, as one at a time.
+TEST_F(MlsTables, FourLagsAtATimeGiveTheBitsOfOneAtATime) {
+#ifdef ANALYZER_REAL48
+  std::mt19937 rng(48);
+  std::uniform_int_distribution<int> counts(-2048, 2047), pick(0, 9);
+  std::uniform_real_distribution<double> level(-1.0, 1.0);
+  for (int counter : {1, 2, 3, 7}) {
+    for (bool near_the_top : {false, true}) {
+      for (int n = 0; n < kN; ++n) {
+        const int choice = pick(rng);
+        mls_work.raw[n] = static_cast<std::int16_t>(choice == 0   ? 0
+                                                    : choice == 1 ? 2047
+                                                                  : counts(rng));
+      }
+      // Running means over earlier records, some at the top of the range.
+      TimeBlock before;
+      for (int k = 1; k <= kMaxPoints; ++k)
+        before.sample[k] = near_the_top && pick(rng) == 0 ? 1.7e38 * level(rng) : level(rng);
+      TimeBlock results[2];
+      bool overflowed[2];
+      for (bool lanes : {true, false}) {
+        lanes48::set_enabled(lanes);
+        time_block = before;
+        Real48::clear_overflow();
+        acquire::mls_deconvolve(time_block, counter);
+        results[lanes] = time_block;
+        overflowed[lanes] = Real48::overflowed();
+      }
+      lanes48::set_enabled(true);
+      Real48::clear_overflow();
+      EXPECT_EQ(overflowed[true], overflowed[false]) << counter;
+      for (int k = 1; k <= kMaxPoints; ++k) {
+        ASSERT_EQ(results[true].sample[k].bytes(), results[false].sample[k].bytes())
+            << "record " << counter << ", sample " << k;
+      }
+    }
+  }
+#else
+  GTEST_SKIP() << "the 48-bit build's lanes";
+#endif
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // the turn. Keys are fed through the playback buffer, as a macro would type them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "display/display.h"
@@ -13,6 +18,7 @@
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "support/keyboard.h"
+#include "support/temp_path.h"
 #include "support/virtual_clock.h"
 
 namespace {
@@ -207,6 +213,24 @@ TEST_F(DisplayMenu, ShowRefusesWithoutItsData) {
   }
 }
 
+// The texts the plots of a command drew, as the event log has them ("X Y S").
+std::vector<std::string> texts_drawn(const std::function<void()>& command) {
+  const std::string path = test_support::process_temp_path("display_menu_texts.log");
+  std::string error;
+  EXPECT_TRUE(platform::log_open(path, error)) << error;
+  command();
+  platform::log_close();
+  std::vector<std::string> texts;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("text ", 0) == 0) texts.push_back(line.substr(5));
+  std::filesystem::remove(path);
+  return texts;
+}
+
+// Each kind is known by the axes and captions of its plots: a magnitude axis
+// in dB, a phase axis in degrees, an impedance axis in ohms, the frequency
+// axis under a frame, the gate of a response, the caption of a curve.
 TEST_F(DisplayMenu, ShowDrawsEachDisplayKind) {
   fill_response(512, 61440);
   impedance_block = frequency_block;
@@ -215,22 +239,62 @@ TEST_F(DisplayMenu, ShowDrawsEachDisplayKind) {
   cal_block = frequency_block;
   settings.cal_present = true;
   settings.mic_table_loaded = true;
+  const std::string deg = "\xC2\xB0", ohm = "\xCE\xA9";
+  const std::string upper_phase = "7 77  90" + deg, upper_ohms = "7 77    30" + ohm;
+  const std::string lower_db = "9 219   0dB", gate = "14 197 T=8.33ms";
+  const std::string upper_frequencies = "12 171 20", lower_frequencies = "12 313 20";
   struct Case {
     const char* keys;
     display::DisplayKind kind;
     const char* path_after;
+    std::vector<std::string> drawn, not_drawn;
   } cases[] = {
-      {"DSF", display::DisplayKind::response, "DS"},
-      {"DSP", display::DisplayKind::time_and_response, "DS"},
-      {"DSZ", display::DisplayKind::impedance, "DS"},
-      {"DSC", display::DisplayKind::calibration, "DS"},
-      {"DSMR", display::DisplayKind::driver_data, "DSM"},
-      {"DSMM", display::DisplayKind::mic_curve, "DSM"},
-      {"DSI", display::DisplayKind::impulse, "DS"},
+      {"DSF",
+       display::DisplayKind::response,
+       "DS",
+       {upper_phase, upper_frequencies, lower_db, gate},
+       {}},
+      // The time plot above has no frequency axis.
+      {"DSP",
+       display::DisplayKind::time_and_response,
+       "DS",
+       {"594 45 Kav", lower_db, gate, lower_frequencies},
+       {upper_frequencies, upper_phase}},
+      // One frame: ohms on the left, the phase on the right.
+      {"DSZ",
+       display::DisplayKind::impedance,
+       "DS",
+       {"7 111    30" + ohm, "591 111  90" + deg, "12 311 20"},
+       {lower_db}},
+      {"DSC",
+       display::DisplayKind::calibration,
+       "DS",
+       {"151 60            current CAL curve", upper_phase, lower_db},
+       {gate}},
+      {"DSMR",
+       display::DisplayKind::driver_data,
+       "DSM",
+       {upper_ohms, "591 77  90" + deg, lower_db, gate},
+       {}},
+      {"DSMM",
+       display::DisplayKind::mic_curve,
+       "DSM",
+       {"151 50        current mic response curve", upper_phase, lower_db},
+       {gate}},
+      {"DSI",
+       display::DisplayKind::impulse,
+       "DS",
+       {"594 45 Kav", "594 187 Kav"},
+       {upper_frequencies, lower_frequencies}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    play(c.keys);
+    const std::vector<std::string> texts = texts_drawn([&] { play(c.keys); });
+    auto drawn = [&](const std::string& t) {
+      return std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
+    for (const std::string& t : c.drawn) EXPECT_TRUE(drawn(t)) << "[" << t << "] not drawn";
+    for (const std::string& t : c.not_drawn) EXPECT_FALSE(drawn(t)) << "[" << t << "] drawn";
     EXPECT_EQ(display::display_kind, c.kind);
     EXPECT_EQ(path(), c.path_after);
     console::reset_path();
