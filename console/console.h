@@ -28,13 +28,41 @@ inline constexpr int kNoMouseKey = 2;    // a click that means nothing
 // Scan codes of the extended keys (the second half of a key read as 0).
 enum ScanCode : std::uint8_t {
   scan_alt_c = 0x2E,
-  scan_f1 = 0x3B, scan_f2, scan_f3, scan_f4, scan_f5, scan_f6, scan_f7, scan_f8, scan_f9, scan_f10,
-  scan_home = 0x47, scan_up = 0x48, scan_left = 0x4B, scan_right = 0x4D, scan_end = 0x4F,
+  scan_f1 = 0x3B,
+  scan_f2,
+  scan_f3,
+  scan_f4,
+  scan_f5,
+  scan_f6,
+  scan_f7,
+  scan_f8,
+  scan_f9,
+  scan_f10,
+  scan_home = 0x47,
+  scan_up = 0x48,
+  scan_left = 0x4B,
+  scan_right = 0x4D,
+  scan_end = 0x4F,
   scan_down = 0x50,
-  scan_shift_f1 = 0x54, scan_shift_f2, scan_shift_f3, scan_shift_f4, scan_shift_f5, scan_shift_f6,
-  scan_shift_f7, scan_shift_f8, scan_shift_f9, scan_shift_f10,
-  scan_ctrl_f1 = 0x5E, scan_alt_f1 = 0x68, scan_alt_f2, scan_alt_f3, scan_alt_f4, scan_alt_f5,
-  scan_ctrl_left = 0x73, scan_ctrl_right = 0x74, scan_ctrl_end = 0x75,
+  scan_shift_f1 = 0x54,
+  scan_shift_f2,
+  scan_shift_f3,
+  scan_shift_f4,
+  scan_shift_f5,
+  scan_shift_f6,
+  scan_shift_f7,
+  scan_shift_f8,
+  scan_shift_f9,
+  scan_shift_f10,
+  scan_ctrl_f1 = 0x5E,
+  scan_alt_f1 = 0x68,
+  scan_alt_f2,
+  scan_alt_f3,
+  scan_alt_f4,
+  scan_alt_f5,
+  scan_ctrl_left = 0x73,
+  scan_ctrl_right = 0x74,
+  scan_ctrl_end = 0x75,
 };
 
 // Mouse buttons as the driver reports them.
@@ -44,7 +72,7 @@ inline constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 
 // The menu keys typed since the top menu, replayed every turn.
 struct CommandPath {
-  std::string keys;      // at most 78
+  std::string keys;          // at most 78
   std::size_t position = 1;  // 1-based; past the end means "gather a new key"
   std::string saved_keys;
   std::size_t saved_position = 1;
@@ -146,7 +174,7 @@ struct ButtonBox {
 // --- entry ----------------------------------------------------------------------------
 
 // What the editor is asking for: selects its buttons, what the up/down keys do
-// and what clicks mean. The caller sets it before a prompt.
+// and what clicks mean. Each prompt, notice and question is asked in one.
 enum EntryMode : int {
   entry_directory = 1,  // file name with a directory list: ok / NO, arrows walk the list
   entry_marker = 2,     // marker entry (the markers' own dialog)
@@ -156,26 +184,34 @@ enum EntryMode : int {
   entry_frequency = 6,  // frequency text: down / up / ok, decade steps
   entry_text = 7,       // text without directory: ok / NO
   entry_colour = 8,     // colour number: down / up / ok, steps with live preview
-  entry_small = 9,      // small number within the spin bounds: down / up / ok
+  entry_small = 9,      // small number within the prompt's bounds: down / up / ok
 };
 
-// Set by the caller before a prompt.
-extern EntryMode entry_mode;
-// Bound only the up/down stepping of modes 8 and 9; typed values are not checked.
-extern std::uint16_t spin_largest;
-extern std::uint16_t spin_smallest;
-void set_spin_bounds(std::uint16_t smallest, std::uint16_t largest);
-// Where the up/down keys start when nothing is typed yet.
-extern std::string default_text;
-// The result of the last entry: accepted is false after Esc, "*", an abort
-// backslash, an empty number or a bad number; cancelled is true after Esc, "*"
-// or an abort backslash.
-extern bool accepted;
-extern bool cancelled;
-// The backslash cancels an entry like "*"; off while a path may be typed.
-extern bool backslash_aborts;
-// The palette slot whose colour the steps of mode 8 show at once (0: background).
-extern int preview_slot;
+// How a prompt asks besides its question and value: the entry mode, and in
+// modes 8 and 9 the bounds of the up/down steps (they bound only the steps;
+// a typed value is not checked against them).
+struct Prompt {
+  EntryMode mode = entry_number;
+  std::uint16_t smallest = 0;
+  std::uint16_t largest = 0;
+};
+// What the line editor is asked with: the prompt, where the up/down keys
+// start when nothing is typed yet, whether the backslash cancels like "*"
+// (not while a path may be typed), and the palette slot whose colour the
+// steps of mode 8 show at once (0: the background).
+struct LineEntry {
+  Prompt prompt;
+  std::string default_text;
+  bool backslash_aborts = true;
+  int preview_slot = 0;
+};
+// How an entry ended: accepted is false after Esc, "*", an abort backslash,
+// an empty number or a bad number; cancelled is true after Esc, "*" or an
+// abort backslash.
+struct Answer {
+  bool accepted = true;
+  bool cancelled = false;
+};
 
 // Key codes the editor understands besides the typed characters.
 inline constexpr char kKeyEnter = 13;
@@ -201,23 +237,29 @@ struct DirectoryHighlight {
 };
 extern DirectoryHighlight directory_highlight;
 
-// The line editor: returns the typed text (at most 78 characters, upper case)
-// and sets accepted and cancelled.
-std::string edit_line();
+// The line editor: the typed text (at most 78 characters, upper case) and
+// how the entry ended.
+struct EditedLine {
+  std::string text;
+  Answer answer;
+};
+EditedLine edit_line(const LineEntry& entry);
 
 // The prompts: each shows question + "(=" + current value + "):" and changes the
-// variable only on a valid, accepted entry.
-void ask_real(std::string_view question, real& value);
-void ask_word(std::string_view question, std::uint16_t& value);
-void ask_text(std::string_view question, std::string& value);
-// Palette slot 1..15, or 0 for the background; the caller sets entry mode 8 and
-// the spin bounds.
-void ask_colour(int slot, std::string_view question);
+// variable only on a valid, accepted entry. ask_real asks in mode 5; ask_word
+// in mode 5, 8 or 9; ask_text in mode 1, 6 or 7.
+Answer ask_real(std::string_view question, real& value);
+Answer ask_word(std::string_view question, std::uint16_t& value, const Prompt& prompt = {});
+Answer ask_text(std::string_view question, std::string& value, EntryMode mode = entry_directory);
+// Palette slot 1..15, or 0 for the background, in mode 8 with the prompt's bounds.
+Answer ask_colour(int slot, std::string_view question, const Prompt& prompt);
 
 // The up/down steps: frequencies by decades (20, 30, ... 90, 100, 200 ...,
-// within 2..30000) and small numbers by one within the spin bounds, wrapping.
+// within 2..30000) and small numbers by one within the bounds, wrapping; a
+// preview slot shows each step's colour at once.
 std::string step_decade(std::string_view text, bool up);
-std::string step_small(std::string_view text, bool up, bool preview);
+std::string step_small(std::string_view text, bool up, const Prompt& bounds,
+                       std::optional<int> preview_slot = std::nullopt);
 
 // Edits a title or a macro name in place; Esc restores, only Enter leaves.
 void edit_title(std::string& text);
@@ -226,10 +268,10 @@ void edit_title(std::string& text);
 std::optional<double> parse_real(std::string_view text);
 std::optional<std::int64_t> parse_integer(std::string_view text);
 
-// A mouse press inside the editor, a notice or a question, as a key for the
-// current entry mode: Enter, Esc (with a beep on the NO button), Y, the up and
-// down buttons, kClickOk, kClickHelp, or kNoMouseKey for a click that means nothing.
-char entry_click_key(int x, int y, int buttons);
+// A mouse press inside the editor, a notice or a question, as a key for its
+// entry mode: Enter, Esc (with a beep on the NO button), Y, the up and down
+// buttons, kClickOk, kClickHelp, or kNoMouseKey for a click that means nothing.
+char entry_click_key(EntryMode mode, int x, int y, int buttons);
 
 // --- what the layers above fill in ---------------------------------------------------
 
@@ -237,7 +279,7 @@ char entry_click_key(int x, int y, int buttons);
 // for the display kind on the screen.
 enum class PlotBand { none, lower, full };
 struct PlotClicks {
-  bool markers = false;               // the kind has markers: strip and status-line zones
+  bool markers = false;                   // the kind has markers: strip and status-line zones
   PlotBand marker_band = PlotBand::none;  // a click inside the axes moves the active marker
   PlotBand edge_band = PlotBand::none;    // a click left or right of the axes moves an edge
 };

@@ -11,14 +11,6 @@
 
 namespace console {
 
-EntryMode entry_mode = entry_number;
-std::uint16_t spin_largest = 0;
-std::uint16_t spin_smallest = 0;
-std::string default_text;
-bool accepted = true;
-bool cancelled = false;
-bool backslash_aborts = true;
-int preview_slot = 0;
 DirectoryHighlight directory_highlight;
 
 namespace {
@@ -46,7 +38,6 @@ void clear_box(int x1, int y1, int x2, int y2) {
   platform::clear_viewport();
   platform::set_viewport(0, 0, 639, 347);
 }
-
 
 std::string fixed_10_5(real value) {
   char text[64];
@@ -114,7 +105,7 @@ bool within(int v, int low, int high) {
 
 // The palette slot being chosen shows the stepped colour at once; a colour the
 // adapter cannot show is not sent to it.
-void preview_colour(std::int64_t colour) {
+void preview_colour(int preview_slot, std::int64_t colour) {
   if (preview_slot == 0) {
     if (colour >= 0 && colour <= kLargestBackgroundSlot)
       platform::set_bk_color(static_cast<int>(colour));
@@ -134,13 +125,17 @@ void set_colour_of(int slot, int colour) {
     platform::set_palette(slot, colour);
 }
 
-// Up/down keys and buttons: what they do to the entry in the current mode.
-void step_entry(std::string& text, bool up) {
-  if (entry_mode != entry_frequency && entry_mode != entry_colour && entry_mode != entry_small)
-    return;
-  if (text.empty()) text = default_text;
-  text = entry_mode == entry_frequency ? step_decade(text, up)
-                                       : step_small(text, up, entry_mode == entry_colour);
+// Up/down keys and buttons: what they do to the entry in its mode.
+void step_entry(const LineEntry& entry, std::string& text, bool up) {
+  const EntryMode mode = entry.prompt.mode;
+  if (mode != entry_frequency && mode != entry_colour && mode != entry_small) return;
+  if (text.empty()) text = entry.default_text;
+  if (mode == entry_frequency) {
+    text = step_decade(text, up);
+  } else {
+    text = step_small(text, up, entry.prompt,
+                      mode == entry_colour ? std::optional<int>(entry.preview_slot) : std::nullopt);
+  }
 }
 
 void move_highlight(std::string& text, std::uint8_t scan) {
@@ -159,15 +154,15 @@ void move_highlight(std::string& text, std::uint8_t scan) {
 }
 
 // The extended key (0), or a press of the up or down button.
-void on_step_key(std::string& text, char key) {
+void on_step_key(const LineEntry& entry, std::string& text, char key) {
   std::uint8_t scan = 0;
   if (key == 0) scan = static_cast<std::uint8_t>(next_input_key());
-  if (entry_mode == entry_directory) {
+  if (entry.prompt.mode == entry_directory) {
     if (key == 0) move_highlight(text, scan);
     return;
   }
-  if (key == kKeyUpButton || scan == scan_up) step_entry(text, true);
-  if (key == kKeyDownButton || scan == scan_down) step_entry(text, false);
+  if (key == kKeyUpButton || scan == scan_up) step_entry(entry, text, true);
+  if (key == kKeyDownButton || scan == scan_down) step_entry(entry, text, false);
 }
 
 // A left click in the file-name entry that the button table does not take: on
@@ -185,24 +180,19 @@ char directory_click(std::string& text, int x, int y) {
 }
 
 // Waits for a key (upper case) or a click; every click ends the wait.
-char wait_entry_key(std::string& text) {
-  return upper(wait_for_key_or_click([&text](const screen::MouseFlags& m) -> std::optional<char> {
-    screen::pointer_hide();
-    char click = entry_click_key(m.x, m.y, m.buttons);
-    if (click == kNoMouseKey && entry_mode == entry_directory && (m.buttons & kLeftButton))
-      click = directory_click(text, m.x, m.y);
-    return click;
-  }));
+char wait_entry_key(EntryMode mode, std::string& text) {
+  return upper(
+      wait_for_key_or_click([mode, &text](const screen::MouseFlags& m) -> std::optional<char> {
+        screen::pointer_hide();
+        char click = entry_click_key(mode, m.x, m.y, m.buttons);
+        if (click == kNoMouseKey && mode == entry_directory && (m.buttons & kLeftButton))
+          click = directory_click(text, m.x, m.y);
+        return click;
+      }));
 }
 
-void leave_cancelled() {
-  cancelled = true;
-  accepted = false;
-}
-
-bool aborts(char key) {
-  return key == '*' || (key == '\\' && backslash_aborts);
-}
+constexpr Answer kCancelled{false, true};
+constexpr Answer kRefused{false, false};
 
 // The title line with its cursor, as far right as the title may reach.
 void draw_title_line(const std::string& text) {
@@ -220,16 +210,10 @@ void clear_title_line() {
 
 }  // namespace
 
-void set_spin_bounds(std::uint16_t smallest, std::uint16_t largest) {
-  spin_smallest = smallest;
-  spin_largest = largest;
-}
-
-char entry_click_key(int x, int y, int buttons) {
+char entry_click_key(EntryMode mode, int x, int y, int buttons) {
   if (buttons & kRightButton) return kKeyEscape;
   if (buttons & kMiddleButton) return kKeyEnter;
   if (!(buttons & kLeftButton)) return static_cast<char>(kNoMouseKey);
-  const EntryMode mode = entry_mode;
   if (mode == entry_notice && within(y, ButtonBox::help_top, ButtonBox::help_bottom) &&
       within(x, ButtonBox::help_left, ButtonBox::help_right))
     return kClickHelp;
@@ -269,26 +253,26 @@ char entry_click_key(int x, int y, int buttons) {
   return static_cast<char>(kNoMouseKey);
 }
 
-std::string edit_line() {
+EditedLine edit_line(const LineEntry& entry) {
   clear_status_box_top();
-  std::string text;
-  accepted = true;
-  cancelled = false;
+  const EntryMode mode = entry.prompt.mode;
+  EditedLine line;
+  std::string& text = line.text;
   for (bool editing = true; editing;) {
     screen::show_prompt_line(text + "_");
     if (screen::mouse.enabled) {
-      if (const auto kind = buttons_of(entry_mode)) draw_buttons(*kind);
+      if (const auto kind = buttons_of(mode)) draw_buttons(*kind);
     }
     screen::pointer_show();
-    const char key = wait_entry_key(text);
+    const char key = wait_entry_key(mode, text);
     if (key == kKeyEnter) {
       editing = false;
     } else if (key == kKeyEscape) {
-      leave_cancelled();
+      line.answer = kCancelled;
       editing = false;
-    } else if (aborts(key)) {
+    } else if (key == '*' || (key == '\\' && entry.backslash_aborts)) {
       reset_path();
-      leave_cancelled();
+      line.answer = kCancelled;
       editing = false;
     } else if (key == kKeyBackspace) {
       if (!text.empty()) text.pop_back();
@@ -297,15 +281,36 @@ std::string edit_line() {
     } else if (key == kNoMouseKey) {
       // a click that means nothing
     } else if (key == 0 || key == kKeyUpButton || key == kKeyDownButton) {
-      on_step_key(text, key);
+      on_step_key(entry, text, key);
     } else if (text.size() < kLongestEntry) {
       text += key;
     }
   }
   screen::show_prompt_line("");
   if (directory_highlight.forget != nullptr) directory_highlight.forget();
-  return text;
+  return line;
 }
+
+namespace {
+
+// ask_word with the line entry made: its mode, bounds and preview slot, the
+// value as its default text.
+Answer ask_word_in(std::string_view question, std::uint16_t& value, const LineEntry& entry) {
+  screen::show_message_line(with_value(question, entry.default_text));
+  const EditedLine line = edit_line(entry);
+  if (line.text.empty() || line.answer.cancelled) return {false, line.answer.cancelled};
+  const std::optional<std::int64_t> number = parse_integer(line.text);
+  if (!number) {
+    beep();
+    return kRefused;
+  }
+  // Stored as typed, modulo 65536: callers with a range check it themselves.
+  value = static_cast<std::uint16_t>(static_cast<std::uint64_t>(*number) & 0xFFFF);
+  screen::show_message_line(with_value(question, right_aligned_5(value)));
+  return {};
+}
+
+}  // namespace
 
 std::optional<double> parse_real(std::string_view text) {
   std::size_t i = skip_blanks(text);
@@ -348,73 +353,61 @@ std::optional<std::int64_t> parse_integer(std::string_view text) {
   return negative ? -n : n;
 }
 
-void ask_real(std::string_view question, real& value) {
-  entry_mode = entry_number;
+Answer ask_real(std::string_view question, real& value) {
   screen::show_message_line(with_value(question, fixed_10_5(value)));
-  const std::string text = edit_line();
-  entry_mode = entry_number;
-  if (text.empty() || cancelled) {
-    accepted = false;
-    return;
-  }
-  const std::optional<double> number = parse_real(text);
+  const EditedLine line = edit_line(LineEntry{});
+  if (line.text.empty() || line.answer.cancelled) return {false, line.answer.cancelled};
+  const std::optional<double> number = parse_real(line.text);
   if (!number) {
     beep();
-    accepted = false;
-    return;
+    return kRefused;
   }
   value = static_cast<real>(*number);
   screen::show_message_line(with_value(question, fixed_10_5(value)));
+  return {};
 }
 
-void ask_word(std::string_view question, std::uint16_t& value) {
-  if (entry_mode != entry_colour && entry_mode != entry_small) entry_mode = entry_number;
-  default_text = right_aligned_5(value);
-  screen::show_message_line(with_value(question, default_text));
-  const std::string text = edit_line();
-  entry_mode = entry_number;
-  if (text.empty() || cancelled) {
-    accepted = false;
-    return;
-  }
-  const std::optional<std::int64_t> number = parse_integer(text);
-  if (!number) {
-    beep();
-    accepted = false;
-    return;
-  }
-  // Stored as typed, modulo 65536: callers with a range check it themselves.
-  value = static_cast<std::uint16_t>(static_cast<std::uint64_t>(*number) & 0xFFFF);
-  screen::show_message_line(with_value(question, right_aligned_5(value)));
+Answer ask_word(std::string_view question, std::uint16_t& value, const Prompt& prompt) {
+  LineEntry entry;
+  entry.prompt = prompt;
+  if (prompt.mode != entry_colour && prompt.mode != entry_small) entry.prompt.mode = entry_number;
+  entry.default_text = right_aligned_5(value);
+  return ask_word_in(question, value, entry);
 }
 
-void ask_text(std::string_view question, std::string& value) {
-  backslash_aborts = false;
-  default_text = value;
+Answer ask_text(std::string_view question, std::string& value, EntryMode mode) {
   screen::show_message_line(with_value(question, value));
-  if (entry_mode != entry_frequency && entry_mode != entry_text) entry_mode = entry_directory;
-  const std::string text = edit_line();
-  backslash_aborts = true;
-  if (text.empty() || !accepted) return;
-  value = text;
+  if (mode != entry_frequency && mode != entry_text) mode = entry_directory;
+  LineEntry entry;
+  entry.prompt.mode = mode;
+  entry.default_text = value;
+  entry.backslash_aborts = false;  // a path may be typed
+  const EditedLine line = edit_line(entry);
+  if (line.text.empty() || !line.answer.accepted) return line.answer;
+  value = line.text;
   screen::show_message_line(with_value(question, value));
+  return line.answer;
 }
 
-void ask_colour(int slot, std::string_view question) {
-  if (slot < 0 || slot > 15) return;
+Answer ask_colour(int slot, std::string_view question, const Prompt& prompt) {
+  if (slot < 0 || slot > 15) return kRefused;
   const int original = colour_of(slot);
-  preview_slot = slot;
   std::uint16_t colour = static_cast<std::uint16_t>(original);
-  ask_word(question, colour);
+  LineEntry entry;
+  entry.prompt = {entry_colour, prompt.smallest, prompt.largest};
+  entry.default_text = right_aligned_5(colour);
+  entry.preview_slot = slot;
+  Answer answer = ask_word_in(question, colour, entry);
   const int largest = slot == 0 ? kLargestBackgroundSlot : kLargestEgaColour;
-  if (accepted && colour > largest) {
+  if (answer.accepted && colour > largest) {
     // No adapter shows such a colour: refused like any bad entry.
     beep();
-    accepted = false;
+    answer = kRefused;
   }
   // A cancelled or refused entry also takes back what the steps previewed.
-  const int chosen = accepted ? colour : original;
+  const int chosen = answer.accepted ? colour : original;
   if (colour_of(slot) != chosen) set_colour_of(slot, chosen);
+  return answer;
 }
 
 std::string step_decade(std::string_view text, bool up) {
@@ -450,9 +443,10 @@ std::string step_decade(std::string_view text, bool up) {
   return std::to_string(std::clamp(stepped, kLowest, kHighest));
 }
 
-std::string step_small(std::string_view text, bool up, bool preview) {
-  const std::int64_t largest = spin_largest;
-  const std::int64_t smallest = spin_smallest;
+std::string step_small(std::string_view text, bool up, const Prompt& bounds,
+                       std::optional<int> preview_slot) {
+  const std::int64_t largest = bounds.largest;
+  const std::int64_t smallest = bounds.smallest;
   std::optional<std::int64_t> number =
       text == "ooo" ? std::optional<std::int64_t>(largest + 1) : parse_integer(text);
   if (!number) {
@@ -464,7 +458,7 @@ std::string step_small(std::string_view text, bool up, bool preview) {
     c = c + 1 > largest ? smallest : c + 1;
   else
     c = (c <= smallest || c > largest) ? largest : c - 1;
-  if (preview) preview_colour(c);
+  if (preview_slot) preview_colour(*preview_slot, c);
   return right_aligned_5(c);
 }
 

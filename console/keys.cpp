@@ -536,12 +536,13 @@ void draw_buttons(Buttons kind) {
 namespace {
 
 // Waits for a key or a click that means something in this mode.
-char wait_key_or_click() {
-  const char key = wait_for_key_or_click([](const screen::MouseFlags& m) -> std::optional<char> {
-    const char click = entry_click_key(m.x, m.y, m.buttons);
-    if (click == kNoMouseKey) return std::nullopt;
-    return click;
-  });
+char wait_key_or_click(EntryMode mode) {
+  const char key =
+      wait_for_key_or_click([mode](const screen::MouseFlags& m) -> std::optional<char> {
+        const char click = entry_click_key(mode, m.x, m.y, m.buttons);
+        if (click == kNoMouseKey) return std::nullopt;
+        return click;
+      });
   return upper(key);
 }
 
@@ -560,8 +561,7 @@ void show_notice(std::string_view text) {
   hooks.show_help_hint();
   draw_buttons(Buttons::ok);
   screen::show_message_line(std::string(text) + ">> HIT ANY KEY");
-  entry_mode = entry_notice;
-  char key = wait_key_or_click();
+  char key = wait_key_or_click(entry_notice);
   bool help = key == kClickHelp;
   if (key == 0) help = help_scan(static_cast<std::uint8_t>(next_input_key()));
   if (help) hooks.show_help();
@@ -575,9 +575,8 @@ bool ask_sure(std::string_view text) {
   std::string question = std::string(text) + " ...are you SURE?";
   platform::log_event("ask", question);
   screen::show_message_line(question);
-  entry_mode = entry_question;
   if (screen::mouse.enabled) draw_buttons(Buttons::yes_no);
-  char key = wait_key_or_click();
+  char key = wait_key_or_click(entry_question);
   platform::set_viewport(547, ButtonBox::top, 567, ButtonBox::bottom);
   screen::clear_region(0);
   bool yes = key == 'Y';

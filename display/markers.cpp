@@ -565,7 +565,6 @@ int marker_entry(std::string_view prompt, int value) {
   screen::pointer_hide();
   console::clear_status_box_top();
   screen::show_message_line(prompt);
-  console::entry_mode = console::entry_marker;
   std::string typed, shown;
   int cursor = value;
   Finish finish = Finish::going;

@@ -261,9 +261,8 @@ LoadResult load_mic_file(MicLoad how) {
   std::string entry = interactive ? names.mic_entered : names.mic_in_use;
   if (interactive) {
     list_directory("DAT", false);
-    console::entry_mode = console::entry_directory;
-    console::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry);
-    if (!console::accepted) {
+    if (!console::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry)
+             .accepted) {
       display::redraw_display();
       return LoadResult::cancelled;
     }
@@ -320,9 +319,8 @@ ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current) {
   if (!at_start_up) {
     list_directory("KCF", false);
     std::string base = names.configuration;
-    console::entry_mode = console::entry_directory;
-    console::ask_text("What kav_config file to get? (?.KCF assumed): ", base);
-    if (!console::accepted) return {LoadResult::cancelled, current};
+    if (!console::ask_text("What kav_config file to get? (?.KCF assumed): ", base).accepted)
+      return {LoadResult::cancelled, current};
     names.configuration = base;
     name = full_name(base) + ".KCF";
   }

@@ -18,7 +18,9 @@ class ConfigWriter {
   void text(std::string& v) { w.write_text_group(v); }
   void reserved_text(std::string_view written) { w.write_text_group(written); }
   template <class T>
-  void guarded(T& v) { w.write_guarded(static_cast<long>(v), Guard::tenth); }
+  void guarded(T& v) {
+    w.write_guarded(static_cast<long>(v), Guard::tenth);
+  }
   void signed_guarded(std::int16_t& v) { w.write_guarded(v, Guard::tenth); }
   void reserved_word() { w.write_guarded(0, Guard::tenth); }
   bool section_follows() { return true; }
@@ -36,7 +38,9 @@ class ConfigReader {
   void text(std::string& v) { v = r.read_text_group(); }
   void reserved_text(std::string_view) { r.skip(kTextGroupRecords); }
   template <class T>
-  void guarded(T& v) { v = static_cast<T>(r.read_int()); }
+  void guarded(T& v) {
+    v = static_cast<T>(r.read_int());
+  }
   // Rounded, not truncated: -5 is stored as -4.9.
   void signed_guarded(std::int16_t& v) { v = static_cast<std::int16_t>(r.read_rounded()); }
   void reserved_word() { r.skip(1); }
@@ -46,14 +50,16 @@ class ConfigReader {
 
 template <class Io>
 void visit_core(Io& io, ConfigRecords& c) {
-  for (real* v : {&c.waterfall_high_ms, &c.waterfall_low_ms, &c.high_rate, &c.low_rate, &c.oscillator_hz,
-                  &c.driver.diameter_in, &c.driver.added_mass_g, &c.driver.dc_resistance, &c.driver.box_volume_ft3, &c.smoothing_ratio,
+  for (real* v : {&c.waterfall_high_ms, &c.waterfall_low_ms, &c.high_rate, &c.low_rate,
+                  &c.oscillator_hz, &c.driver.diameter_in, &c.driver.added_mass_g,
+                  &c.driver.dc_resistance, &c.driver.box_volume_ft3, &c.smoothing_ratio,
                   &c.time_gain, &c.frequency_gain, &c.phase_delay, &c.reference_resistor,
                   &c.probe_resistance, &c.mic_attenuation_db, &c.probe_attenuation_db})
     io.real_field(*v);
   io.reserved_real();
   io.reserved_real();
-  for (bool* v : {&c.mls_mode, &c.trigger_on, &c.trigger_rising, &c.driver.vas_added_mass, &c.mouse_enabled})
+  for (bool* v :
+       {&c.mls_mode, &c.trigger_on, &c.trigger_rising, &c.driver.vas_added_mass, &c.mouse_enabled})
     io.flag(*v);
   io.inverted_flag(c.use_spl);
   for (int i = 0; i < 4; ++i) io.reserved_flag();
@@ -71,14 +77,15 @@ void visit_core(Io& io, ConfigRecords& c) {
   io.signed_guarded(c.status_port);
   io.guarded(c.lower_edge_hz);
   io.guarded(c.upper_edge_hz);
-  for (std::int16_t* v : {&c.lowest_plotted_bin, &c.highest_plotted_bin, &c.frequency_marker1,
-                          &c.frequency_marker2, &c.impedance_marker1, &c.impedance_marker2, &c.db_per_division})
+  for (std::int16_t* v :
+       {&c.lowest_plotted_bin, &c.highest_plotted_bin, &c.frequency_marker1, &c.frequency_marker2,
+        &c.impedance_marker1, &c.impedance_marker2, &c.db_per_division})
     io.signed_guarded(*v);
-  for (std::uint16_t* v : {&c.ohms_per_division, &c.record_size, &c.window_type, &c.module_lpt,
-                           &c.impulse_averages[0], &c.impulse_averages[1], &c.impulse_averages[2],
-                           &c.mls_averages[0], &c.mls_averages[1], &c.mls_averages[2], &c.auto_window_type,
-                           &c.auto_cal_source, &c.printer_lpt, &c.print_config, &c.marker1, &c.marker2,
-                           &c.nominal_spl})
+  for (std::uint16_t* v :
+       {&c.ohms_per_division, &c.record_size, &c.window_type, &c.module_lpt, &c.impulse_averages[0],
+        &c.impulse_averages[1], &c.impulse_averages[2], &c.mls_averages[0], &c.mls_averages[1],
+        &c.mls_averages[2], &c.auto_window_type, &c.auto_cal_source, &c.printer_lpt,
+        &c.print_config, &c.marker1, &c.marker2, &c.nominal_spl})
     io.guarded(*v);
   for (int i = 0; i < 3; ++i) io.reserved_word();
 }
@@ -97,7 +104,9 @@ void visit_palette(Io& io, ConfigRecords& c) {
   io.guarded(c.background);
 }
 
-bool valid_lpt(int n) { return n >= 1 && n <= 3; }
+bool valid_lpt(int n) {
+  return n >= 1 && n <= 3;
+}
 
 // The corrections a load makes before anything is taken over.
 void correct(ConfigRecords& c, const ConfigRecords& current) {
@@ -137,7 +146,8 @@ Encoded encode_config(const ConfigRecords& c) {
   return {io.w.bytes(), {}};
 }
 
-Decoded<ConfigRecords> decode_config(std::span<const std::uint8_t> bytes, const ConfigRecords& current) {
+Decoded<ConfigRecords> decode_config(std::span<const std::uint8_t> bytes,
+                                     const ConfigRecords& current) {
   ConfigReader io(bytes);
   Decoded<ConfigRecords> d{current, {}};
   ConfigRecords& c = d.value;

@@ -158,10 +158,10 @@ bool ask_save_name(std::string_view extension) {
   std::string& current = display::view.data_name;
   const std::string remembered = current;
   const std::string ext(extension);
-  console::entry_mode = console::entry_directory;
-  console::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
-                    current);
-  if (!console::accepted) return true;
+  if (!console::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
+                         current)
+           .accepted)
+    return true;
 
   const bool config = ext == "KCF";
   names.full_name = full_name(current) + "." + ext;
@@ -200,7 +200,6 @@ void edit_title_for_save() {
 
 void change_data_path() {
   std::string& path = names.data_path;
-  console::entry_mode = console::entry_directory;
   console::ask_text("Enter DOS path for data files ", path);
   const char last = path.empty() ? '\0' : path.back();
   if (last != ' ' && last != '/' && last != ':' && last != '\\') path += '\\';
@@ -212,9 +211,9 @@ Retrieve retrieve_prompt(std::string_view question, std::string_view extension, 
                          std::string_view listing) {
   const std::string ext(extension);
   list_directory(listing.empty() ? extension : listing, false);
-  console::entry_mode = console::entry_directory;
-  console::ask_text(std::string(question) + names.data_path + "?." + ext + " assumed): ", base);
-  if (!console::accepted) return Retrieve::cancelled;
+  if (!console::ask_text(std::string(question) + names.data_path + "?." + ext + " assumed): ", base)
+           .accepted)
+    return Retrieve::cancelled;
   const std::string name = full_name(base) + "." + ext;
   names.full_name = name;
   display::show_busy("READING");

@@ -24,18 +24,24 @@ std::int32_t clamp_to_int(long double v) {
 // Exactly the constants the writers add; in analyzer they are 48-bit reals.
 long double guard_fraction(Guard g) {
   switch (g) {
-    case Guard::tenth: return 0.1L;
-    case Guard::hundredth: return 0.01L;
-    case Guard::thousandth: return 0.001L;
+    case Guard::tenth:
+      return 0.1L;
+    case Guard::hundredth:
+      return 0.01L;
+    case Guard::thousandth:
+      return 0.001L;
   }
   return 0.1L;
 }
 
 long double flag_true_value(FlagKind k) {
   switch (k) {
-    case FlagKind::a: return 1.01L;
-    case FlagKind::b: return 1.1L;
-    case FlagKind::c: return 1.0L;
+    case FlagKind::a:
+      return 1.01L;
+    case FlagKind::b:
+      return 1.1L;
+    case FlagKind::c:
+      return 1.0L;
   }
   return 1.0L;
 }
@@ -44,10 +50,9 @@ long double flag_true_value(FlagKind k) {
 
 long double record_to_extended(const Record& b) {
   if (b[0] == 0) return 0.0L;
-  std::uint64_t f = (static_cast<std::uint64_t>(b[5] & 0x7F) << 32) |
-                    (static_cast<std::uint64_t>(b[4]) << 24) |
-                    (static_cast<std::uint64_t>(b[3]) << 16) |
-                    (static_cast<std::uint64_t>(b[2]) << 8) | b[1];
+  std::uint64_t f =
+      (static_cast<std::uint64_t>(b[5] & 0x7F) << 32) | (static_cast<std::uint64_t>(b[4]) << 24) |
+      (static_cast<std::uint64_t>(b[3]) << 16) | (static_cast<std::uint64_t>(b[2]) << 8) | b[1];
   std::uint64_t mantissa = (std::uint64_t{1} << kFractionBits) | f;
   long double v = std::ldexp(static_cast<long double>(mantissa), b[0] - kBias - kFractionBits);
   return (b[5] & 0x80) ? -v : v;
@@ -84,7 +89,9 @@ bool extended_to_record(long double v, Record& out) {
   return true;
 }
 
-float record_to_float(const Record& r) { return static_cast<float>(record_to_extended(r)); }
+float record_to_float(const Record& r) {
+  return static_cast<float>(record_to_extended(r));
+}
 
 bool fits_the_files(long double v) {
   constexpr long double kBeyond = 0x1p127L;
@@ -106,7 +113,9 @@ bool float_path_record(long double v, Record& out) {
 
 // --- writer --------------------------------------------------------------------------
 
-void RecordWriter::append(const Record& r) { bytes_.insert(bytes_.end(), r.begin(), r.end()); }
+void RecordWriter::append(const Record& r) {
+  bytes_.insert(bytes_.end(), r.begin(), r.end());
+}
 
 void RecordWriter::write_value(long double v) {
 #ifdef ANALYZER_REAL48
@@ -176,11 +185,17 @@ real RecordReader::read_real() {
 #endif
 }
 
-std::int32_t RecordReader::read_int() { return clamp_to_int(std::trunc(next_value())); }
+std::int32_t RecordReader::read_int() {
+  return clamp_to_int(std::trunc(next_value()));
+}
 
-std::int32_t RecordReader::read_rounded() { return clamp_to_int(std::round(next_value())); }
+std::int32_t RecordReader::read_rounded() {
+  return clamp_to_int(std::round(next_value()));
+}
 
-bool RecordReader::read_flag() { return next_value() > 0.5L; }
+bool RecordReader::read_flag() {
+  return next_value() > 0.5L;
+}
 
 std::string RecordReader::read_text_group() {
   std::string text;

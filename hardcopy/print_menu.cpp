@@ -69,9 +69,8 @@ constexpr std::array<HpSize, 6> kHpSizes = {{{'L', kHpLargeMode, 75},
 
 void ask_epson_mode() {
   std::uint16_t mode = print_mode() > kLastEpsonMode ? kStartUpPrintMode : print_mode();
-  console::entry_mode = console::entry_number;
-  console::ask_word("IBM/Epson:what mode?", mode);
-  if (console::accepted && mode <= kLastEpsonMode) print_mode() = mode;
+  if (console::ask_word("IBM/Epson:what mode?", mode).accepted && mode <= kLastEpsonMode)
+    print_mode() = mode;
   display::redraw_display();
 }
 

@@ -106,8 +106,9 @@ void choose_trigger(acquire::TriggerChoice choice) {
 
 void ask_trigger_level() {
   real percent = real(acquire::trigger_level_percent());
-  ask_real("Trigger level, -50 to 50 ? ", percent);
-  if (accepted && acquire::set_trigger_level(wide(percent))) show_trigger_state();
+  if (ask_real("Trigger level, -50 to 50 ? ", percent).accepted &&
+      acquire::set_trigger_level(wide(percent)))
+    show_trigger_state();
 }
 
 void trigger_menu() {
@@ -154,8 +155,7 @@ void ask_cpu_speed() {
 
 void ask_oscillator() {
   real mhz = real(wide(settings.oscillator_hz) / wide(1000000));
-  ask_real("KAV clock oscillator freq, MHz? ", mhz);
-  if (!accepted) return;
+  if (!ask_real("KAV clock oscillator freq, MHz? ", mhz).accepted) return;
   // Compared as stored, so that 6.1 typed is 6.1 refused in either build.
   if (!(mhz > real(0.8) && mhz < real(6.1))) {
     set_help_topic(42);
@@ -179,9 +179,7 @@ void speed_menu() {
 // machine lacks sends the user back to the same prompt.
 std::uint16_t ask_lpt_number(std::string_view question, int out_of_range_topic,
                              std::uint16_t number) {
-  entry_mode = entry_small;
-  set_spin_bounds(1, 3);
-  ask_word(question, number);
+  ask_word(question, number, {entry_small, 1, 3});
   if (number == 1) return 1;
   if (number == 2 || number == 3) {
     if (platform::bios_lpt_address(number) >= acquire::kLowestPresentLpt) return number;
@@ -233,11 +231,9 @@ void average_input_menu(std::string_view text, int topic, std::string_view recor
   set_menu(text, topic);
   const int input = input_of_key(read_command_key());
   if (input < 0) return;
-  entry_mode = entry_small;
-  set_spin_bounds(1, 1000);
   // Stored as typed: the bounds only limit the up/down steps.
   ask_word("How many " + std::string(records) + " to average from " + kInputNames[input] + "?",
-           averages[input]);
+           averages[input], {entry_small, 1, 1000});
 }
 
 void impulse_averages_menu() {
@@ -268,10 +264,9 @@ void keep_current_palette() {
 }
 
 void ask_palette_colour(int slot, std::string_view question) {
-  entry_mode = entry_colour;
-  set_spin_bounds(
-      0, slot == kBackground ? kLastBackgroundSlot : display::view.reset_palette.colours[15]);
-  ask_colour(slot, question);
+  const std::uint16_t largest =
+      slot == kBackground ? kLastBackgroundSlot : display::view.reset_palette.colours[15];
+  ask_colour(slot, question, {entry_colour, 0, largest});
   keep_current_palette();
 }
 
@@ -351,8 +346,7 @@ void colour_menu() {
 
 void ask_probe_resistance() {
   real ohms = settings.probe_resistance;
-  ask_real("probe resistance? ", ohms);
-  if (!accepted) return;
+  if (!ask_real("probe resistance? ", ohms).accepted) return;
   if (!probe_resistance_acceptable(wide(ohms))) {
     set_help_topic(43);
     show_notice("PROBE RESISTANCE OUT OF RANGE");

@@ -90,11 +90,8 @@ void auto_window_menu() {
 }
 
 void cal_source_entry() {
-  entry_mode = entry_small;
-  set_spin_bounds(0, 2);
   std::uint16_t source = auto_measure.cal_source;
-  ask_word("cal: 0=none,1=existing,2=get_new ", source);
-  if (!accepted) return;
+  if (!ask_word("cal: 0=none,1=existing,2=get_new ", source, {entry_small, 0, 2}).accepted) return;
   if (source > 2) source = 0;
   auto_measure.cal_source = source;
   if (source == 1 && !settings.cal_present) {
@@ -195,14 +192,14 @@ void box_volume_menu() {
   set_menu("(closed_box) cubicFt Litres", kVasMethodTopic);
   const char key = read_command_key();
   real volume = d.box_volume_ft3;
-  if (key == 'F') ask_real("What is the closed box volume in ft^3? ", volume);
+  Answer answer{false, false};
+  if (key == 'F') answer = ask_real("What is the closed box volume in ft^3? ", volume);
   if (key == 'L') {
     real litres = real(wide(volume) / wide(driver::kCubicFeetPerLitre));
-    ask_real("What is the closed box volume in litres? ", litres);
+    answer = ask_real("What is the closed box volume in litres? ", litres);
     volume = real(wide(litres) * wide(driver::kCubicFeetPerLitre));
   }
-  if ((key == 'F' || key == 'L') && accepted)
-    take_positive(volume, d.box_volume_ft3, "BOX VOLUME OUT OF RANGE");
+  if (answer.accepted) take_positive(volume, d.box_volume_ft3, "BOX VOLUME OUT OF RANGE");
   cut_path(2);
 }
 
@@ -212,14 +209,14 @@ void added_mass_menu() {
   set_menu("(added_mass) Grams Ounces", kVasMethodTopic);
   const char key = read_command_key();
   real mass = d.added_mass_g;
-  if (key == 'G') ask_real("How many grams of added mass for this data?", mass);
+  Answer answer{false, false};
+  if (key == 'G') answer = ask_real("How many grams of added mass for this data?", mass);
   if (key == 'O') {
     real ounces = real(wide(mass) * wide(driver::kOuncesPerGram));
-    ask_real("How many ounces of added mass for this data?", ounces);
+    answer = ask_real("How many ounces of added mass for this data?", ounces);
     mass = real(wide(ounces) / wide(driver::kOuncesPerGram));
   }
-  if ((key == 'G' || key == 'O') && accepted)
-    take_positive(mass, d.added_mass_g, "ADDED MASS OUT OF RANGE");
+  if (answer.accepted) take_positive(mass, d.added_mass_g, "ADDED MASS OUT OF RANGE");
   if (!(wide(d.added_mass_g) >= wide(0.01))) d.added_mass_g = real(0.01);
   cut_path(2);
 }
@@ -277,8 +274,8 @@ void diameter_menu() {
   if (key == 'I') ask_real("Effective diameter in inches?", diameter);
   if (key == 'C') {
     real cm = real(wide(diameter) * wide(driver::kCmPerInch));
-    ask_real("Effective diameter in centimeters?", cm);
-    if (accepted) diameter = real(wide(cm) / wide(driver::kCmPerInch));
+    if (ask_real("Effective diameter in centimeters?", cm).accepted)
+      diameter = real(wide(cm) / wide(driver::kCmPerInch));
   }
   cut_path(1);
 }

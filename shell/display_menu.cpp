@@ -76,8 +76,9 @@ void smoothing_menu() {
 // Asked again at once while the answer changes the delay.
 void phase_delay_command() {
   real delay = settings.phase_delay;
-  ask_real("time delay for phase, milliseconds: ", delay);
-  if (!accepted || to_double(delay) == to_double(settings.phase_delay)) return;
+  if (!ask_real("time delay for phase, milliseconds: ", delay).accepted ||
+      to_double(delay) == to_double(settings.phase_delay))
+    return;
   settings.phase_delay = delay;
   if (display::kind_traits().is_overlay) {
     display::redraw_display();
@@ -96,8 +97,7 @@ void ohm_scale_command() {
 }
 
 void reference_resistor_command() {
-  ask_real("Resistor value?:", settings.reference_resistor);
-  if (accepted) display::redraw_display();
+  if (ask_real("Resistor value?:", settings.reference_resistor).accepted) display::redraw_display();
 }
 
 // Replaying the path through oN keeps SPL scaling on while this menu is used.
@@ -105,9 +105,7 @@ void spl_values_menu() {
   set_menu_text("(spl) Nominal Mic_attenuation Probe_attenuation Ok");
   switch (read_command_key()) {
     case 'N':
-      entry_mode = entry_small;
-      set_spin_bounds(30, 120);
-      ask_word("Enter nominal value, dB SPL ", settings.spl_reference);
+      ask_word("Enter nominal value, dB SPL ", settings.spl_reference, {entry_small, 30, 120});
       break;
     case 'M':
       ask_real("Enter mic attenuation level, dB ", settings.mic_attenuation_db);
@@ -181,9 +179,7 @@ std::optional<long> parse_edge_hz(std::string_view text) {
 void frequency_edge_command(bool lower, std::string_view question, long smallest) {
   const display::DisplaySettings& v = display::view;
   std::string text = screen::format_int(lower ? v.lower_edge_hz : v.upper_edge_hz, 5);
-  entry_mode = entry_frequency;
-  ask_text(question, text);
-  if (cancelled) return;
+  if (ask_text(question, text, entry_frequency).cancelled) return;
   const std::optional<long> hz = parse_edge_hz(text);
   if (!hz) {
     console::beep();
@@ -208,7 +204,6 @@ void freq_range_menu() {
     default:
       return;
   }
-  entry_mode = entry_directory;
 }
 
 void format_menu() {
@@ -553,21 +548,18 @@ void ovrlay_menu() {
 }  // namespace
 
 bool ask_db_per_division() {
-  entry_mode = entry_small;
-  set_spin_bounds(1, 40);
   std::uint16_t db = static_cast<std::uint16_t>(display::view.db_per_division);
-  ask_word("SCALE, dB/DIV? ", db);
-  if (!accepted || db == 0 || db > 40 || db == display::view.db_per_division) return false;
+  if (!ask_word("SCALE, dB/DIV? ", db, {entry_small, 1, 40}).accepted || db == 0 || db > 40 ||
+      db == display::view.db_per_division)
+    return false;
   display::view.db_per_division = static_cast<std::int16_t>(db);
   return true;
 }
 
 bool ask_ohms_per_division() {
-  entry_mode = entry_small;
-  set_spin_bounds(1, 30000);
   std::uint16_t ohms = display::view.ohms_per_division;
-  ask_word("What is the scale, ohms per division? ", ohms);
-  if (!accepted) return false;
+  if (!ask_word("What is the scale, ohms per division? ", ohms, {entry_small, 1, 30000}).accepted)
+    return false;
   display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
   return true;
 }

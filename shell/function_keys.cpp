@@ -45,8 +45,7 @@ void gain_key() {
   const display::DisplayKind kind = display::display_kind;
   if (kind == impulse) {
     real gain = settings.time_gain;
-    ask_real("GAIN? ", gain);
-    if (accepted && fabs(wide(gain)) > wide(real(0.001))) {
+    if (ask_real("GAIN? ", gain).accepted && fabs(wide(gain)) > wide(real(0.001))) {
       settings.time_gain = gain;
       display::draw_impulse_display();
     }
@@ -54,8 +53,10 @@ void gain_key() {
   }
   if (kind == impedance || kind == mic_curve || display::kind_traits().is_overlay) return;
   real gain = settings.frequency_gain;
-  ask_real(kind == waterfall ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain);
-  if (!accepted || !(fabs(wide(gain)) < 80)) return;
+  if (!ask_real(kind == waterfall ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain)
+           .accepted ||
+      !(fabs(wide(gain)) < 80))
+    return;
   settings.frequency_gain = gain;
   if (kind == transfer_product)
     display::redraw_display();

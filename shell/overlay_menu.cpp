@@ -27,12 +27,12 @@ void select_trace_file(int n, int type) {
   if (n < 2 || n > 5) return;
   const std::string extension = files::trace_extension(type);
   files::list_directory(extension, false);
-  entry_mode = entry_directory;
   std::string name = display::view.data_name;
-  ask_text("Select file for trace #" + screen::format_int(n, 1) + " (" + files::names.data_path +
-               "?." + extension + " assumed): ",
-           name);
-  if (!accepted) return;
+  if (!ask_text("Select file for trace #" + screen::format_int(n, 1) + " (" +
+                    files::names.data_path + "?." + extension + " assumed): ",
+                name)
+           .accepted)
+    return;
   display::overlay.file_name[n - 2] = name.substr(0, kTraceNameLength);
 }
 

@@ -68,7 +68,6 @@ void start_up() {
   display::start_display();
   install_hooks();
 
-  entry_mode = entry_number;
   reset_path();
   playback_buffer.clear();
   user_macros = UserMacros{};
@@ -76,7 +75,6 @@ void start_up() {
   start_up_files();
   display::draw_data_flags();
   command_path.saved = false;
-  backslash_aborts = true;
   show_impulse_display();
   if (!user_macros.text[1].empty()) playback_buffer = user_macros.text[1];
   screen::pointer_page(0);

@@ -24,7 +24,7 @@ constexpr double kHighRateAboveHz = 10000;
 // The waterfall's time length for the record's rate: one for each rate.
 real& waterfall_length_ms() {
   return wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms
-                                                            : waterfall.low_rate_ms;
+                                                             : waterfall.low_rate_ms;
 }
 
 bool run_waterfall_plot() {
@@ -131,17 +131,16 @@ void script_input_code() {
 void waterfall_length() {
   real& length = waterfall_length_ms();
   real value = length;
-  ask_real("Time length to display in milliseconds? ", value);
+  const Answer answer = ask_real("Time length to display in milliseconds? ", value);
   // Compared as stored, so that 0.1 typed is 0.1 refused in either build.
-  if (accepted && wide(value) > wide(real(0.1)) && wide(value) <= wide(1000)) length = value;
+  if (answer.accepted && wide(value) > wide(real(0.1)) && wide(value) <= wide(1000)) length = value;
 }
 
 void waterfall_steps() {
-  entry_mode = entry_small;
-  set_spin_bounds(kFewestSteps, kMostSteps);
   std::uint16_t steps = waterfall.steps;
-  ask_word("How many steps in plot? ", steps);
-  if (!accepted) return;
+  if (!ask_word("How many steps in plot? ", steps, {entry_small, kFewestSteps, kMostSteps})
+           .accepted)
+    return;
   if (steps < kFewestSteps || steps > kMostSteps) return console::beep();
   waterfall.steps = steps;
 }
@@ -185,7 +184,7 @@ void transform_menu() {
   static constexpr MenuItem kItems[] = {
       {'S', set_cal_command},    {'C', cal_menu_command},  {'F', fft_command},
       {'I', ifft_command},       {'W', waterfall_menu},    {'Z', impedance_command},
-      {'M', merge_commands},      {'X', transfer_command},  {'H', minimum_phase_command},
+      {'M', merge_commands},     {'X', transfer_command},  {'H', minimum_phase_command},
       {'#', script_window_code}, {'@', script_input_code},
   };
   run_menu_item(kItems, read_command_key());

@@ -23,8 +23,6 @@ class Entry : public ::testing::Test {
   void SetUp() override {
     screen::mouse.enabled = false;
     console::recording_slot = 0;
-    console::backslash_aborts = true;
-    console::entry_mode = console::entry_number;
     console::directory_highlight = {};
   }
   void TearDown() override {
@@ -34,10 +32,8 @@ class Entry : public ::testing::Test {
   static void type(const std::string& keys) { console::playback_buffer = keys; }
 
   static std::uint16_t ask_scale(std::uint16_t value, const std::string& keys) {
-    console::entry_mode = console::entry_small;
-    console::set_spin_bounds(1, 40);
     type(keys);
-    console::ask_word("SCALE, dB/DIV? ", value);
+    console::ask_word("SCALE, dB/DIV? ", value, {console::entry_small, 1, 40});
     return value;
   }
 
@@ -52,7 +48,10 @@ TEST_F(Entry, ScaleStepsWrapAtTheSpinBounds) {
   // The up and down buttons arrive as codes 24 and 25.
   EXPECT_EQ(ask_scale(5, "\x18\x18\r"), 7);
   EXPECT_EQ(ask_scale(5, "\x19\r"), 4);
-  EXPECT_EQ(console::entry_mode, console::entry_number) << "the entry mode goes back to numbers";
+  std::uint16_t number = 5;
+  type(kUp + "\r");
+  console::ask_word("How many steps in plot? ", number);
+  EXPECT_EQ(number, 5) << "a number prompt does not step";
 }
 
 TEST_F(Entry, FrequencyEdgeStepsFromTheDefaultOrTheTypedText) {
@@ -70,10 +69,9 @@ TEST_F(Entry, FrequencyEdgeStepsFromTheDefaultOrTheTypedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    console::entry_mode = console::entry_frequency;
     std::string edge = c.start;
     type(c.keys);
-    console::ask_text("Lower frequency edge? ", edge);
+    console::ask_text("Lower frequency edge? ", edge, console::entry_frequency);
     EXPECT_EQ(edge, c.result);
   }
 }
@@ -95,9 +93,8 @@ TEST_F(Entry, RealPromptTakesOnlyCompleteNumbers) {
     SCOPED_TRACE(c.keys);
     real value = 5;
     type(c.keys);
-    console::ask_real("GAIN? ", value);
+    EXPECT_EQ(console::ask_real("GAIN? ", value).accepted, c.accepted);
     EXPECT_EQ(to_double(value), c.result);
-    EXPECT_EQ(console::accepted, c.accepted);
   }
 }
 
@@ -110,9 +107,8 @@ TEST_F(Entry, WordPromptStoresModulo65536) {
   console::ask_word("How many steps in plot? ", value);
   EXPECT_EQ(value, 1);
   type("4.5\r");
-  console::ask_word("How many steps in plot? ", value);
+  EXPECT_FALSE(console::ask_word("How many steps in plot? ", value).accepted);
   EXPECT_EQ(value, 1);
-  EXPECT_FALSE(console::accepted);
 }
 
 TEST_F(Entry, StarResetsThePathAndCancels) {
@@ -120,10 +116,10 @@ TEST_F(Entry, StarResetsThePathAndCancels) {
   console::command_path.position = 3;
   real value = 5;
   type("12*");
-  console::ask_real("GAIN? ", value);
+  const console::Answer answer = console::ask_real("GAIN? ", value);
   EXPECT_EQ(to_double(value), 5);
-  EXPECT_TRUE(console::cancelled);
-  EXPECT_FALSE(console::accepted);
+  EXPECT_TRUE(answer.cancelled);
+  EXPECT_FALSE(answer.accepted);
   EXPECT_TRUE(console::command_path.keys.empty());
   EXPECT_EQ(console::command_path.position, 1u);
 }
@@ -131,34 +127,31 @@ TEST_F(Entry, StarResetsThePathAndCancels) {
 TEST_F(Entry, BackslashAbortsNumbersButIsTypedInTexts) {
   real value = 5;
   type("1\\");
-  console::ask_real("GAIN? ", value);
-  EXPECT_TRUE(console::cancelled);
+  EXPECT_TRUE(console::ask_real("GAIN? ", value).cancelled);
 
   std::string path;
-  console::entry_mode = console::entry_text;
   type("c:\\meas\\\r");
-  console::ask_text("Enter DOS path for data files ", path);
+  console::ask_text("Enter DOS path for data files ", path, console::entry_text);
   EXPECT_EQ(path, "C:\\MEAS\\") << "typed entries come back upper case";
-  EXPECT_TRUE(console::backslash_aborts) << "switched on again after the text";
+  type("1\\");
+  EXPECT_TRUE(console::ask_real("GAIN? ", value).cancelled) << "and numbers again after the text";
 }
 
 TEST_F(Entry, TextPromptKeepsTheValueOnEscOrEmptyEntry) {
   std::string name = "NONAME";
   type("\r");
-  console::ask_text("What timefile to get? (?.KA2 assumed): ", name);
+  EXPECT_TRUE(console::ask_text("What timefile to get? (?.KA2 assumed): ", name).accepted)
+      << "an empty text entry keeps the default and counts as accepted";
   EXPECT_EQ(name, "NONAME");
-  EXPECT_TRUE(console::accepted) << "an empty text entry keeps the default and counts as accepted";
   type("abc\x1b");
-  console::ask_text("What timefile to get? (?.KA2 assumed): ", name);
+  EXPECT_FALSE(console::ask_text("What timefile to get? (?.KA2 assumed): ", name).accepted);
   EXPECT_EQ(name, "NONAME");
-  EXPECT_FALSE(console::accepted);
 }
 
 TEST_F(Entry, EntryIsCutAt78Characters) {
   std::string text;
-  console::entry_mode = console::entry_text;
   type(std::string(80, 'a') + "\r");
-  console::ask_text("? ", text);
+  console::ask_text("? ", text, console::entry_text);
   EXPECT_EQ(text, std::string(78, 'A'));
 }
 
@@ -179,27 +172,22 @@ TEST_F(Entry, ArrowKeysWalkTheDirectoryList) {
 }
 
 TEST_F(Entry, ColourPromptPreviewsAndEscTakesThePreviewBack) {
-  console::entry_mode = console::entry_colour;
-  console::set_spin_bounds(0, 63);
+  const console::Prompt colours{console::entry_colour, 0, 63};
   platform::set_palette(3, 20);
   type(kUp + kUp + "\x1b");
-  console::ask_colour(3, "data curve color #1");
+  console::ask_colour(3, "data curve color #1", colours);
   EXPECT_EQ(platform::get_palette().colours[3], 20);
 
-  console::entry_mode = console::entry_colour;
   type(kUp + kUp + "\r");
-  console::ask_colour(3, "data curve color #1");
+  console::ask_colour(3, "data curve color #1", colours);
   EXPECT_EQ(platform::get_palette().colours[3], 22);
 
-  console::preview_slot = 3;
-  console::step_small("   40", true, true);
+  console::step_small("   40", true, colours, 3);
   EXPECT_EQ(platform::get_palette().colours[3], 41) << "the step shows at once";
 
-  console::entry_mode = console::entry_colour;
   type("64\r");  // no EGA colour: refused
-  console::ask_colour(3, "data curve color #1");
+  EXPECT_FALSE(console::ask_colour(3, "data curve color #1", colours).accepted);
   EXPECT_EQ(platform::get_palette().colours[3], 41);
-  EXPECT_FALSE(console::accepted);
 }
 
 TEST_F(Entry, TitleEditorKeepsCaseAndEscRestoresButStays) {
@@ -246,8 +234,7 @@ TEST_F(Entry, ClicksFollowTheButtonsOfTheMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.x << "," << c.y);
-    console::entry_mode = c.mode;
-    EXPECT_EQ(console::entry_click_key(c.x, c.y, c.buttons), c.key);
+    EXPECT_EQ(console::entry_click_key(c.mode, c.x, c.y, c.buttons), c.key);
   }
 }
 

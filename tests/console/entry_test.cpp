@@ -1,11 +1,11 @@
 // The number rules of the entry: what a prompt takes as a number, and the
 // up/down steps of frequency and small-number entries.
-#include "console/console.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "console/console.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(StepDecade, KeepsATextThatIsNoNumber) {
 }
 
 TEST(StepSmall, WrapsAtTheSpinBounds) {
-  console::set_spin_bounds(1, 40);
+  const console::Prompt scale{console::entry_small, 1, 40};
   struct Case {
     const char* text;
     bool up;
@@ -87,15 +87,15 @@ TEST(StepSmall, WrapsAtTheSpinBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + (c.up ? " up" : " down"));
-    EXPECT_EQ(console::step_small(c.text, c.up, false), c.stepped);
+    EXPECT_EQ(console::step_small(c.text, c.up, scale), c.stepped);
   }
 }
 
 TEST(StepSmall, ImpedanceScaleBoundsUseAllFiveColumns) {
-  console::set_spin_bounds(1, 30000);
-  EXPECT_EQ(console::step_small("30000", true, false), "    1");
-  EXPECT_EQ(console::step_small("    1", false, false), "30000");
-  EXPECT_EQ(console::step_small("29999", true, false), "30000");
+  const console::Prompt ohms{console::entry_small, 1, 30000};
+  EXPECT_EQ(console::step_small("30000", true, ohms), "    1");
+  EXPECT_EQ(console::step_small("    1", false, ohms), "30000");
+  EXPECT_EQ(console::step_small("29999", true, ohms), "30000");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "support/console_fixture.h"
 

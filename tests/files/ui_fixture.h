@@ -69,7 +69,6 @@ class FileUi : public ::testing::Test {
     console::auto_measure = console::AutoMeasure{};
     console::user_macros = console::UserMacros{};
     console::recording_slot = 0;
-    console::entry_mode = console::entry_number;
   }
 
   void TearDown() override {

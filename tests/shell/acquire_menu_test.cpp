@@ -29,6 +29,7 @@ namespace {
 
 const std::string kShiftF1 = std::string(1, '\0') + "\x54";
 const std::string kUp = std::string(1, '\0') + "\x48";
+const std::string kDown = std::string(1, '\0') + "\x50";
 
 const std::string kLogPath = test_support::process_temp_path("acquire_menu_test.log");
 
@@ -76,7 +77,6 @@ class Menus : public ::testing::Test {
     console::playback_buffer.clear();
     console::auto_measure = console::AutoMeasure{};
     console::recording_slot = 0;
-    console::entry_mode = console::entry_number;
     shell::printer_port = shell::PrinterPort{};
     acquire::script_markers = acquire::ScriptMarkers{};
     console::hooks.show_help = [] { help_opened_at = console::help_topic; };
@@ -355,8 +355,6 @@ TEST_F(Menus, AveragesAreStoredAsTypedAndTheSubmenuStays) {
   EXPECT_EQ(console::help_topic, 11);
   EXPECT_EQ(path(), "SAI");
   EXPECT_TRUE(drawn_ending("How many impulses to average from PROBE1?(=  250):"));
-  EXPECT_EQ(console::spin_smallest, 1);
-  EXPECT_EQ(console::spin_largest, 1000);
 
   console::reset_path();
   settings.mls_averages[input_mic] = 1000;
@@ -388,27 +386,25 @@ TEST_F(Menus, PaletteMenuIsOutOfReachInMonochrome) {
 
 TEST_F(Menus, PalettePromptsSetTheirSlotsWithinTheirBounds) {
   struct Case {
-    std::string keys;
+    std::string choice, typed;
     int slot;  // 0: the background
     int colour;
     std::uint16_t largest;
     std::string menu;
   } cases[] = {
-      {"G12\r", 10, 12, 63, "(palette) Lettering Curves Grid Fill Backgrnd Reset"},
-      {"B3\r", 0, 3, 15, "(palette) Lettering Curves Grid Fill Backgrnd Reset"},
-      {"C540\r", 8, 40, 63, "(curves palette) c1 c2 c3 c4 c5"},
-      {"C29\r", 5, 9, 63, "(curves palette) c1 c2 c3 c4 c5"},
-      {"F211\r", 11, 11, 63, "(fill palette) f1 f2"},
-      {"L321\r", 14, 21, 63, "(lettering palette) l1 l2 l3"},
+      {"G", "12", 10, 12, 63, "(palette) Lettering Curves Grid Fill Backgrnd Reset"},
+      {"B", "3", 0, 3, 15, "(palette) Lettering Curves Grid Fill Backgrnd Reset"},
+      {"C5", "40", 8, 40, 63, "(curves palette) c1 c2 c3 c4 c5"},
+      {"C2", "9", 5, 9, 63, "(curves palette) c1 c2 c3 c4 c5"},
+      {"F2", "11", 11, 11, 63, "(fill palette) f1 f2"},
+      {"L3", "21", 14, 21, 63, "(lettering palette) l1 l2 l3"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
+    SCOPED_TRACE(c.choice);
     console::reset_path();
-    type("SLP" + c.keys);
+    type("SLP" + c.choice + c.typed + "\r");
     turn();
     EXPECT_EQ(console::menu_text, c.menu) << "the menu stays";
-    EXPECT_EQ(console::spin_largest, c.largest);
-    EXPECT_EQ(console::spin_smallest, 0);
     if (c.slot == 0) {
       EXPECT_EQ(platform::get_bk_color(), c.colour);
       EXPECT_EQ(display::view.background_slot, c.colour);
@@ -419,6 +415,16 @@ TEST_F(Menus, PalettePromptsSetTheirSlotsWithinTheirBounds) {
     }
   }
   EXPECT_TRUE(drawn_ending("screen background color(=    1):"));
+  // The down key from 0 wraps to the largest colour of the slot.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    console::reset_path();
+    type("SLP" + c.choice + "0" + kDown + "\r");
+    turn();
+    const int colour =
+        c.slot == 0 ? platform::get_bk_color() : platform::get_palette().colours[c.slot];
+    EXPECT_EQ(colour, c.largest);
+  }
 
   console::reset_path();
   type("SLPR");

@@ -66,8 +66,6 @@ class DisplayMenu : public ::testing::Test {
     console::reset_path();
     console::command_path.saved = false;
     console::command_path.saved_keys.clear();
-    console::entry_mode = console::entry_number;
-    console::backslash_aborts = true;
   }
   void TearDown() override {
     console::playback_buffer.clear();
@@ -145,7 +143,6 @@ TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
     EXPECT_EQ(display::view.lower_edge_hz, c.lower);
     EXPECT_EQ(display::view.upper_edge_hz, c.upper);
     EXPECT_EQ(path(), c.path_after);
-    EXPECT_EQ(console::entry_mode, console::entry_directory);
   }
   SetUp();
   play("DS" + kShiftF5 + "100\r");
