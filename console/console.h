@@ -107,6 +107,11 @@ void set_help_topic(int n);
 // The following turns replay `keys`; with save, the user comes back to where
 // the key was pressed once the injected path is used up.
 void inject_path(std::string_view keys, bool save);
+// The end of a main-loop turn: the next turn replays the path from the top menu.
+void replay_path_from_the_top();
+// A command that reads keys of its own (the gain prompts of F8) leaves the
+// path as it found it.
+void put_back_path(const CommandPath& kept);
 
 // The auto-measure scripts and user macros that feed keys to the menus.
 struct AutoMeasure {
@@ -127,6 +132,32 @@ struct UserMacros {
 extern UserMacros user_macros;
 extern int recording_slot;  // 0 when no macro is being recorded
 
+// Start-up: an empty path, no playback, no macros, nothing saved to come back to.
+void start_console();
+// The boot macro (slot 1), when there is one, is played first.
+void queue_boot_macro();
+// The configuration's macros: slots 1..5.
+void set_user_macro(int slot, std::string text, std::string name);
+// The macro list's name editor for slot 1..5.
+void edit_macro_name(int slot);
+// Record: the keys from now on are recorded into slot 1..5, from the top menu.
+void start_recording(int slot);
+// The playback buffer emptied: a running macro stops.
+void stop_playback();
+
+// The auto-measure scripts. A script that cycles keeps its keys to start
+// again from (only while cycling is on).
+void start_script(std::string keys, bool cycles);
+void set_impedance_script(bool impedance);
+// An abort: the script, its cycling and any macro playback end.
+void abandon_scripts();
+// "#" and "@" in a script: the next script character as a digit, -1 when it
+// is none (the character is used up either way).
+int take_script_digit();
+// As the menus (or the configuration) give them: the menus check the range.
+void set_auto_window(std::uint16_t window);  // 0..6
+void set_cal_source(std::uint16_t source);   // 0 none, 1 existing, 2 get new
+void set_cycling(bool on);
 // Ends a recording under way: three beeps, nothing stored, and the playback
 // buffer backs out to the auto-measure menu to show the illegal-operation notice.
 void stop_recording();

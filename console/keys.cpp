@@ -309,6 +309,81 @@ void inject_path(std::string_view keys, bool save) {
   command_path.position = command_path.keys.size() + 1;
 }
 
+void replay_path_from_the_top() {
+  command_path.position = 1;
+}
+
+void put_back_path(const CommandPath& kept) {
+  command_path = kept;
+}
+
+void start_console() {
+  reset_path();
+  playback_buffer.clear();
+  user_macros = UserMacros{};
+  command_path.saved = false;
+}
+
+void queue_boot_macro() {
+  if (!user_macros.text[1].empty()) playback_buffer = user_macros.text[1];
+}
+
+void set_user_macro(int slot, std::string text, std::string name) {
+  if (slot < 1 || slot > 5) return;
+  user_macros.text[slot] = std::move(text);
+  user_macros.name[slot] = std::move(name);
+}
+
+void edit_macro_name(int slot) {
+  if (slot >= 1 && slot <= 5) edit_title(user_macros.name[slot]);
+}
+
+void start_recording(int slot) {
+  if (slot < 1 || slot > 5) return;
+  user_macros.recording_buffer.assign(1, '*');
+  recording_slot = slot;
+  screen::set_recording_macro(slot);
+}
+
+void stop_playback() {
+  playback_buffer.clear();
+}
+
+void start_script(std::string keys, bool cycles) {
+  auto_measure.script = std::move(keys);
+  if (cycles && auto_measure.cycling) auto_measure.script_source = auto_measure.script;
+}
+
+void set_impedance_script(bool impedance) {
+  auto_measure.impedance_script = impedance;
+}
+
+void abandon_scripts() {
+  auto_measure.script.clear();
+  auto_measure.script_source.clear();
+  playback_buffer.clear();
+}
+
+int take_script_digit() {
+  std::string& script = auto_measure.script;
+  if (script.empty()) return -1;
+  const char c = script.front();
+  script.erase(0, 1);
+  return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+void set_auto_window(std::uint16_t window) {
+  auto_measure.window_type = window;
+}
+
+void set_cal_source(std::uint16_t source) {
+  auto_measure.cal_source = source;
+}
+
+void set_cycling(bool on) {
+  auto_measure.cycling = on;
+}
+
 void restore_path() {
   command_path.keys = command_path.saved_keys;
   command_path.position = command_path.saved_position;
@@ -394,7 +469,7 @@ char recorded_key() {
         user_macros.text[slot] = buffer;
         clear_status_box_top();
         recording_slot = 0;
-        screen::recording_macro = 0;
+        screen::set_recording_macro(0);
         edit_title(user_macros.name[slot]);
         return kNeutralCode;
       }
@@ -402,7 +477,7 @@ char recorded_key() {
         char next = static_cast<char>(platform::read_key());
         buffer.clear();
         recording_slot = 0;
-        screen::recording_macro = 0;
+        screen::set_recording_macro(0);
         return next;
       }
       pending_scan = scan;
@@ -466,7 +541,7 @@ void stop_recording() {
   for (int i = 0; i < 3; ++i) beep();
   user_macros.recording_buffer.clear();
   recording_slot = 0;
-  screen::recording_macro = 0;
+  screen::set_recording_macro(0);
   playback_buffer = std::string("\x1b**M") + static_cast<char>(129);
 }
 

@@ -242,9 +242,7 @@ bool spl_scaling_active() {
 }
 
 bool set_colour_mode(bool colour) {
-  const bool wanted = colour && !screen::hercules_adapter;
-  if (wanted == screen::colour_mode) return false;
-  screen::colour_mode = wanted;
+  if (!screen::set_colour_mode(colour)) return false;
   display_kind =
       DisplayKind::impulse;  // the status line already shows the impulse display's fields
   draw_legend_row();

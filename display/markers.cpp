@@ -300,7 +300,7 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
       return Finish::cancelled;
     case '*':
     case '\\':
-      console::playback_buffer.clear();  // stops a running macro
+      console::stop_playback();  // stops a running macro
       return Finish::cancelled;
     default:
       break;

@@ -357,7 +357,7 @@ int show_help(int topic) {
 }
 
 void help_key() {
-  console::help_topic = show_help(console::help_topic);
+  console::set_help_topic(show_help(console::help_topic));
 }
 
 }  // namespace help

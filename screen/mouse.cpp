@@ -22,6 +22,10 @@ void detect_mouse() {
   mouse.enabled = true;
 }
 
+void set_mouse_enabled(bool on) {
+  mouse.enabled = on && mouse.installed;
+}
+
 void pointer_reset() {
   if (!mouse.installed) return;
   // On Hercules the driver finds its page through the BIOS video mode, so the

@@ -21,6 +21,17 @@ bool is_hotkey(char c) {
 
 }  // namespace
 
+bool set_colour_mode(bool colour) {
+  const bool wanted = colour && !hercules_adapter;
+  if (wanted == colour_mode) return false;
+  colour_mode = wanted;
+  return true;
+}
+
+void set_recording_macro(int slot) {
+  recording_macro = slot;
+}
+
 void graphics_start() {
   const platform::Adapter adapter = platform::detected_adapter();
   hercules_adapter = adapter == platform::Adapter::hercules;

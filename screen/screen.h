@@ -21,6 +21,9 @@ inline constexpr std::size_t kShortText = 78;  // longest text any routine takes
 // false on a monochrome (Hercules) adapter: every colour draws in slot 15.
 extern bool colour_mode;
 extern bool hercules_adapter;
+// The colour menu's choice: colour only where the adapter shows colours.
+// False when the mode stayed as it was (the caller redraws otherwise).
+bool set_colour_mode(bool colour);
 
 void graphics_start();  // exits with code 1 when the screen cannot be opened
 void graphics_end();
@@ -30,8 +33,10 @@ void cell_viewport(int col1, int row1, int col2, int row2);
 void show_message_line(std::string_view text);
 void show_menu_text(std::string_view text);  // hotkeys in slot 14 (12 while recording)
 void show_prompt_line(std::string_view text);
-// Set by the macro recorder: hotkeys are drawn in slot 12 while it runs.
+// The macro being recorded (0 when none): hotkeys are drawn in slot 12 and
+// the pointer stays hidden while one is; the recorder tells it here.
 extern int recording_macro;
+void set_recording_macro(int slot);
 
 // Cuts a text to the longest text the screen routines take.
 std::string short_text(std::string_view text);
@@ -62,6 +67,8 @@ struct MouseFlags {
 extern MouseFlags mouse;
 
 void detect_mouse();  // start-up: present, reset, ranges, enabled
+// Setup, Mouse and the configuration: on only where a driver was found.
+void set_mouse_enabled(bool on);
 void pointer_reset();
 void pointer_show();
 void pointer_hide();

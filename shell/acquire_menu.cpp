@@ -60,14 +60,6 @@ void set_script_markers() {
   settings.marker2 = right;
 }
 
-// An abort means the user wants the measuring to stop: the run would
-// otherwise carry on with the next script key, or start again while cycling.
-void abandon_scripts() {
-  auto_measure.script.clear();
-  auto_measure.script_source.clear();
-  playback_buffer.clear();
-}
-
 void report(acquire::CollectResult result) {
   switch (result) {
     case acquire::CollectResult::done:
@@ -362,14 +354,14 @@ void mouse_on() {
   }
   screen::pointer_page(0);
   screen::pointer_reset();
-  screen::mouse.enabled = true;
+  screen::set_mouse_enabled(true);
   screen::pointer_shape(0);
 }
 
 void mouse_off() {
   if (!screen::mouse.installed) return;
   screen::pointer_hide();
-  screen::mouse.enabled = false;
+  screen::set_mouse_enabled(false);
 }
 
 void mouse_menu() {

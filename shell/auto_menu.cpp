@@ -67,15 +67,10 @@ int clamp_cal_source(int cal_source) {
   return cal_source >= 0 && cal_source <= 2 ? cal_source : 0;
 }
 
-void start_script(std::string script, bool cycles) {
-  auto_measure.script = std::move(script);
-  if (cycles && auto_measure.cycling) auto_measure.script_source = auto_measure.script;
-}
-
 void run_script_key(char key) {
   const ScriptRow* row = script_row(key);
   start_script(auto_script(key, auto_measure.cal_source, auto_measure.window_type), row->cycles);
-  if (row->impedance_mark >= 0) auto_measure.impedance_script = row->impedance_mark == 1;
+  if (row->impedance_mark >= 0) set_impedance_script(row->impedance_mark == 1);
 }
 
 // --- Setup ----------------------------------------------------------------------------------
@@ -85,7 +80,7 @@ void auto_window_menu() {
   static constexpr char kKeys[] = "NBHILAG";
   const char key = read_command_key();
   for (int i = 0; i < 7; ++i)
-    if (key == kKeys[i]) auto_measure.window_type = static_cast<std::uint16_t>(i);
+    if (key == kKeys[i]) set_auto_window(static_cast<std::uint16_t>(i));
   cut_path(1);  // back to the Setup submenu, whatever the key
 }
 
@@ -93,9 +88,9 @@ void cal_source_entry() {
   std::uint16_t source = auto_measure.cal_source;
   if (!ask_word("cal: 0=none,1=existing,2=get_new ", source, {entry_small, 0, 2}).accepted) return;
   if (source > 2) source = 0;
-  auto_measure.cal_source = source;
+  set_cal_source(source);
   if (source == 1 && !settings.cal_present) {
-    auto_measure.cal_source = 0;
+    set_cal_source(0);
     set_help_topic(kNeedCalTopic);
     show_notice("Need to establish cal! ");
   }
@@ -104,8 +99,8 @@ void cal_source_entry() {
 void cycling_menu() {
   set_menu(auto_measure.cycling ? "(cycling=on) oN oFf" : "(cycling=off) oN oFf", kAutoSetupTopic);
   const char key = read_command_key();
-  if (key == 'N') auto_measure.cycling = true;
-  if (key == 'F') auto_measure.cycling = false;
+  if (key == 'N') set_cycling(true);
+  if (key == 'F') set_cycling(false);
 }
 
 void reference_resistor_entry() {
@@ -133,11 +128,7 @@ void record_macro() {
   set_menu("(macro record) Boot alt-f2 alt-f3 alt-f4 alt-f5", kUserMacrosTopic);
   const char key = read_command_key();
   const int slot = key == 'B' ? 1 : key >= '2' && key <= '5' ? key - '0' : 0;
-  if (slot != 0) {
-    user_macros.recording_buffer.assign(1, '*');
-    recording_slot = slot;
-    screen::recording_macro = slot;
-  }
+  if (slot != 0) start_recording(slot);
   reset_path();  // the recording starts in the top menu
 }
 
@@ -155,7 +146,7 @@ void list_macros() {
   // Straight from the keyboard: a macro must not rename its own slots.
   const int key = platform::read_key();
   if (key == 0) platform::read_key();
-  if (key >= '1' && key <= '5') edit_title(user_macros.name[key - '0']);
+  if (key >= '1' && key <= '5') edit_macro_name(key - '0');
   screen::show_message_line("");
   // The list covered a frequency display; the impulse display, the waterfall
   // and the overlays are drawn afresh as the impulse display.

@@ -74,7 +74,7 @@ void commit_palette(const ConfigRecords& c) {
 }
 
 void commit_mouse(const ConfigRecords& c) {
-  screen::mouse.enabled = c.mouse_enabled && screen::mouse.installed;
+  screen::set_mouse_enabled(c.mouse_enabled);
   if (screen::mouse.enabled) {
     screen::pointer_reset();
   } else {
@@ -140,8 +140,10 @@ const ConfigField kConfigFields[] = {
      }},
     copied<&R::lowest_plotted_bin, display::view, &V::lowest_plotted_bin>(),
     copied<&R::highest_plotted_bin, display::view, &V::highest_plotted_bin>(),
-    copied<&R::auto_window_type, auto_measure, &AutoMeasure::window_type>(),
-    copied<&R::auto_cal_source, auto_measure, &AutoMeasure::cal_source>(),
+    {[](R& c) { c.auto_window_type = auto_measure.window_type; },
+     [](const R& c) { set_auto_window(c.auto_window_type); }},
+    {[](R& c) { c.auto_cal_source = auto_measure.cal_source; },
+     [](const R& c) { set_cal_source(c.auto_cal_source); }},
     copied<&R::print_config, hardcopy::print_settings, &hardcopy::PrintSettings::print_mode>(),
     // What a file may bring only where the program can use it.
     shared<&R::driver, stored::driver_setup>(),
@@ -177,10 +179,7 @@ const ConfigField kConfigFields[] = {
        for (int i = 0; i < 5; ++i) c.macros[i] = {user_macros.text[i + 1], user_macros.name[i + 1]};
      },
      [](const R& c) {
-       for (int i = 0; i < 5; ++i) {
-         user_macros.text[i + 1] = c.macros[i].text;
-         user_macros.name[i + 1] = c.macros[i].name;
-       }
+       for (int i = 0; i < 5; ++i) set_user_macro(i + 1, c.macros[i].text, c.macros[i].name);
      }},
     {[](R& c) {
        const display::DisplaySettings& v = display::view;

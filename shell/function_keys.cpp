@@ -106,9 +106,9 @@ void function_key(std::uint8_t scan) {
       settings.window_type = static_cast<std::uint16_t>((settings.window_type + 1) % 7);
       return;
     case scan_f8: {
-      CommandPath kept = command_path;
+      const CommandPath kept = command_path;
       gain_key();
-      command_path = kept;
+      put_back_path(kept);
       return;
     }
     case scan_shift_f8:

@@ -68,15 +68,12 @@ void start_up() {
   display::start_display();
   install_hooks();
 
-  reset_path();
-  playback_buffer.clear();
-  user_macros = UserMacros{};
+  start_console();
   display::draw_status_line();
   start_up_files();
   display::draw_data_flags();
-  command_path.saved = false;
   show_impulse_display();
-  if (!user_macros.text[1].empty()) playback_buffer = user_macros.text[1];
+  queue_boot_macro();
   screen::pointer_page(0);
   if (screen::mouse.enabled) screen::pointer_shape(0);
 }
@@ -150,7 +147,7 @@ void dispatch(char key) {
     run_again = false;
     dispatch(read_command_key());
     if (!run_again) cut_path(1);
-    command_path.position = 1;
+    replay_path_from_the_top();
   }
 }
 

@@ -106,23 +106,15 @@ void minimum_phase_command() {
   show_response_display();
 }
 
-// "#" and "@" are script codes: the next script character is their value.
-int next_script_digit() {
-  if (auto_measure.script.empty()) return -1;
-  const char c = auto_measure.script.front();
-  auto_measure.script.erase(0, 1);
-  return c >= '0' && c <= '9' ? c - '0' : -1;
-}
-
 void script_window_code() {
   if (auto_measure.script.empty()) return;
-  const int digit = next_script_digit();
+  const int digit = take_script_digit();
   if (digit >= 0 && digit <= 6) settings.window_type = static_cast<std::uint16_t>(digit);
 }
 
 void script_input_code() {
   if (auto_measure.script.empty()) return;
-  const int digit = next_script_digit();
+  const int digit = take_script_digit();
   if (digit >= 0 && digit <= 2) settings.input_selection = static_cast<std::int16_t>(digit);
 }
 
@@ -164,7 +156,7 @@ void waterfall_go() {
   const bool finished = run_waterfall_plot();
   waterfall.use_cal = false;
   if (finished) return;
-  playback_buffer.clear();  // a stopped plot abandons the macro that ran it
+  stop_playback();  // a stopped plot abandons the macro that ran it
   reset_path();
 }
 
