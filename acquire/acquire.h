@@ -36,6 +36,9 @@ struct ModulePort {
   std::uint16_t status_port = 0x379;
 };
 extern ModulePort module;
+// The configuration's LPT number of the module, its status register after the
+// module port the configuration set.
+void restore_module_lpt(int n);
 
 // n = 1..3; false when n is out of range or that LPT is absent: LPT1 is then
 // selected and the menu shows "INVALID LPT PORT ".
@@ -145,5 +148,7 @@ struct ScriptMarkers {
   std::uint16_t right = 4095;
 };
 extern ScriptMarkers script_markers;
+// The left marker the user set in the impulse display is the script's too.
+void set_script_left_marker(std::uint16_t marker);
 
 }  // namespace acquire

@@ -57,6 +57,10 @@ ViewHook status_changed = no_view;
 ViewHook name_acquired_data = no_view;
 ScriptMarkers script_markers;
 
+void set_script_left_marker(std::uint16_t marker) {
+  script_markers.left = marker;
+}
+
 CollectResult collect() {
   stamp_acquisition();
   if (settings.trigger_on) acquisition.triggered = false;

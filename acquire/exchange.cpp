@@ -45,6 +45,11 @@ std::uint16_t dos_seconds_of_day() {
   return static_cast<std::uint16_t>(t.hours * 3600 + t.minutes * 60 + t.seconds);
 }
 
+void restore_module_lpt(int n) {
+  module.lpt_number = n;
+  module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
+}
+
 bool select_module_port(int n) {
   const bool valid = n == 1 || ((n == 2 || n == 3) && lpt_present(n));
   if (valid) {

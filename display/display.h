@@ -112,6 +112,22 @@ struct DisplaySettings {
 };
 extern DisplaySettings view;
 
+// The display settings as the menus, the files and the configuration change
+// them (each caller checks the range it takes).
+void set_db_per_division(std::int16_t db);
+void set_ohms_per_division(std::uint16_t ohms);
+void set_frequency_marker(bool first, std::uint16_t bin);
+void set_impedance_marker(bool first, std::uint16_t bin);
+void set_data_name(std::string name);
+// The title a file brings (cut to 77 characters), shown on the title line.
+void set_title(const std::string& title);
+void edit_title();  // the title editor (Tab, Display Title Edit, a save)
+void set_title_shown(bool shown);
+// The colour prompts changed the screen's palette: the user's colours are what it now shows.
+void keep_current_palette();
+// The configuration's record of the bins last plotted.
+void set_plotted_bins(std::int16_t lowest, std::int16_t highest);
+
 // The name every acquisition gives its data.
 inline constexpr std::string_view kAcquiredName = "-----";
 
@@ -128,6 +144,14 @@ struct OverlayState {
   bool operator==(const OverlayState&) const = default;
 };
 extern OverlayState overlay;
+
+// The Ovrlay menu's settings. Another type of data empties traces 2..5.
+void set_overlay_type(int type);
+void set_trace_file(int n, std::string name);  // trace 2..5; empty: not used
+void set_memory_shown(bool shown);             // for the current type
+void set_overlay_magnitude(bool magnitude);
+void set_overlay_symbols(bool on, int spacing);
+void set_overlay_legends(bool on);
 
 // --- the screen layout ------------------------------------------------------------
 // Start-up, right after the graphics screen opened: keeps the palette as the

@@ -291,4 +291,49 @@ void name_acquired_data() {
   view.data_name = std::string(kAcquiredName);
 }
 
+// --- the display settings ------------------------------------------------------------------
+
+void set_db_per_division(std::int16_t db) {
+  view.db_per_division = db;
+}
+
+void set_ohms_per_division(std::uint16_t ohms) {
+  view.ohms_per_division = ohms;
+}
+
+void set_frequency_marker(bool first, std::uint16_t bin) {
+  (first ? view.frequency_marker1 : view.frequency_marker2) = bin;
+}
+
+void set_impedance_marker(bool first, std::uint16_t bin) {
+  (first ? view.impedance_marker1 : view.impedance_marker2) = bin;
+}
+
+void set_data_name(std::string name) {
+  view.data_name = std::move(name);
+}
+
+void set_title(const std::string& title) {
+  view.title = title.substr(0, 77);
+  show_title_line();
+}
+
+void edit_title() {
+  console::edit_title(view.title);
+}
+
+void set_title_shown(bool shown) {
+  view.title_shown = shown;
+}
+
+void set_plotted_bins(std::int16_t lowest, std::int16_t highest) {
+  view.lowest_plotted_bin = lowest;
+  view.highest_plotted_bin = highest;
+}
+
+void keep_current_palette() {
+  view.current_palette = platform::get_palette();
+  view.background_slot = platform::get_bk_color();
+}
+
 }  // namespace display

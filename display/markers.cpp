@@ -352,7 +352,7 @@ void time_marker_key(bool first) {
   if (first) {
     if (value >= 1 && value < settings.marker2 - 1) {
       settings.marker1 = static_cast<std::uint16_t>(value);
-      acquire::script_markers.left = settings.marker1;
+      acquire::set_script_left_marker(settings.marker1);
     }
   } else if (value <= settings.record_size && value > settings.marker1 + 1) {
     settings.marker2 = static_cast<std::uint16_t>(value);

@@ -274,6 +274,33 @@ void draw_overlay(int type, bool magnitude) {
   }
 }
 
+void set_overlay_type(int type) {
+  if (overlay.type == type) return;
+  overlay.type = type;
+  for (auto& name : overlay.file_name) name.clear();
+}
+
+void set_trace_file(int n, std::string name) {
+  if (n >= 2 && n <= 5) overlay.file_name[n - 2] = std::move(name);
+}
+
+void set_memory_shown(bool shown) {
+  overlay.memory_shown[known_type(overlay.type) - 1] = shown;
+}
+
+void set_overlay_magnitude(bool magnitude) {
+  overlay.magnitude = magnitude;
+}
+
+void set_overlay_symbols(bool on, int spacing) {
+  overlay.symbols = on;
+  if (on) overlay.symbol_spacing = spacing;
+}
+
+void set_overlay_legends(bool on) {
+  overlay.legends = on;
+}
+
 void draw_symbol(TraceSymbols& symbols, int x) {
   if (x < 0) return;
   const int trace = symbols.trace;

@@ -22,6 +22,10 @@ namespace files {
 
 DataStamp data_stamp;
 
+void set_data_stamp(std::string text) {
+  data_stamp = {std::move(text), false};
+}
+
 void stamp_acquired() {
   std::string now;
   screen::make_stamp(now);
@@ -29,12 +33,6 @@ void stamp_acquired() {
 }
 
 namespace {
-
-// The title a file brings (cut to 77 characters), shown on the title line.
-void take_title(const std::string& title) {
-  display::view.title = title.substr(0, 77);
-  display::show_title_line();
-}
 
 std::string show(const std::string& notice) {
   if (!notice.empty()) console::show_notice(notice);
@@ -70,7 +68,7 @@ SpectrumFile capture_spectrum_file(SpectrumKind kind) {
 // A full frequency or impedance file brings its title and stamp too.
 void commit_title_and_stamp(const SpectrumFile& f, SpectrumKind kind) {
   if (kind == SpectrumKind::calibration) return;
-  take_title(f.title);
+  display::set_title(f.title);
   data_stamp = {f.stamp, false};
 }
 
@@ -84,7 +82,7 @@ std::string read_spectrum_file(const std::string& name, SpectrumKind kind) {
 // --- time files -------------------------------------------------------------------------------
 
 void commit_time_extras(const TimeFile& f) {
-  take_title(f.has_title ? f.title : std::string());
+  display::set_title(f.has_title ? f.title : std::string());
   data_stamp = {f.has_stamp ? f.stamp : std::string(), !f.has_stamp};
 }
 
@@ -100,8 +98,9 @@ Decoded<TimeFile> decode_time_file(std::span<const std::uint8_t> bytes, bool tex
 }
 
 LoadResult load_time(bool text) {
-  const Retrieve answer =
-      retrieve_prompt("What timefile to get? (", text ? "KAV" : "KA2", display::view.data_name);
+  std::string base = display::view.data_name;
+  const Retrieve answer = retrieve_prompt("What timefile to get? (", text ? "KAV" : "KA2", base);
+  display::set_data_name(base);  // the name typed names the data, found or not
   if (answer != Retrieve::found) return unfound(answer);
   const auto bytes = read_data_file(names.full_name,
                                     text ? largest_time_text_file() : largest_time_compact_file());
@@ -211,14 +210,15 @@ LoadResult load_spectrum(SpectrumKind kind) {
   // The calibration name is a stored setting: it becomes the typed name only
   // once that file has been loaded, so a failed load leaves it as it was.
   const bool calibration = kind == SpectrumKind::calibration;
-  std::string cal_entry = names.calibration;
-  std::string& base = calibration ? cal_entry : display::view.data_name;
+  std::string base = calibration ? names.calibration : display::view.data_name;
   const Retrieve answer = retrieve_prompt(p.question, p.extension, base, p.listing);
+  // The name typed names the data, found or not.
+  if (!calibration) display::set_data_name(base);
   if (answer != Retrieve::found) return unfound(answer);
   const std::string notice = read_spectrum_file(names.full_name, kind);
   display::clear_busy();
   if (!show(notice).empty()) return LoadResult::failed;
-  if (calibration) names.calibration = cal_entry;
+  if (calibration) names.calibration = base;
   return LoadResult::done;
 }
 

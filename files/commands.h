@@ -28,6 +28,8 @@ struct DataStamp {
 extern DataStamp data_stamp;
 // "  acquired:" and the date and time: what Collect and Repeat stamp.
 void stamp_acquired();
+// Another stamp for the data in memory (Printplot's F: printed now).
+void set_data_stamp(std::string text);
 
 enum class LoadResult { done, cancelled, missing, failed };
 

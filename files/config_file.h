@@ -88,7 +88,8 @@ Encoded encode_config(const ConfigRecords& c);
 // time markers outside the record (after the corrections of marker 1 of 0 and
 // marker 2 below marker 1). Also: probe resistance and reference resistor not
 // above 0 become 47500 and 10, a nominal SPL below 2 becomes 87.
-Decoded<ConfigRecords> decode_config(std::span<const std::uint8_t> bytes, const ConfigRecords& current);
+Decoded<ConfigRecords> decode_config(std::span<const std::uint8_t> bytes,
+                                     const ConfigRecords& current);
 
 // The module port after a load: LPT1 takes the BIOS base address; LPT2 and LPT3
 // the BIOS address when it is above 631, else the stored base stays. The status

@@ -13,7 +13,12 @@
 namespace files {
 
 FileNames names;
-bool colour_bitmap_chosen = true;
+
+void set_stored_names(std::string mic_entered, std::string calibration, std::string mic_in_use) {
+  names.mic_entered = std::move(mic_entered);
+  names.calibration = std::move(calibration);
+  names.mic_in_use = mic_in_use.empty() ? "NONE" : std::move(mic_in_use);
+}
 ListedNames listed_names;
 
 namespace {
@@ -64,9 +69,9 @@ constexpr SaveTitle kSaveTitles[] = {
     {"FRD", "WRITE FREQ. RESPONSE FILE: "}, {"ZMA", "WRITE IMPEDANCE FILE: "},
 };
 
-std::string save_title(std::string_view extension) {
+std::string save_title(std::string_view extension, bool colour_bitmap) {
   if (extension == "BMP")
-    return colour_bitmap_chosen ? "SAVE COLOR BITMAP FILE: " : "SAVE B&W BITMAP FILE: ";
+    return colour_bitmap ? "SAVE COLOR BITMAP FILE: " : "SAVE B&W BITMAP FILE: ";
   for (const SaveTitle& t : kSaveTitles)
     if (t.extension == extension) return t.title;
   return "WRITE IMPED./FREQ.RESP. FILE: ";
@@ -154,11 +159,13 @@ std::string full_name(std::string_view base) {
   return name;
 }
 
-bool ask_save_name(std::string_view extension) {
-  std::string& current = display::view.data_name;
-  const std::string remembered = current;
+// The name typed names the data once the file can be written, unless it is a
+// configuration or a calibration.
+bool ask_save_name(std::string_view extension, bool colour_bitmap) {
+  std::string current = display::view.data_name;
   const std::string ext(extension);
-  if (!console::ask_text(save_title(ext) + "name? (" + names.data_path + "??." + ext + " assumed) ",
+  if (!console::ask_text(save_title(ext, colour_bitmap) + "name? (" + names.data_path + "??." +
+                             ext + " assumed) ",
                          current)
            .accepted)
     return true;
@@ -177,24 +184,22 @@ bool ask_save_name(std::string_view extension) {
     console::beep();
     if (!console::ask_sure(existing.front() + " exists: OVERWRITE? ")) {
       screen::show_prompt_line("");
-      current = remembered;
       return true;
     }
   }
   if (!bitmap) display::show_busy("WRITING");
   if (!can_create(names.full_name)) {
-    current = remembered;
     console::show_notice(kWriteFailed);
     return true;
   }
   screen::show_prompt_line("");
-  if (config || ext == "CAL") current = remembered;
+  if (!config && ext != "CAL") display::set_data_name(current);
   return false;
 }
 
 void edit_title_for_save() {
   display::show_busy("[ for file save ]");
-  console::edit_title(display::view.title);
+  display::edit_title();
   display::show_busy("WRITING");
 }
 

@@ -23,9 +23,9 @@ struct FileNames {
   std::string mic_in_use = "NONE";
 };
 extern FileNames names;
-
-// The bitmap export chose colour (the save title says COLOR, else B&W).
-extern bool colour_bitmap_chosen;
+// The names the configuration stores: the Micdat prompt's default, the
+// calibration file and the microphone file in use ("NONE" when empty).
+void set_stored_names(std::string mic_entered, std::string calibration, std::string mic_in_use);
 
 // The names of the last listing, by screen place, for the file-name entry.
 inline constexpr int kListColumns = 8;
@@ -49,8 +49,8 @@ std::string full_name(std::string_view base);
 
 // True when the save was cancelled or the file cannot be created; otherwise
 // names.full_name is the file to write (it is not touched until the save
-// writes it whole).
-bool ask_save_name(std::string_view extension);
+// writes it whole). A bitmap's title says COLOR, or B&W for a black-and-white one.
+bool ask_save_name(std::string_view extension, bool colour_bitmap = true);
 void edit_title_for_save();
 void change_data_path();
 

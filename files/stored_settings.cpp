@@ -14,16 +14,16 @@ bool in_range(int v, int lo, int hi) {
   return v >= lo && v <= hi;
 }
 
-display::DisplaySettings& view() {
+const display::DisplaySettings& view() {
   return display::view;
 }
 
 // A marker is a bin of a block.
-template <std::uint16_t display::DisplaySettings::*Marker>
+template <std::uint16_t display::DisplaySettings::*Marker, auto Set, bool First>
 constexpr StoredSetting<int> marker() {
   return {[] { return int(view().*Marker); },
           [](int bin) {
-            if (in_range(bin, 0, kMaxPoints)) view().*Marker = static_cast<std::uint16_t>(bin);
+            if (in_range(bin, 0, kMaxPoints)) Set(First, static_cast<std::uint16_t>(bin));
           }};
 }
 
@@ -41,23 +41,28 @@ constexpr StoredSetting<T> measurement() {
 
 namespace stored {
 
-const StoredSetting<int> db_per_division{[] { return int(view().db_per_division); },
-                                         [](int db) {
-                                           if (in_range(db, 1, 40))
-                                             view().db_per_division = static_cast<std::int16_t>(db);
-                                         }};
+const StoredSetting<int> db_per_division{
+    [] { return int(view().db_per_division); },
+    [](int db) {
+      if (in_range(db, 1, 40)) display::set_db_per_division(static_cast<std::int16_t>(db));
+    }};
 
-const StoredSetting<int> ohms_per_division{[] { return int(view().ohms_per_division); },
-                                           [](int ohms) {
-                                             if (in_range(ohms, 1, 30000))
-                                               view().ohms_per_division =
-                                                   static_cast<std::uint16_t>(ohms);
-                                           }};
+const StoredSetting<int> ohms_per_division{
+    [] { return int(view().ohms_per_division); },
+    [](int ohms) {
+      if (in_range(ohms, 1, 30000))
+        display::set_ohms_per_division(static_cast<std::uint16_t>(ohms));
+    }};
 
-const StoredSetting<int> frequency_marker1 = marker<&display::DisplaySettings::frequency_marker1>();
-const StoredSetting<int> frequency_marker2 = marker<&display::DisplaySettings::frequency_marker2>();
-const StoredSetting<int> impedance_marker1 = marker<&display::DisplaySettings::impedance_marker1>();
-const StoredSetting<int> impedance_marker2 = marker<&display::DisplaySettings::impedance_marker2>();
+using V = display::DisplaySettings;
+const StoredSetting<int> frequency_marker1 =
+    marker<&V::frequency_marker1, display::set_frequency_marker, true>();
+const StoredSetting<int> frequency_marker2 =
+    marker<&V::frequency_marker2, display::set_frequency_marker, false>();
+const StoredSetting<int> impedance_marker1 =
+    marker<&V::impedance_marker1, display::set_impedance_marker, true>();
+const StoredSetting<int> impedance_marker2 =
+    marker<&V::impedance_marker2, display::set_impedance_marker, false>();
 
 // A frequency axis needs 1 <= lower < upper (the plots take its logarithm).
 const StoredSetting<FrequencyEdges> frequency_edges{

@@ -30,7 +30,7 @@ inline constexpr int kHpHinormMode = 99;
 
 struct PrintSettings {
   std::uint16_t print_mode = kStartUpPrintMode;  // stored in the configuration
-  std::uint8_t printer_number = 0;  // 0..2: LPT1..LPT3, from Setup, Ports, Printer
+  std::uint8_t printer_number = 0;               // 0..2: LPT1..LPT3, from Setup, Ports, Printer
   // 75, 100, 150 or 300; 0 prints sideways (at 75). Not stored in the
   // configuration: a loaded configuration keeps whatever was chosen last.
   int hp_resolution_dpi = 100;
@@ -38,6 +38,9 @@ struct PrintSettings {
   bool hp_single_row = true;
 };
 extern PrintSettings print_settings;
+// The configuration's print mode, and the printer port 0..2 of Setup, Ports, Printer.
+void set_print_mode(std::uint16_t mode);
+void set_printer_number(int number);
 
 // --- the printer channel ---------------------------------------------------------
 // Bytes go to printer port 0..2 (LPT1..LPT3) one at a time; the channel stops

@@ -123,8 +123,7 @@ void put_print_legend() {
 }
 
 void save_bmp(bool colour) {
-  files::colour_bitmap_chosen = colour;
-  if (files::ask_save_name("BMP")) return;
+  if (files::ask_save_name("BMP", colour)) return;
   display::show_help_hint();
   whole_plot_screen();
   // Written whole through a temporary file: a full disk leaves the old picture.
@@ -151,7 +150,7 @@ void print_screen() {
 
 // F (not shown in the menu): the data are stamped as printed now.
 void stamp_printed() {
-  files::data_stamp = {printed_stamp(), false};
+  files::set_data_stamp(printed_stamp());
 }
 
 }  // namespace

@@ -10,6 +10,14 @@ namespace hardcopy {
 
 PrintSettings print_settings;
 
+void set_print_mode(std::uint16_t mode) {
+  print_settings.print_mode = mode;
+}
+
+void set_printer_number(int number) {
+  print_settings.printer_number = static_cast<std::uint8_t>(number);
+}
+
 namespace {
 
 constexpr std::uint8_t kEsc = 27;

@@ -24,7 +24,7 @@ PrinterPort printer_port;
 
 void set_printer_port(std::uint16_t lpt_number) {
   printer_port.lpt_number = lpt_number;
-  hardcopy::print_settings.printer_number = static_cast<std::uint8_t>(lpt_number - 1);
+  hardcopy::set_printer_number(lpt_number - 1);
 }
 
 namespace {
@@ -249,17 +249,11 @@ void averaging_menu() {
 constexpr int kBackground = 0;  // ask_colour's slot for the background
 constexpr std::uint16_t kLastBackgroundSlot = 15;
 
-// The prompt changes the screen's palette; the user's colours are what it now shows.
-void keep_current_palette() {
-  display::view.current_palette = platform::get_palette();
-  display::view.background_slot = platform::get_bk_color();
-}
-
 void ask_palette_colour(int slot, std::string_view question) {
   const std::uint16_t largest =
       slot == kBackground ? kLastBackgroundSlot : display::view.reset_palette.colours[15];
   ask_colour(slot, question, {entry_colour, 0, largest});
-  keep_current_palette();
+  display::keep_current_palette();
 }
 
 struct ColourChoice {

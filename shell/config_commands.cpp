@@ -66,9 +66,7 @@ constexpr ConfigField shared() {
 
 void commit_palette(const ConfigRecords& c) {
   if (!c.has_palette) return;
-  display::DisplaySettings& v = display::view;
-  for (int i = 0; i < 16; ++i)
-    if (c.palette[i] <= 63) v.current_palette.colours[i] = static_cast<std::uint8_t>(c.palette[i]);
+  for (int i = 0; i < 16; ++i) display::set_palette_slot(i, c.palette[i]);
   display::set_background_slot(c.background);
   display::apply_current_palette();
 }
@@ -84,7 +82,6 @@ void commit_mouse(const ConfigRecords& c) {
 
 using R = ConfigRecords;
 using M = MeasurementSettings;
-using V = display::DisplaySettings;
 namespace stored = files::stored;
 
 const ConfigField kConfigFields[] = {
@@ -138,20 +135,26 @@ const ConfigField kConfigFields[] = {
      [](const R& c) {
        if (in_range(c.waterfall_steps, 2, 179)) waterfall.steps = c.waterfall_steps;
      }},
-    copied<&R::lowest_plotted_bin, display::view, &V::lowest_plotted_bin>(),
-    copied<&R::highest_plotted_bin, display::view, &V::highest_plotted_bin>(),
+    {[](R& c) {
+       c.lowest_plotted_bin = display::view.lowest_plotted_bin;
+       c.highest_plotted_bin = display::view.highest_plotted_bin;
+     },
+     [](const R& c) { display::set_plotted_bins(c.lowest_plotted_bin, c.highest_plotted_bin); }},
     {[](R& c) { c.auto_window_type = auto_measure.window_type; },
      [](const R& c) { set_auto_window(c.auto_window_type); }},
     {[](R& c) { c.auto_cal_source = auto_measure.cal_source; },
      [](const R& c) { set_cal_source(c.auto_cal_source); }},
-    copied<&R::print_config, hardcopy::print_settings, &hardcopy::PrintSettings::print_mode>(),
+    {[](R& c) { c.print_config = hardcopy::print_settings.print_mode; },
+     [](const R& c) { hardcopy::set_print_mode(c.print_config); }},
     // What a file may bring only where the program can use it.
     shared<&R::driver, stored::driver_setup>(),
-    copied<&R::mic_name_entered, files::names, &files::FileNames::mic_entered>(),
-    copied<&R::cal_file_name, files::names, &files::FileNames::calibration>(),
-    {[](R& c) { c.mic_name_in_use = files::names.mic_in_use; },
+    {[](R& c) {
+       c.mic_name_entered = files::names.mic_entered;
+       c.cal_file_name = files::names.calibration;
+       c.mic_name_in_use = files::names.mic_in_use;
+     },
      [](const R& c) {
-       files::names.mic_in_use = c.mic_name_in_use.empty() ? "NONE" : c.mic_name_in_use;
+       files::set_stored_names(c.mic_name_entered, c.cal_file_name, c.mic_name_in_use);
      }},
     {[](R& c) {
        const files::FrequencyEdges edges = stored::frequency_edges.current();
@@ -169,10 +172,7 @@ const ConfigField kConfigFields[] = {
     shared<&R::ohms_per_division, stored::ohms_per_division>(),
     // The ports: the module's status port follows its base address.
     {[](R& c) { c.module_lpt = static_cast<std::uint16_t>(acquire::module.lpt_number); },
-     [](const R& c) {
-       acquire::module.lpt_number = c.module_lpt;
-       acquire::module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
-     }},
+     [](const R& c) { acquire::restore_module_lpt(c.module_lpt); }},
     {[](R& c) { c.printer_lpt = printer_port.lpt_number; },
      [](const R& c) { set_printer_port(c.printer_lpt); }},
     {[](R& c) {

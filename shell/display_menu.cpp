@@ -308,18 +308,18 @@ void title_menu() {
   set_menu("(title) View Edit Hide", 18);
   switch (read_command_key()) {
     case 'V':
-      display::view.title_shown = true;
+      display::set_title_shown(true);
       display::show_title_line();
       if (display::view.title.empty()) {
         show_notice("(no title exists)");
-        display::view.title_shown = false;
+        display::set_title_shown(false);
       }
       break;
     case 'E':
-      edit_title(display::view.title);
+      display::edit_title();
       break;
     case 'H':
-      display::view.title_shown = false;
+      display::set_title_shown(false);
       display::show_help_hint();
       break;
     default:
@@ -400,18 +400,6 @@ std::string overlay_type_name() {
   return kNames[type >= 1 && type <= 3 ? type - 1 : 1];
 }
 
-// The traces from files belong to one kind of data: another kind empties them.
-void set_overlay_type(int type) {
-  if (overlay.type == type) return;
-  overlay.type = type;
-  for (auto& name : overlay.file_name) name.clear();
-}
-
-bool& memory_shown() {
-  const int type = overlay.type >= 1 && overlay.type <= 3 ? overlay.type : 2;
-  return overlay.memory_shown[type - 1];
-}
-
 // Add: 2..5 ask for a file, Mem shows the data in memory. Remove: 2..5 drop
 // the file, Mem hides the data in memory. Ok goes back to the Ovrlay menu.
 void trace_menu(bool add) {
@@ -420,12 +408,12 @@ void trace_menu(bool add) {
   if (key >= '2' && key <= '5') {
     const int n = key - '0';
     if (!add) {
-      overlay.file_name[n - 2].clear();
+      display::set_trace_file(n, "");
     } else {
       select_trace_file(n, overlay.type);
     }
   } else if (key == 'M') {
-    memory_shown() = add;
+    display::set_memory_shown(add);
   } else if (key == 'O') {
     cut_path(2);
   }
@@ -453,10 +441,10 @@ void overlay_legends_menu() {
   set_menu_text(overlay.legends ? "(overlay_legends=on) oN oFf" : "(overlay_legends=off) oN oFf");
   switch (read_command_key()) {
     case 'N':
-      overlay.legends = true;
+      display::set_overlay_legends(true);
       break;
     case 'F':
-      overlay.legends = false;
+      display::set_overlay_legends(false);
       break;
     default:
       return;
@@ -470,15 +458,13 @@ void overlay_symbols_menu() {
   set_menu_text("(overlay_symbols=" + state + ") Sparse Dense oFf");
   switch (read_command_key()) {
     case 'S':
-      overlay.symbols = true;
-      overlay.symbol_spacing = 125;
+      display::set_overlay_symbols(true, 125);
       break;
     case 'D':
-      overlay.symbols = true;
-      overlay.symbol_spacing = 60;
+      display::set_overlay_symbols(true, 60);
       break;
     case 'F':
-      overlay.symbols = false;
+      display::set_overlay_symbols(false, 0);
       break;
     default:
       return;
@@ -491,10 +477,10 @@ void overlay_part_menu(std::string_view text) {
   set_menu_text(text);
   switch (read_command_key()) {
     case 'M':
-      overlay.magnitude = true;
+      display::set_overlay_magnitude(true);
       break;
     case 'A':
-      overlay.magnitude = false;
+      display::set_overlay_magnitude(false);
       break;
     default:
       return;
@@ -506,15 +492,15 @@ void overlay_type_menu() {
   set_menu_text("(overlay_type[=" + overlay_type_name() + "]) Time Freq_resp Impedance");
   switch (read_command_key()) {
     case 'T':
-      set_overlay_type(display::kOverlayTime);
+      display::set_overlay_type(display::kOverlayTime);
       go_up();
       break;
     case 'F':
-      set_overlay_type(display::kOverlayFrequency);
+      display::set_overlay_type(display::kOverlayFrequency);
       overlay_part_menu("(freq_overlay) Magnitude Angle");
       break;
     case 'I':
-      set_overlay_type(display::kOverlayImpedance);
+      display::set_overlay_type(display::kOverlayImpedance);
       overlay_part_menu("(Impedance_overlay) Magnitude Angle");
       break;
     default:
@@ -552,7 +538,7 @@ bool ask_db_per_division() {
   if (!ask_word("SCALE, dB/DIV? ", db, {entry_small, 1, 40}).accepted || db == 0 || db > 40 ||
       db == display::view.db_per_division)
     return false;
-  display::view.db_per_division = static_cast<std::int16_t>(db);
+  display::set_db_per_division(static_cast<std::int16_t>(db));
   return true;
 }
 
@@ -560,7 +546,7 @@ bool ask_ohms_per_division() {
   std::uint16_t ohms = display::view.ohms_per_division;
   if (!ask_word("What is the scale, ohms per division? ", ohms, {entry_small, 1, 30000}).accepted)
     return false;
-  display::view.ohms_per_division = ohms == 0 ? 1 : ohms;
+  display::set_ohms_per_division(ohms == 0 ? 1 : ohms);
   return true;
 }
 

@@ -73,8 +73,11 @@ void retrieve_menu(FileMenuResult& result) {
       const LoadResult r = files::load_spectrum(SpectrumKind::impedance);
       again_when_missing(r, result);
       if (r == LoadResult::cancelled || r == LoadResult::missing) break;
-      if (settings.impedance_data_present) display::display_kind = display::DisplayKind::impedance;
-      display::fit_markers();  // the edges came with the file
+      // The edges came with the file: the markers are fitted again.
+      if (settings.impedance_data_present)
+        display::choose_display(display::DisplayKind::impedance);
+      else
+        display::fit_markers();
       cut_path(1);
       break;
     }
@@ -124,7 +127,7 @@ void save_two_ways(const char* menu, const char* ascii_ext, Ascii ascii, const c
 
 void save_time() {
   set_help_topic(35);
-  display::view.title_shown = true;
+  display::set_title_shown(true);
   display::show_title_line();
   set_menu_text("(save timeresp) Ascii(_.kav) Compact(_.ka2)");
   switch (read_command_key()) {

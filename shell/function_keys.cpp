@@ -125,8 +125,8 @@ void function_key(std::uint8_t scan) {
 namespace {
 
 void toggle_title_key() {
-  auto& view = display::view;
-  view.title_shown = !view.title_shown;
+  const display::DisplaySettings& view = display::view;
+  display::set_title_shown(!view.title_shown);
   if (!view.title_shown) return;  // the next turn's help hint clears the line
   if (!view.title.empty()) {
     display::show_title_line();
@@ -137,7 +137,7 @@ void toggle_title_key() {
   screen::set_draw_colour(12);
   platform::out_text("(no title exists)");
   screen::set_draw_colour(15);
-  view.title_shown = false;
+  display::set_title_shown(false);
   beep();
   platform::delay_ms(1000);
 }
@@ -146,7 +146,7 @@ void toggle_title_key() {
 
 void title_key(char key) {
   if (key == '\t')
-    edit_title(display::view.title);
+    display::edit_title();
   else
     toggle_title_key();
 }

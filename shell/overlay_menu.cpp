@@ -33,7 +33,7 @@ void select_trace_file(int n, int type) {
                 name)
            .accepted)
     return;
-  display::overlay.file_name[n - 2] = name.substr(0, kTraceNameLength);
+  display::set_trace_file(n, name.substr(0, kTraceNameLength));
 }
 
 }  // namespace shell
