@@ -1,6 +1,7 @@
 // The Collect and Repeat commands: records in a loop, keys between records.
 #include "acquire/acquire.h"
 #include "console/console.h"
+#include "dsp/dsp.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -70,7 +71,7 @@ CollectResult collect() {
   const int input = settings.input_selection;
   const int average_count =
       settings.mls_mode ? settings.mls_averages[input] : settings.impulse_averages[input];
-  settings.time_input_code = static_cast<std::uint8_t>(input);
+  set_time_input_code(static_cast<std::uint8_t>(input));
 
   int record_counter = 1;
   while (record_counter <= average_count) {
@@ -80,13 +81,14 @@ CollectResult collect() {
       redraw_views();
       return CollectResult::aborted;
     }
-    if (record_shown()) redraw_time_view();
-    else platform::poll_for_input();  // an untriggered record: only a key ends this
+    if (record_shown())
+      redraw_time_view();
+    else
+      platform::poll_for_input();  // an untriggered record: only a key ends this
   }
 
   if (settings.trigger_on) {
-    settings.marker1 = 1;
-    settings.marker2 = static_cast<std::uint16_t>(acquisition.shortest_triggered_length);
+    set_time_markers(1, static_cast<std::uint16_t>(acquisition.shortest_triggered_length));
   }
   redraw_views();
   return CollectResult::done;
@@ -99,18 +101,18 @@ CollectResult repeat_live() {
 
   const std::uint16_t saved_size = settings.record_size;
   const std::uint16_t saved_marker2 = settings.marker2;
-  settings.record_size = settings.mls_mode ? 4096 : 1024;
+  set_record_size(settings.mls_mode ? 4096 : 1024);
   acquisition.repeat_mode = true;
   auto restore = [&] {
-    settings.record_size = saved_size;
-    settings.marker2 = saved_marker2;
+    set_record_size(saved_size);
+    set_time_markers(settings.marker1, saved_marker2);
     acquisition.repeat_mode = false;
   };
 
   for (;;) {
     int record_counter = 1;
     acquire_impulse_record(time_block, record_counter);
-    settings.time_input_code = static_cast<std::uint8_t>(settings.input_selection);
+    set_time_input_code(static_cast<std::uint8_t>(settings.input_selection));
     if (acquisition.no_response) {
       restore();
       return CollectResult::no_response;
@@ -122,7 +124,7 @@ CollectResult repeat_live() {
     }
     const Key key = read_whole_key();
     if (!(key.extended && key.code == console::scan_f4)) break;
-    settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);
+    select_next_input();
     status_changed();
   }
 

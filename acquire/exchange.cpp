@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "acquire/acquire.h"
+#include "dsp/dsp.h"
 #include "platform/platform.h"
 
 namespace acquire {
@@ -21,7 +22,7 @@ constexpr std::chrono::nanoseconds kIterationTime{kReal48Build ? 40000 : 1000};
 
 void select_lpt(int n, std::uint16_t address) {
   module.lpt_number = n;
-  settings.module_port = address;
+  set_module_port(address);
   module.status_port = static_cast<std::uint16_t>(address + 1);
 }
 

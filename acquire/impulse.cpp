@@ -61,10 +61,10 @@ wide sample_rate_of_selection() {
 }  // namespace
 
 void begin_record_settings() {
-  settings.time_calibrated = 0;
-  settings.valid_length = kSamplesPerRecord;
+  set_time_calibrated(false);
+  set_valid_length(kSamplesPerRecord);
   name_acquired_data();
-  settings.sample_rate = real(sample_rate_of_selection());
+  set_sample_rate(real(sample_rate_of_selection()));
 }
 
 void acquire_impulse_record(TimeBlock& block, int& record_counter) {
@@ -98,8 +98,8 @@ void acquire_impulse_record(TimeBlock& block, int& record_counter) {
 
 bool set_trigger(TriggerChoice choice) {
   if (settings.mls_mode) return false;
-  settings.trigger_on = choice != TriggerChoice::off;
-  if (choice != TriggerChoice::off) settings.trigger_rising = choice == TriggerChoice::rising;
+  set_trigger_on(choice != TriggerChoice::off);
+  if (choice != TriggerChoice::off) set_trigger_rising(choice == TriggerChoice::rising);
   return true;
 }
 
@@ -113,13 +113,13 @@ bool set_trigger_level(wide answer) {
   // level down by the rounding of the shown value.
   if (real(answer) == real(trigger_level_percent())) return false;
   const double level = to_double(answer / wide(50) * wide(kFullScale));
-  settings.trigger_level = static_cast<std::int16_t>(level);  // truncation toward zero
+  set_trigger_level_counts(static_cast<std::int16_t>(level));  // truncation toward zero
   return true;
 }
 
 void toggle_mls() {
-  settings.mls_mode = !settings.mls_mode;
-  if (settings.mls_mode) settings.trigger_on = false;
+  set_mls_mode(!settings.mls_mode);
+  if (settings.mls_mode) set_trigger_on(false);
 }
 
 }  // namespace acquire

@@ -125,8 +125,7 @@ CurveOptions curve_options(const ResponseTrace& trace, CurveKind kind) {
 }
 
 void limit_gate_length(int n, const CurveOptions& curve) {
-  if (curve.measured && settings.gate_length > n)
-    settings.gate_length = static_cast<std::uint16_t>(n);
+  if (curve.measured && settings.gate_length > n) set_gate_length(static_cast<std::uint16_t>(n));
 }
 
 void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
@@ -548,7 +547,8 @@ void fit_impedance_markers() {
 }
 
 void fit_time_and_response_markers() {
-  if (settings.marker2 > settings.record_size) settings.marker2 = settings.record_size;
+  if (settings.marker2 > settings.record_size)
+    set_time_markers(settings.marker1, settings.record_size);
   fit_response_markers();
 }
 

@@ -351,11 +351,11 @@ void time_marker_key(bool first) {
                                  first ? settings.marker1 : settings.marker2);
   if (first) {
     if (value >= 1 && value < settings.marker2 - 1) {
-      settings.marker1 = static_cast<std::uint16_t>(value);
+      set_time_markers(static_cast<std::uint16_t>(value), settings.marker2);
       acquire::set_script_left_marker(settings.marker1);
     }
   } else if (value <= settings.record_size && value > settings.marker1 + 1) {
-    settings.marker2 = static_cast<std::uint16_t>(value);
+    set_time_markers(settings.marker1, static_cast<std::uint16_t>(value));
   }
   redraw_time_view();
 }

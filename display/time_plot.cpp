@@ -1,5 +1,6 @@
 // The impulse display: the whole record in the lower band, the stretch
 // between the markers enlarged in the upper band, and the trigger gauge.
+#include <algorithm>
 #include <cmath>
 
 #include "display/display.h"
@@ -22,11 +23,11 @@ bool impulse_outdated = false;
 // After the record size shrank: marker 2 back to the record size, and marker 1
 // kept below it so the zoom always has a stretch to show.
 void fit_time_markers() {
-  const int size = settings.record_size;
-  if (settings.marker2 > size) settings.marker2 = static_cast<std::uint16_t>(size);
-  if (settings.marker1 + 1 >= settings.marker2) {
-    settings.marker1 = static_cast<std::uint16_t>(settings.marker2 > 2 ? settings.marker2 - 2 : 1);
-  }
+  const std::uint16_t size = settings.record_size;
+  const std::uint16_t marker2 = std::min(settings.marker2, size);
+  std::uint16_t marker1 = settings.marker1;
+  if (marker1 + 1 >= marker2) marker1 = static_cast<std::uint16_t>(marker2 > 2 ? marker2 - 2 : 1);
+  set_time_markers(marker1, marker2);
 }
 
 void draw_time_trace(const TimeTrace& trace, int c, int h, int first, int last, double gain,

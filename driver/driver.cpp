@@ -18,7 +18,9 @@ using std::fabs;
 
 const wide kTwoPi = wide(2 * std::numbers::pi);
 
-int round_bin(wide v) { return static_cast<int>(std::lround(to_double(v))); }
+int round_bin(wide v) {
+  return static_cast<int>(std::lround(to_double(v)));
+}
 
 // Bins i with lo <= i <= hi that the block holds below half the rate.
 struct BinRange {
@@ -49,7 +51,9 @@ struct Search {
   bool keep_going = true;
   bool follow_fs = true;  // the first pass moves the fit range with f_s
 
-  void update_range() { range = range_of(fit.fs_hz / wide(2), wide(2) * fit.fs_hz, rate_hz, 2 * half); }
+  void update_range() {
+    range = range_of(fit.fs_hz / wide(2), wide(2) * fit.fs_hz, rate_hz, 2 * half);
+  }
 
   // Sum of |Re z - model| / f over the fit range; leaves the model in the upper half.
   wide evaluate() {
@@ -173,9 +177,10 @@ ExtractResult extract_ts(bool normal) {
   (normal ? r.normal_done : r.loaded_done) = true;
 
   const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate)
-                                                               : wide(settings.low_rate);
+                                                              : wide(settings.low_rate);
   const bool fixed = driver_settings.dc_resistance > real(0);
-  TsFit fit = fit_impedance(impedance_block, rate, fixed ? wide(driver_settings.dc_resistance) : wide(0));
+  TsFit fit =
+      fit_impedance(impedance_block, rate, fixed ? wide(driver_settings.dc_resistance) : wide(0));
 
   if (fit.qes < wide(0.01) || fit.re < wide(0.01)) {  // degenerate: no resonance found
     fit.qes = 1000;
@@ -218,7 +223,7 @@ ExtractResult extract_ts(bool normal) {
 void new_driver() {
   driver_results.normal_done = false;
   driver_results.loaded_done = false;
-  driver_settings.dc_resistance = 0;
+  set_dc_resistance(0);
 }
 
 }  // namespace driver

@@ -53,6 +53,15 @@ void cache_magnitudes(ComplexBlock& block) {
   }
 }
 
+void invert_polarity() {
+  ComplexBlock& f = frequency_block;
+  for (int i = 1; i < f.point_count / 2; ++i) {
+    f.bin[i].re = -f.bin[i].re;
+    f.bin[i].im = -f.bin[i].im;
+  }
+  update_magnitude_cache(f);
+}
+
 wide bin_power(const ComplexBlock& block, int i) {
   wide re = block.bin[i].re;
   wide im = block.bin[i].im;

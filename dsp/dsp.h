@@ -24,6 +24,66 @@ struct Progress {
 extern Progress progress;
 
 // ---------------------------------------------------------------------------
+// The measurement settings
+//
+// Every folder reads `settings`; it changes only through these commands (and
+// the operations below that set what they compute). Each stores what it is
+// given: the menus, the files and the configuration check the ranges they take.
+
+void set_record_size(std::uint16_t n);
+void set_rate_selection(std::int16_t selection);  // 0 high, 1 low
+void set_input_selection(std::int16_t input);     // 0 MIC, 1 PROBE1, 2 PROBE2
+void select_next_input();                         // MIC, PROBE1, PROBE2, MIC ...
+// The module clock and the two rates it gives.
+void set_module_clock(real oscillator_hz, real high_rate, real low_rate);
+void set_time_markers(std::uint16_t marker1, std::uint16_t marker2);
+void set_window_type(std::uint16_t window);
+void set_time_gain(real gain);
+void set_frequency_gain(real gain_db);
+void set_phase_delay(real delay_ms);
+void set_gate_start_time(real start_s);
+void set_gate_length(std::uint16_t samples);
+// What the time data are: their rate, last meaningful sample, calibrated
+// flag and input code.
+void set_sample_rate(real rate_hz);
+void set_valid_length(std::uint16_t samples);
+void set_time_calibrated(bool calibrated);
+void set_time_input_code(std::uint8_t code);
+void set_frequency_input_code(std::uint8_t code);
+void set_mls_mode(bool on);
+void set_trigger_on(bool on);
+void set_trigger_rising(bool rising);
+void set_trigger_level_counts(std::int16_t level);
+void set_averages(bool mls, int input, std::uint16_t records);
+void set_delay_unit(std::uint16_t unit);
+void set_module_port(std::uint16_t data_register);
+void set_reference_resistor(real ohms);
+void set_probe_resistance(real ohms);
+void set_frequency_data_present(bool present);
+void set_impedance_data_present(bool present);
+void set_cal_present(bool present);
+// The mic correction table filled from a microphone file, with the
+// sensitivity the file gave (kept otherwise); or no table at all.
+void take_mic_table(const MicTable& table, const real* sensitivity_db);
+void forget_mic_table();
+void set_spl_reference(std::uint16_t level_db);
+void set_mic_attenuation(real db);
+void set_probe_attenuation(real db);
+void set_use_spl(bool on);
+void set_spl_offset(real db);
+// The smoothing code and its ratio as the configuration stored them (the
+// menu's choice goes through set_smoothing).
+void restore_smoothing(std::uint8_t code, real ratio);
+
+// The Thiele/Small setup, as the menus set it and the files bring it.
+void set_vas_by_added_mass(bool added_mass);
+void set_box_volume(real ft3);
+void set_added_mass(real grams);
+void set_effective_diameter(real inches);
+void set_dc_resistance(real ohms);  // 0: extracted from the data
+void set_driver_setup(const DriverSettings& setup);
+
+// ---------------------------------------------------------------------------
 // Shared operations
 
 // A complex value while it is being computed on.
@@ -141,6 +201,9 @@ wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smo
 // |re| + |im| > 1e15); a delay of exactly 0 returns it unchanged.
 WideComplex apply_delay(WideComplex value, wide delay_s, wide f_hz);
 
+// Shift-F9: the response's polarity turned over (bins 1 .. N/2 - 1 negated).
+void invert_polarity();
+
 // Four-quadrant angle in radians; +-pi/2 by the sign of im when |re| < 1e-15.
 wide complex_angle(WideComplex value);
 
@@ -229,6 +292,8 @@ extern MergeCurve merge_curve;
 // Entering the Merge menu: whether the response is a high-rate one; a
 // low-rate response limits the paste edge to 625 Hz.
 void merge_enter();
+// Abovemkr1 and Belowmkr2: the next paste goes above or below this frequency.
+void set_paste_edge(bool above, real edge_hz);
 // Both parts zeroed and absent, N_low = N_high = 4096, crossover 625 Hz, in
 // use; the impedance data are gone.
 void merge_clear();
@@ -248,10 +313,10 @@ bool merge_to_response();
 // marker 2.
 
 struct WaterfallGeometry {
-  int pixel_step = 1;    // p: how much lower each slice is drawn
-  int sample_step = 1;   // k: samples between the starts of two slices (at most 4097)
-  wide shown_ms = 0;     // L': the span the slices actually cover
-  int slice_count = 0;   // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
+  int pixel_step = 1;   // p: how much lower each slice is drawn
+  int sample_step = 1;  // k: samples between the starts of two slices (at most 4097)
+  wide shown_ms = 0;    // L': the span the slices actually cover
+  int slice_count = 0;  // offsets 0, k, 2k, ... while offset / rate * 1000 <= L'
 };
 // steps 2 .. 179 (anything below 1 pixel step counts as 1), length in ms.
 // At most 141 slices; none for a rate that is not finite and above 0.

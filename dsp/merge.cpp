@@ -261,6 +261,11 @@ void merge_enter() {
   }
 }
 
+void set_paste_edge(bool above, real edge_hz) {
+  merge_state.paste_above = above;
+  merge_state.paste_edge_hz = edge_hz;
+}
+
 void merge_clear() {
   for (int i = 0; i < 2 * kMergeHighBase; ++i) buffer()[i] = Complex{};
   merge_state.n_low = kMaxPoints;

@@ -269,7 +269,7 @@ LoadResult load_mic_file(MicLoad how) {
   }
   if (entry == "NONE" || entry == "None" || entry == "none") {
     if (interactive) {
-      settings.mic_table_loaded = false;
+      forget_mic_table();
       names.mic_in_use = "NONE";
     }
     return LoadResult::done;
@@ -298,7 +298,7 @@ LoadResult load_mic_file(MicLoad how) {
     // one has already replaced the name, so the old table no longer belongs
     // to it and the correction goes off.
     if (!interactive) {
-      settings.mic_table_loaded = false;
+      forget_mic_table();
       names.mic_in_use = "NONE";
     }
     if (how != MicLoad::start_up) {

@@ -157,9 +157,7 @@ std::size_t largest_mic_file() {
 }
 
 void commit_mic_file(const MicFile& file) {
-  mic_table = file.table;
-  settings.mic_table_loaded = true;
-  if (file.sensitivity_found) settings.mic_sensitivity_db = file.sensitivity_db;
+  take_mic_table(file.table, file.sensitivity_found ? &file.sensitivity_db : nullptr);
 }
 
 }  // namespace files

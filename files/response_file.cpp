@@ -304,26 +304,26 @@ void store_bins(const SpectrumFile& f, ComplexBlock& b) {
 
 void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
   real offset = 0;
-  if (loaded_spl_offset(f, kind, offset)) settings.spl_offset_db = offset;
+  if (loaded_spl_offset(f, kind, offset)) set_spl_offset(offset);
   switch (kind) {
     case SpectrumKind::frequency:
       commit_header(f, kFrequencyLoad, frequency_block);
       store_bins(f, frequency_block);
-      settings.frequency_input_code = static_cast<std::uint8_t>(f.input_code);
+      set_frequency_input_code(static_cast<std::uint8_t>(f.input_code));
       if (f.has_use_spl) stored::use_spl.take(f.use_spl);
-      settings.marker1 = 1;
-      settings.frequency_data_present = true;
+      set_time_markers(1, settings.marker2);
+      set_frequency_data_present(true);
       update_magnitude_cache(frequency_block);
       break;
     case SpectrumKind::impedance:
       commit_header(f, kImpedanceLoad, impedance_block);
       store_bins(f, impedance_block);
-      settings.impedance_data_present = true;
+      set_impedance_data_present(true);
       break;
     case SpectrumKind::calibration:
       commit_header(f, kCalibrationLoad, cal_block);
       store_bins(f, cal_block);
-      settings.cal_present = true;
+      set_cal_present(true);
       update_magnitude_cache(cal_block);
       break;
   }

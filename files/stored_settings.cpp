@@ -27,14 +27,19 @@ constexpr StoredSetting<int> marker() {
           }};
 }
 
-// A measurement setting stored as it is.
-template <class T, auto Member>
+// The type a setting's command takes.
+template <class F>
+struct TakenType;
+template <class A>
+struct TakenType<void (*)(A)> {
+  using type = std::remove_cvref_t<A>;
+};
+
+// A measurement setting stored as it is, taken through its command.
+template <class T, auto Member, auto Take>
 constexpr StoredSetting<T> measurement() {
   return {[] { return T(settings.*Member); },
-          [](T value) {
-            settings.*Member =
-                static_cast<std::remove_reference_t<decltype(settings.*Member)>>(value);
-          }};
+          [](T value) { Take(static_cast<typename TakenType<decltype(Take)>::type>(value)); }};
 }
 
 }  // namespace
@@ -79,25 +84,25 @@ const StoredSetting<FrequencyEdges> frequency_edges{
 // An added mass below the smallest that counts keeps the current one.
 const StoredSetting<DriverSettings> driver_setup{[] { return driver_settings; },
                                                  [](DriverSettings setup) {
-                                                   const real kept_mass =
-                                                       driver_settings.added_mass_g;
-                                                   driver_settings = setup;
                                                    if (!(setup.added_mass_g >= real(0.01)))
-                                                     driver_settings.added_mass_g = kept_mass;
+                                                     setup.added_mass_g =
+                                                         driver_settings.added_mass_g;
+                                                   set_driver_setup(setup);
                                                  }};
 
+using M = MeasurementSettings;
 const StoredSetting<real> frequency_gain =
-    measurement<real, &MeasurementSettings::frequency_gain>();
-const StoredSetting<real> phase_delay = measurement<real, &MeasurementSettings::phase_delay>();
+    measurement<real, &M::frequency_gain, set_frequency_gain>();
+const StoredSetting<real> phase_delay = measurement<real, &M::phase_delay, set_phase_delay>();
 const StoredSetting<real> reference_resistor =
-    measurement<real, &MeasurementSettings::reference_resistor>();
-const StoredSetting<int> window_type = measurement<int, &MeasurementSettings::window_type>();
-const StoredSetting<int> gate_length = measurement<int, &MeasurementSettings::gate_length>();
+    measurement<real, &M::reference_resistor, set_reference_resistor>();
+const StoredSetting<int> window_type = measurement<int, &M::window_type, set_window_type>();
+const StoredSetting<int> gate_length = measurement<int, &M::gate_length, set_gate_length>();
 const StoredSetting<real> gate_start_time =
-    measurement<real, &MeasurementSettings::gate_start_time>();
+    measurement<real, &M::gate_start_time, set_gate_start_time>();
 const StoredSetting<int> smoothing{[] { return int(settings.smoothing); },
                                    [](int code) { set_smoothing(code); }};
-const StoredSetting<bool> use_spl = measurement<bool, &MeasurementSettings::use_spl>();
+const StoredSetting<bool> use_spl = measurement<bool, &M::use_spl, set_use_spl>();
 
 }  // namespace stored
 }  // namespace files

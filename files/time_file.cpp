@@ -128,16 +128,16 @@ void store_samples(const TimeFile& f, TimeBlock& block) {
 }  // namespace
 
 void commit_time_file(const TimeFile& f) {
-  settings.record_size = static_cast<std::uint16_t>(f.point_count);
-  settings.valid_length = static_cast<std::uint16_t>(f.valid_length);
-  settings.sample_rate = f.sample_rate;
-  settings.rate_selection = f.sample_rate <= real(10000) ? 1 : 0;
-  settings.time_calibrated = f.calibrated ? 1 : 0;
+  set_record_size(static_cast<std::uint16_t>(f.point_count));
+  set_valid_length(static_cast<std::uint16_t>(f.valid_length));
+  set_sample_rate(f.sample_rate);
+  set_rate_selection(f.sample_rate <= real(10000) ? 1 : 0);
+  set_time_calibrated(f.calibrated);
   store_samples(f, time_block);
-  settings.time_input_code = static_cast<std::uint8_t>(f.has_title ? f.input_code : 3);
-  settings.marker1 = static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1);
-  settings.marker2 = static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.valid_length);
-  settings.time_gain = f.has_tail ? f.time_gain : real(1);
+  set_time_input_code(static_cast<std::uint8_t>(f.has_title ? f.input_code : 3));
+  set_time_markers(static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1),
+                   static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.valid_length));
+  set_time_gain(f.has_tail ? f.time_gain : real(1));
 }
 
 void time_trace_of(const TimeFile& f, display::LoadedTrace& trace) {

@@ -49,15 +49,14 @@ void show_trigger_state() {
 void set_script_markers() {
   if (auto_measure.script.empty()) return;
   if (settings.input_selection != input_mic) {
-    settings.marker1 = 1;
-    settings.marker2 = settings.record_size;
+    set_time_markers(1, settings.record_size);
     return;
   }
   const std::uint16_t right = std::min(acquire::script_markers.right, settings.record_size);
   // A smaller record can leave the left marker at or past the right one; the
   // gate would then run backwards.
-  settings.marker1 = acquire::script_markers.left + 1 < right ? acquire::script_markers.left : 1;
-  settings.marker2 = right;
+  const std::uint16_t left = acquire::script_markers.left;
+  set_time_markers(left + 1 < right ? left : std::uint16_t{1}, right);
 }
 
 void report(acquire::CollectResult result) {
@@ -142,7 +141,7 @@ void ask_cpu_speed() {
   // The unit scales busy waits: a speed too high for it is refused rather
   // than wrapped into some unrelated delay.
   if (unit > kLongestDelayUnit) return;
-  settings.delay_unit = unit < 1 ? std::uint16_t{1} : static_cast<std::uint16_t>(unit);
+  set_delay_unit(unit < 1 ? std::uint16_t{1} : static_cast<std::uint16_t>(unit));
 }
 
 void ask_oscillator() {
@@ -154,9 +153,9 @@ void ask_oscillator() {
     show_notice("out of range: check your KAV board!");
     return;
   }
-  settings.oscillator_hz = real(wide(mhz) * wide(1000000));
-  settings.high_rate = real(wide(settings.oscillator_hz) / wide(40));
-  settings.low_rate = real(wide(settings.high_rate) / wide(32));
+  const real oscillator_hz = real(wide(mhz) * wide(1000000));
+  const real high_rate = real(wide(oscillator_hz) / wide(40));
+  set_module_clock(oscillator_hz, high_rate, real(wide(high_rate) / wide(32)));
 }
 
 void speed_menu() {
@@ -218,24 +217,24 @@ int input_of_key(char key) {
 
 constexpr const char* kInputNames[] = {"MIC", "PROBE1", "PROBE2"};
 
-void average_input_menu(std::string_view text, int topic, std::string_view records,
-                        std::uint16_t (&averages)[3]) {
+void average_input_menu(std::string_view text, int topic, std::string_view records, bool mls) {
   set_menu(text, topic);
   const int input = input_of_key(read_command_key());
   if (input < 0) return;
+  std::uint16_t count = (mls ? settings.mls_averages : settings.impulse_averages)[input];
   // Stored as typed: the bounds only limit the up/down steps.
-  ask_word("How many " + std::string(records) + " to average from " + kInputNames[input] + "?",
-           averages[input], {entry_small, 1, 1000});
+  if (ask_word("How many " + std::string(records) + " to average from " + kInputNames[input] + "?",
+               count, {entry_small, 1, 1000})
+          .accepted)
+    set_averages(mls, input, count);
 }
 
 void impulse_averages_menu() {
-  average_input_menu("(average_num impulse_mode) Mic_input probe1 probe2", 11, "impulses",
-                     settings.impulse_averages);
+  average_input_menu("(average_num impulse_mode) Mic_input probe1 probe2", 11, "impulses", false);
 }
 
 void mls_averages_menu() {
-  average_input_menu("(average_num mls_mode) Mic_input probe1 probe2", 12, "MLSes",
-                     settings.mls_averages);
+  average_input_menu("(average_num mls_mode) Mic_input probe1 probe2", 12, "MLSes", true);
 }
 
 void averaging_menu() {
@@ -338,7 +337,7 @@ void ask_probe_resistance() {
     show_notice("PROBE RESISTANCE OUT OF RANGE");
     return;
   }
-  settings.probe_resistance = ohms;
+  set_probe_resistance(ohms);
 }
 
 void mouse_on() {

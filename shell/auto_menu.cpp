@@ -104,7 +104,8 @@ void cycling_menu() {
 }
 
 void reference_resistor_entry() {
-  ask_real("Reference resistor value?:", settings.reference_resistor);
+  real ohms = settings.reference_resistor;
+  if (ask_real("Reference resistor value?:", ohms).accepted) set_reference_resistor(ohms);
 }
 
 void auto_setup_menu() {
@@ -168,9 +169,9 @@ void user_macros_menu() {
 
 // A box or an added mass of nothing, or less, gives no equivalent volume:
 // such an entry is refused and the setting stays.
-void take_positive(real value, real& setting, const char* refusal) {
+void take_positive(real value, void (*take)(real), const char* refusal) {
   if (wide(value) > 0) {
-    setting = value;
+    take(value);
     return;
   }
   set_help_topic(kVasMethodTopic);
@@ -178,8 +179,8 @@ void take_positive(real value, real& setting, const char* refusal) {
 }
 
 void box_volume_menu() {
-  driver::DriverSettings& d = driver::driver_settings;
-  d.vas_added_mass = false;
+  const driver::DriverSettings& d = driver::driver_settings;
+  set_vas_by_added_mass(false);
   set_menu("(closed_box) cubicFt Litres", kVasMethodTopic);
   const char key = read_command_key();
   real volume = d.box_volume_ft3;
@@ -190,13 +191,13 @@ void box_volume_menu() {
     answer = ask_real("What is the closed box volume in litres? ", litres);
     volume = real(wide(litres) * wide(driver::kCubicFeetPerLitre));
   }
-  if (answer.accepted) take_positive(volume, d.box_volume_ft3, "BOX VOLUME OUT OF RANGE");
+  if (answer.accepted) take_positive(volume, set_box_volume, "BOX VOLUME OUT OF RANGE");
   cut_path(2);
 }
 
 void added_mass_menu() {
-  driver::DriverSettings& d = driver::driver_settings;
-  d.vas_added_mass = true;
+  const driver::DriverSettings& d = driver::driver_settings;
+  set_vas_by_added_mass(true);
   set_menu("(added_mass) Grams Ounces", kVasMethodTopic);
   const char key = read_command_key();
   real mass = d.added_mass_g;
@@ -207,8 +208,8 @@ void added_mass_menu() {
     answer = ask_real("How many ounces of added mass for this data?", ounces);
     mass = real(wide(ounces) / wide(driver::kOuncesPerGram));
   }
-  if (answer.accepted) take_positive(mass, d.added_mass_g, "ADDED MASS OUT OF RANGE");
-  if (!(wide(d.added_mass_g) >= wide(0.01))) d.added_mass_g = real(0.01);
+  if (answer.accepted) take_positive(mass, set_added_mass, "ADDED MASS OUT OF RANGE");
+  if (!(wide(d.added_mass_g) >= wide(0.01))) set_added_mass(real(0.01));
   cut_path(2);
 }
 
@@ -259,24 +260,26 @@ void ts_reference_entry() {
 }
 
 void diameter_menu() {
-  real& diameter = driver::driver_settings.diameter_in;
+  real diameter = driver::driver_settings.diameter_in;
   set_menu("(effective_diameter) Inches Cm", kTsTopic);
   const char key = read_command_key();
-  if (key == 'I') ask_real("Effective diameter in inches?", diameter);
+  if (key == 'I' && ask_real("Effective diameter in inches?", diameter).accepted)
+    set_effective_diameter(diameter);
   if (key == 'C') {
     real cm = real(wide(diameter) * wide(driver::kCmPerInch));
     if (ask_real("Effective diameter in centimeters?", cm).accepted)
-      diameter = real(wide(cm) / wide(driver::kCmPerInch));
+      set_effective_diameter(real(wide(cm) / wide(driver::kCmPerInch)));
   }
   cut_path(1);
 }
 
 void dc_resistance_menu() {
-  real& dc = driver::driver_settings.dc_resistance;
+  real dc = driver::driver_settings.dc_resistance;
   set_menu("(dc_resistance) Define Extract", kTsTopic);
   const char key = read_command_key();
-  if (key == 'D') ask_real("Enter DC resistance of voice coil: ", dc);
-  if (key == 'E') dc = 0;
+  if (key == 'D' && ask_real("Enter DC resistance of voice coil: ", dc).accepted)
+    set_dc_resistance(dc);
+  if (key == 'E') set_dc_resistance(0);
   cut_path(1);
 }
 

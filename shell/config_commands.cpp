@@ -36,7 +36,7 @@ struct ConfigField {
   void (*commit)(const ConfigRecords& c);
 };
 
-// A setting stored as it is (converted to the type of the other side).
+// A setting of the shell's own, stored as it is (converted to the type of the other side).
 template <auto Record, auto& Owner, auto Member>
 constexpr ConfigField copied() {
   return {[](ConfigRecords& c) {
@@ -48,9 +48,23 @@ constexpr ConfigField copied() {
           }};
 }
 
-template <auto Record, auto Member>
+// The type a setting's command takes.
+template <class F>
+struct TakenType;
+template <class A>
+struct TakenType<void (*)(A)> {
+  using type = std::remove_cvref_t<A>;
+};
+
+// A measurement setting stored as it is, given back through its command.
+template <auto Record, auto Member, auto Take>
 constexpr ConfigField setting() {
-  return copied<Record, settings, Member>();
+  return {[](ConfigRecords& c) {
+            c.*Record = static_cast<std::remove_reference_t<decltype(c.*Record)>>(settings.*Member);
+          },
+          [](const ConfigRecords& c) {
+            Take(static_cast<typename TakenType<decltype(Take)>::type>(c.*Record));
+          }};
 }
 
 // A setting the spectrum files store too: taken as their one description says.
@@ -86,32 +100,38 @@ namespace stored = files::stored;
 
 const ConfigField kConfigFields[] = {
     // The measurement settings.
-    setting<&R::high_rate, &M::high_rate>(),
-    setting<&R::low_rate, &M::low_rate>(),
-    setting<&R::oscillator_hz, &M::oscillator_hz>(),
-    setting<&R::time_gain, &M::time_gain>(),
+    {[](R& c) {
+       c.high_rate = settings.high_rate;
+       c.low_rate = settings.low_rate;
+       c.oscillator_hz = settings.oscillator_hz;
+     },
+     [](const R& c) { set_module_clock(c.oscillator_hz, c.high_rate, c.low_rate); }},
+    setting<&R::time_gain, &M::time_gain, set_time_gain>(),
     shared<&R::frequency_gain, stored::frequency_gain>(),
     shared<&R::phase_delay, stored::phase_delay>(),
     shared<&R::reference_resistor, stored::reference_resistor>(),
-    setting<&R::probe_resistance, &M::probe_resistance>(),
-    setting<&R::mic_attenuation_db, &M::mic_attenuation_db>(),
-    setting<&R::probe_attenuation_db, &M::probe_attenuation_db>(),
-    setting<&R::mls_mode, &M::mls_mode>(),
-    setting<&R::trigger_on, &M::trigger_on>(),
-    setting<&R::trigger_rising, &M::trigger_rising>(),
+    setting<&R::probe_resistance, &M::probe_resistance, set_probe_resistance>(),
+    setting<&R::mic_attenuation_db, &M::mic_attenuation_db, set_mic_attenuation>(),
+    setting<&R::probe_attenuation_db, &M::probe_attenuation_db, set_probe_attenuation>(),
+    setting<&R::mls_mode, &M::mls_mode, set_mls_mode>(),
+    setting<&R::trigger_on, &M::trigger_on, set_trigger_on>(),
+    setting<&R::trigger_rising, &M::trigger_rising, set_trigger_rising>(),
     shared<&R::use_spl, stored::use_spl>(),
     // The code and its ratio as the file holds them (a spectrum file holds only the code).
-    setting<&R::smoothing, &M::smoothing>(),
-    setting<&R::smoothing_ratio, &M::smoothing_ratio>(),
-    setting<&R::input_selection, &M::input_selection>(),
-    setting<&R::rate_selection, &M::rate_selection>(),
-    setting<&R::delay_unit, &M::delay_unit>(),
+    {[](R& c) {
+       c.smoothing = settings.smoothing;
+       c.smoothing_ratio = settings.smoothing_ratio;
+     },
+     [](const R& c) { restore_smoothing(c.smoothing, c.smoothing_ratio); }},
+    setting<&R::input_selection, &M::input_selection, set_input_selection>(),
+    setting<&R::rate_selection, &M::rate_selection, set_rate_selection>(),
+    setting<&R::delay_unit, &M::delay_unit, set_delay_unit>(),
     {[](R& c) {
        c.module_port = static_cast<std::int16_t>(settings.module_port);
        c.status_port = static_cast<std::int16_t>(settings.module_port + 1);
      },
-     [](const R& c) { settings.module_port = static_cast<std::uint16_t>(c.module_port); }},
-    setting<&R::record_size, &M::record_size>(),
+     [](const R& c) { set_module_port(static_cast<std::uint16_t>(c.module_port)); }},
+    setting<&R::record_size, &M::record_size, set_record_size>(),
     shared<&R::window_type, stored::window_type>(),
     {[](R& c) {
        std::copy(std::begin(settings.impulse_averages), std::end(settings.impulse_averages),
@@ -120,14 +140,17 @@ const ConfigField kConfigFields[] = {
                  std::begin(c.mls_averages));
      },
      [](const R& c) {
-       std::copy(std::begin(c.impulse_averages), std::end(c.impulse_averages),
-                 std::begin(settings.impulse_averages));
-       std::copy(std::begin(c.mls_averages), std::end(c.mls_averages),
-                 std::begin(settings.mls_averages));
+       for (int input = 0; input < 3; ++input) {
+         set_averages(false, input, c.impulse_averages[input]);
+         set_averages(true, input, c.mls_averages[input]);
+       }
      }},
-    setting<&R::marker1, &M::marker1>(),
-    setting<&R::marker2, &M::marker2>(),
-    setting<&R::nominal_spl, &M::spl_reference>(),
+    {[](R& c) {
+       c.marker1 = settings.marker1;
+       c.marker2 = settings.marker2;
+     },
+     [](const R& c) { set_time_markers(c.marker1, c.marker2); }},
+    setting<&R::nominal_spl, &M::spl_reference, set_spl_reference>(),
     // The waterfall, the plots, the auto-measure scripts, the printer.
     copied<&R::waterfall_high_ms, waterfall, &WaterfallSetup::high_rate_ms>(),
     copied<&R::waterfall_low_ms, waterfall, &WaterfallSetup::low_rate_ms>(),

@@ -79,7 +79,7 @@ void phase_delay_command() {
   if (!ask_real("time delay for phase, milliseconds: ", delay).accepted ||
       to_double(delay) == to_double(settings.phase_delay))
     return;
-  settings.phase_delay = delay;
+  set_phase_delay(delay);
   if (display::kind_traits().is_overlay) {
     display::redraw_display();
   } else {
@@ -97,22 +97,32 @@ void ohm_scale_command() {
 }
 
 void reference_resistor_command() {
-  if (ask_real("Resistor value?:", settings.reference_resistor).accepted) display::redraw_display();
+  real ohms = settings.reference_resistor;
+  if (!ask_real("Resistor value?:", ohms).accepted) return;
+  set_reference_resistor(ohms);
+  display::redraw_display();
 }
 
 // Replaying the path through oN keeps SPL scaling on while this menu is used.
 void spl_values_menu() {
   set_menu_text("(spl) Nominal Mic_attenuation Probe_attenuation Ok");
   switch (read_command_key()) {
-    case 'N':
-      ask_word("Enter nominal value, dB SPL ", settings.spl_reference, {entry_small, 30, 120});
+    case 'N': {
+      std::uint16_t level = settings.spl_reference;
+      if (ask_word("Enter nominal value, dB SPL ", level, {entry_small, 30, 120}).accepted)
+        set_spl_reference(level);
       break;
-    case 'M':
-      ask_real("Enter mic attenuation level, dB ", settings.mic_attenuation_db);
+    }
+    case 'M': {
+      real db = settings.mic_attenuation_db;
+      if (ask_real("Enter mic attenuation level, dB ", db).accepted) set_mic_attenuation(db);
       break;
-    case 'P':
-      ask_real("Enter probe attenuation level, dB ", settings.probe_attenuation_db);
+    }
+    case 'P': {
+      real db = settings.probe_attenuation_db;
+      if (ask_real("Enter probe attenuation level, dB ", db).accepted) set_probe_attenuation(db);
       break;
+    }
     case 'O':
       display::redraw_display();
       go_up();
@@ -126,12 +136,12 @@ void spl_menu() {
   set_menu("(use_spl?) oN ofF", 90);
   switch (read_command_key()) {
     case 'N':
-      settings.use_spl = true;
+      set_use_spl(true);
       spl_values_menu();
       break;
     case 'F': {
       const bool was_on = settings.use_spl;
-      settings.use_spl = false;
+      set_use_spl(false);
       if (was_on) display::redraw_display();
       go_up();
       break;
@@ -342,10 +352,10 @@ void mic_time_data_menu() {
   set_menu_text(yes_no_text("time data", settings.time_input_code == input_mic));
   switch (read_command_key()) {
     case 'Y':
-      settings.time_input_code = input_mic;
+      set_time_input_code(input_mic);
       break;
     case 'N':
-      settings.time_input_code = input_mic_uncorrected;
+      set_time_input_code(input_mic_uncorrected);
       break;
     default:
       break;
@@ -362,11 +372,11 @@ void mic_freq_data_menu() {
         apply_mic_correction(frequency_block);
         display::redraw_display();
       } else {
-        settings.frequency_input_code = input_mic;
+        set_frequency_input_code(input_mic);
       }
       break;
     case 'N':
-      settings.frequency_input_code = input_mic_uncorrected;
+      set_frequency_input_code(input_mic_uncorrected);
       break;
     default:
       break;

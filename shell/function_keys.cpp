@@ -33,9 +33,9 @@ void redraw_impulse_display() {
 namespace {
 
 void size_key() {
-  std::uint16_t old_size = settings.record_size;
-  settings.record_size = old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2);
-  if (settings.marker2 == old_size) settings.marker2 = settings.record_size;
+  const std::uint16_t old_size = settings.record_size;
+  set_record_size(old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2));
+  if (settings.marker2 == old_size) set_time_markers(settings.marker1, settings.record_size);
   display::fit_time_markers();
   display::impulse_display_outdated();
 }
@@ -46,7 +46,7 @@ void gain_key() {
   if (kind == impulse) {
     real gain = settings.time_gain;
     if (ask_real("GAIN? ", gain).accepted && fabs(wide(gain)) > wide(real(0.001))) {
-      settings.time_gain = gain;
+      set_time_gain(gain);
       display::draw_impulse_display();
     }
     return;
@@ -57,7 +57,7 @@ void gain_key() {
            .accepted ||
       !(fabs(wide(gain)) < 80))
     return;
-  settings.frequency_gain = gain;
+  set_frequency_gain(gain);
   if (kind == transfer_product)
     display::redraw_display();
   else if (kind != waterfall)
@@ -77,12 +77,7 @@ void scale_key() {
 
 void invert_polarity_key() {
   if (!settings.frequency_data_present) return;
-  int n = frequency_block.point_count;
-  for (int i = 1; i < n / 2; ++i) {
-    frequency_block.bin[i].re = -frequency_block.bin[i].re;
-    frequency_block.bin[i].im = -frequency_block.bin[i].im;
-  }
-  update_magnitude_cache(frequency_block);
+  invert_polarity();
   inject_path("DSF", true);
 }
 
@@ -97,13 +92,13 @@ void function_key(std::uint8_t scan) {
       size_key();
       return;
     case scan_f3:
-      settings.rate_selection = settings.rate_selection == 0 ? 1 : 0;
+      set_rate_selection(settings.rate_selection == 0 ? 1 : 0);
       return;
     case scan_f4:
-      settings.input_selection = static_cast<std::int16_t>((settings.input_selection + 1) % 3);
+      select_next_input();
       return;
     case scan_f7:
-      settings.window_type = static_cast<std::uint16_t>((settings.window_type + 1) % 7);
+      set_window_type(static_cast<std::uint16_t>((settings.window_type + 1) % 7));
       return;
     case scan_f8: {
       const CommandPath kept = command_path;

@@ -57,8 +57,7 @@ void paste_above() {
             (merge_state.response_high_rate
                  ? std::string(" TO 20000Hz..hit a key")
                  : " TO " + hz(to_double(merge_state.crossover_hz)) + "Hz..hit a key"));
-  merge_state.paste_above = true;
-  merge_state.paste_edge_hz = f1;
+  set_paste_edge(true, real(f1));
 }
 
 void paste_below() {
@@ -66,23 +65,26 @@ void paste_below() {
   tell_edge(merge_state.response_high_rate
                 ? "PASTE FROM " + hz(marker_frequency(1)) + " TO " + hz(f2) + "Hz..hit a key"
                 : "PASTE BELOW " + hz(f2) + "Hz..hit a key");
-  merge_state.paste_above = false;
-  merge_state.paste_edge_hz = f2;
+  set_paste_edge(false, real(f2));
 }
 
 // The preview first, then the value; a changed value previews again at once.
 void preview_gain(bool paste) {
   display::show_merge_preview(paste, true);
-  const real before = settings.frequency_gain;
-  ask_real("Gain (dB)? ", settings.frequency_gain);
-  if (wide(settings.frequency_gain) != wide(before)) run_again = true;
+  real gain = settings.frequency_gain;
+  ask_real("Gain (dB)? ", gain);
+  if (wide(gain) == wide(settings.frequency_gain)) return;
+  set_frequency_gain(gain);
+  run_again = true;
 }
 
 void preview_delay(bool paste) {
   display::show_merge_preview(paste, false);
-  const real before = settings.phase_delay;
-  ask_real("Delay (msec)? ", settings.phase_delay);
-  if (wide(settings.phase_delay) != wide(before)) run_again = true;
+  real delay = settings.phase_delay;
+  ask_real("Delay (msec)? ", delay);
+  if (wide(delay) == wide(settings.phase_delay)) return;
+  set_phase_delay(delay);
+  run_again = true;
 }
 
 void fix(bool paste) {

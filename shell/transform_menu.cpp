@@ -109,13 +109,13 @@ void minimum_phase_command() {
 void script_window_code() {
   if (auto_measure.script.empty()) return;
   const int digit = take_script_digit();
-  if (digit >= 0 && digit <= 6) settings.window_type = static_cast<std::uint16_t>(digit);
+  if (digit >= 0 && digit <= 6) set_window_type(static_cast<std::uint16_t>(digit));
 }
 
 void script_input_code() {
   if (auto_measure.script.empty()) return;
   const int digit = take_script_digit();
-  if (digit >= 0 && digit <= 2) settings.input_selection = static_cast<std::int16_t>(digit);
+  if (digit >= 0 && digit <= 2) set_input_selection(static_cast<std::int16_t>(digit));
 }
 
 // --- the waterfall submenu ----------------------------------------------------------------
