@@ -98,6 +98,9 @@ struct MlsRegister {
   std::uint8_t cell[12] = {};
 };
 extern MlsRegister mls_register;
+// The deconvolution's work arrays: the record's samples, the transform and the
+// two permutations.
+extern MlsWork mls_work;
 void mls_reset();
 int mls_step();
 // Fills the input and output permutations of mls_work (once, at start-up).

@@ -13,6 +13,7 @@
 namespace acquire {
 
 MlsRegister mls_register;
+MlsWork mls_work;
 
 namespace {
 

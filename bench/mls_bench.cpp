@@ -60,7 +60,7 @@ void BM_MlsDeconvolution(benchmark::State& state) {
   acquire::build_mls_tables();
   std::mt19937 rng(3);
   std::uniform_int_distribution<int> counts(-2048, 2047);
-  for (auto& v : mls_work.raw) v = static_cast<std::int16_t>(counts(rng));
+  for (auto& v : acquire::mls_work.raw) v = static_cast<std::int16_t>(counts(rng));
   for (auto _ : state) {
     acquire::mls_deconvolve(time_block, 1);
     benchmark::DoNotOptimize(time_block.sample[1]);

@@ -14,7 +14,6 @@ ComplexBlock frequency_block;
 ComplexBlock impedance_block;
 ComplexBlock cal_block;
 MicTable mic_table;
-MlsWork mls_work;
 MeasurementSettings settings;
 MergeState merge_state;
 DriverSettings driver_settings;
@@ -29,7 +28,6 @@ void allocate_blocks() {
   impedance_block = ComplexBlock{};
   cal_block = ComplexBlock{};
   mic_table = MicTable{};
-  mls_work = MlsWork{};
   settings = MeasurementSettings{};
   merge_state = MergeState{};
 }

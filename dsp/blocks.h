@@ -41,7 +41,7 @@ struct MicTable {
   Complex entry[2049];
 };
 
-// Work arrays of the MLS deconvolution.
+// Work arrays of the MLS deconvolution (the acquisition's: acquire::mls_work).
 struct MlsWork {
   std::int16_t raw[kRecordSamples];
   std::int32_t hadamard[kMaxPoints];
@@ -137,7 +137,6 @@ extern ComplexBlock frequency_block;
 extern ComplexBlock impedance_block;
 extern ComplexBlock cal_block;
 extern MicTable mic_table;
-extern MlsWork mls_work;
 extern MeasurementSettings settings;
 extern MergeState merge_state;
 extern DriverSettings driver_settings;

@@ -10,6 +10,8 @@
 #include "acquire/acquire.h"
 #include "dsp/lanes48.h"
 
+using acquire::mls_work;
+
 namespace {
 
 constexpr int kN = 4095;
