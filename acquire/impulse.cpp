@@ -55,7 +55,7 @@ void take_sample(void* context, int k, int v) {
 }
 
 wide sample_rate_of_selection() {
-  return settings.rate_selection == 1 ? wide(settings.low_rate) : wide(settings.high_rate);
+  return settings.rate_selection == 1 ? wide(settings.low_rate_hz) : wide(settings.high_rate_hz);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void acquire_impulse_record(TimeBlock& block, int& record_counter) {
   acquisition.triggered = false;
   if (record_counter < 2) acquisition.shortest_triggered_length = kSamplesPerRecord;
 
-  ImpulseRecord r{&block, record_counter, settings.trigger_level, settings.trigger_on,
+  ImpulseRecord r{&block, record_counter, settings.trigger_level_counts, settings.trigger_on,
                   settings.trigger_rising};
   const ExchangeResult result = module_exchange(
       base, acquisition.repeat_mode ? ExchangeKind::impulse_repeat : ExchangeKind::impulse,
@@ -104,7 +104,7 @@ bool set_trigger(TriggerChoice choice) {
 }
 
 wide trigger_level_percent() {
-  return wide(settings.trigger_level) * wide(50) / wide(kFullScale);
+  return wide(settings.trigger_level_counts) * wide(50) / wide(kFullScale);
 }
 
 bool set_trigger_level(wide answer) {

@@ -39,7 +39,7 @@ void prepare_data(int n) {
   settings.frequency_data_present = true;
   settings.impedance_data_present = true;
   settings.cal_present = true;
-  settings.phase_delay = 0.25;
+  settings.phase_delay_ms = 0.25;
 }
 
 void open_screen() {

@@ -21,7 +21,7 @@ void prepare_record(int n) {
   std::mt19937 gen(7);
   std::normal_distribution<double> noise(0.0, 0.001);
   settings.record_size = static_cast<std::uint16_t>(n);
-  settings.sample_rate = 61440;
+  settings.sample_rate_hz = 61440;
   settings.marker1 = 1;
   settings.marker2 = static_cast<std::uint16_t>(n);
   for (int k = 1; k <= kMaxPoints; ++k) {

@@ -210,7 +210,7 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
   f.upper_edge_hz = static_cast<int>(std::clamp(std::floor(high), f.lower_edge_hz + 1.0, 65535.0));
   f.title = std::string(title.substr(0, std::min<std::size_t>(title.size(), 78)));
   f.bins.assign(half + 1, Complex{});
-  const double reference_ohm = to_double(f.impedance.reference_resistor);
+  const double reference_ohm = to_double(f.impedance.reference_resistor_ohms);
   for (int k = 1; k <= half; ++k)
     f.bins[k] = bin_value(sample_at(curve, k * step), curve.kind, reference_ohm);
   return d;
@@ -231,14 +231,14 @@ files::Decoded<std::string> spectrum_to_text(const files::SpectrumFile& f) {
   s.upper_edge_hz = f.upper_edge_hz;
   s.step_hz = static_cast<real>(wide(f.rate) / wide(f.point_count));
   if (f.impedance_layout) {
-    s.reference_resistor = f.impedance.reference_resistor;
+    s.reference_resistor_ohms = f.impedance.reference_resistor_ohms;
     return {files::encode_zma(block, s), {}};
   }
   // Sound pressure scaling holds for microphone data corrected for the
   // microphone with the switch on, as on the screen after the load.
   const bool spl = f.input_code == input_mic_corrected && f.has_use_spl && f.use_spl;
-  s.level_offset_db = spl ? wide(92.94) + wide(f.spl_offset) : wide(f.frequency.frequency_gain);
-  s.phase_delay_ms = f.frequency.phase_delay;
+  s.level_offset_db = spl ? wide(92.94) + wide(f.spl_offset) : wide(f.frequency.frequency_gain_db);
+  s.phase_delay_ms = f.frequency.phase_delay_ms;
   return {files::encode_frd(block, s), {}};
 }
 

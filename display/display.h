@@ -348,10 +348,10 @@ struct LoadedTrace {
   int marker1 = 1, marker2 = 512;
   real time_gain = 1;
   ComplexBlock spectrum;  // the response's magnitude cache is rebuilt by the overlay
-  real frequency_gain = 0;
-  real phase_delay = 0;
+  real frequency_gain_db = 0;
+  real phase_delay_ms = 0;
   int gate_length = 0;
-  real reference_resistor = 10;
+  real reference_ohms = 10;
   std::string title;
 };
 // What the files above fill in: reads trace n's file (2..5, named in

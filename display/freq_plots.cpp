@@ -68,10 +68,10 @@ TimeTrace memory_time_trace() {
 
 ResponseTrace response_of(const ComplexBlock& block) {
   return {block,
-          to_double(settings.frequency_gain),
-          to_double(settings.phase_delay),
+          to_double(settings.frequency_gain_db),
+          to_double(settings.phase_delay_ms),
           settings.gate_length,
-          to_double(settings.gate_start_time),
+          to_double(settings.gate_start_s),
           settings.frequency_input_code == input_mic_corrected};
 }
 
@@ -80,7 +80,7 @@ ResponseTrace memory_response() {
 }
 
 ImpedanceTrace memory_impedance() {
-  return {impedance_block, to_double(settings.reference_resistor)};
+  return {impedance_block, to_double(settings.reference_resistor_ohms)};
 }
 
 namespace {
@@ -208,7 +208,7 @@ void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wi
                       TraceSymbols* symbols, bool smoothed) {
   CurvePen pen{symbols};
   const wide spl_shift =
-      wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference);
+      wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference_db);
   static wide power[kBins];
   smoothed_powers(block, span.first, span.last, power, smoothed);
   for (int k = span.first; k <= span.last; ++k) {
@@ -264,7 +264,7 @@ void plot_magnitude(const ResponseTrace& trace, int c, int h, CurveKind kind,
   const bool spl = kind != CurveKind::mic && spl_scaling_active();
   const CurveOptions curve = curve_options(trace, kind);
   if (style.frame) {
-    draw_level_frame(c, h, spl ? settings.spl_reference : 0);
+    draw_level_frame(c, h, spl ? settings.spl_reference_db : 0);
     draw_frame_logo(c, h, trace);
     draw_curve_boxes(c - h / 2, trace.block, curve);
   }
@@ -441,7 +441,7 @@ void draw_transfer_product() {
   cal = cal_block;
   cache_magnitudes(cal);
   clear_plot_area();
-  const double gain = to_double(settings.frequency_gain);
+  const double gain = to_double(settings.frequency_gain_db);
   ResponseTrace response = memory_response();
   response.gain_db = 0;
   plot_magnitude(response, kLowerCentre, kBandHeight);
@@ -470,7 +470,7 @@ void draw_mic_curve() {
   static ComplexBlock table;
   table = ComplexBlock{};
   table.point_count = kMaxPoints;
-  table.rate = settings.high_rate;
+  table.rate = settings.high_rate_hz;
   for (int q = 1; q <= 2047; ++q) {
     using std::sqrt;
     table.bin[q] = mic_table.entry[q];
@@ -572,7 +572,7 @@ void fit_transfer_product_markers() {
 
 void fit_mic_curve_markers() {
   if (settings.mic_table_loaded)
-    fit_frequency_markers(kMaxPoints, settings.high_rate, kMicCurveOptions);
+    fit_frequency_markers(kMaxPoints, settings.high_rate_hz, kMicCurveOptions);
 }
 
 }  // namespace display

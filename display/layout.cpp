@@ -75,7 +75,7 @@ std::string level_piece() {
       return " " + screen::format_real(to_double(settings.time_gain), 6);
     case LevelShown::frequency_gain:
       if (spl_scaling_active()) return " (spl) ";
-      return " " + screen::format_real(to_double(settings.frequency_gain), 4) + "dB";
+      return " " + screen::format_real(to_double(settings.frequency_gain_db), 4) + "dB";
     case LevelShown::none:
       break;
   }

@@ -73,7 +73,7 @@ WideComplex bin_value(const ComplexBlock& block, int k) {
 
 // Phase in degrees; a response with the phase delay removed.
 wide response_phase(const ComplexBlock& block, int k) {
-  return phase_degrees(bin_value(block, k), bin_frequency(block, k), wide(settings.phase_delay));
+  return phase_degrees(bin_value(block, k), bin_frequency(block, k), wide(settings.phase_delay_ms));
 }
 wide response_phase(int k) {
   return response_phase(frequency_block, k);
@@ -88,7 +88,7 @@ wide impedance_ohms(int k) {
   const WideComplex z = bin_value(impedance_block, k);
   const wide p = z.re * z.re + z.im * z.im;
   if (p == wide(0)) return wide(0);
-  return sqrt(p) * wide(settings.reference_resistor);
+  return sqrt(p) * wide(settings.reference_resistor_ohms);
 }
 
 wide response_level(int k) {
@@ -116,7 +116,7 @@ FlagPoints bin_flag_points(int k) {
     const bool spl = spl_scaling_active();
     const wide p = smoothed_power(frequency_block, k);
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
-    if (spl) level -= wide(settings.spl_reference);
+    if (spl) level -= wide(settings.spl_reference_db);
     const wide with_gain = level_offset_db(spl) + level;
     points.lower =
         kLowerTop +
@@ -173,7 +173,7 @@ void show_readout(const std::string& text) {
 }
 
 wide time_ms(int sample) {
-  return wide(sample - 1) / wide(settings.sample_rate) * wide(1000);
+  return wide(sample - 1) / wide(settings.sample_rate_hz) * wide(1000);
 }
 
 wide sample_at(int sample) {
@@ -467,7 +467,7 @@ BinSpan impedance_bin_span() {
 
 std::string time_readout_text() {
   const int m1 = settings.marker1, m2 = settings.marker2;
-  const wide span_s = wide(m2 - m1) / wide(settings.sample_rate);
+  const wide span_s = wide(m2 - m1) / wide(settings.sample_rate_hz);
   return "MKR1: " + fr(time_ms(m1), 5) + "msec: " + fr(sample_at(m1), 7) + "    " + kDelta + "= " +
          fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) + "m)   " +
          "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
@@ -536,7 +536,7 @@ std::string freq_cursor_readout(int bin) {
 // The impedance at the cursor as a series and as a parallel circuit.
 std::string impedance_cursor_readout(int bin) {
   using std::abs;
-  const wide r = wide(settings.reference_resistor);
+  const wide r = wide(settings.reference_resistor_ohms);
   const WideComplex z = bin_value(impedance_block, bin);
   const wide omega = wide(2) * wide(3.14159265358979323846L) * bin_frequency(impedance_block, bin);
   const wide rs = r * z.re, x = r * z.im;

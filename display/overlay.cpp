@@ -135,7 +135,7 @@ struct OverlayDraw {
     if (type == kOverlayFrequency) {
       if (magnitude) {
         // The curves are drawn without their frames: the top label says SPL now.
-        draw_level_frame(band.c, band.h, spl_scaling_active() ? settings.spl_reference : 0);
+        draw_level_frame(band.c, band.h, spl_scaling_active() ? settings.spl_reference_db : 0);
       } else {
         draw_phase_frame(band.c, band.h);
       }
@@ -187,11 +187,11 @@ struct OverlayDraw {
     if (type == kOverlayFrequency) {
       if (!settings.frequency_data_present) return;
       copy.spectrum = frequency_block;
-      draw_response(copy.spectrum, to_double(settings.frequency_gain),
-                    to_double(settings.phase_delay), settings.gate_length, 1);
+      draw_response(copy.spectrum, to_double(settings.frequency_gain_db),
+                    to_double(settings.phase_delay_ms), settings.gate_length, 1);
     } else {
       if (!settings.impedance_data_present) return;
-      draw_impedance(impedance_block, to_double(settings.reference_resistor), 1);
+      draw_impedance(impedance_block, to_double(settings.reference_resistor_ohms), 1);
     }
     legend_entry(1, "", view.title);
   }
@@ -203,11 +203,11 @@ struct OverlayDraw {
                   to_double(t.time_gain), n, true);
         break;
       case kOverlayFrequency:
-        draw_response(t.spectrum, to_double(t.frequency_gain), to_double(t.phase_delay),
+        draw_response(t.spectrum, to_double(t.frequency_gain_db), to_double(t.phase_delay_ms),
                       t.gate_length, n);
         break;
       default:
-        draw_impedance(t.spectrum, to_double(t.reference_resistor), n);
+        draw_impedance(t.spectrum, to_double(t.reference_ohms), n);
         break;
     }
     legend_entry(n, overlay.file_name[n - 2], t.title);

@@ -109,7 +109,7 @@ void draw_trigger_gauge() {
   platform::set_line_style(platform::solid_line);
   platform::rectangle(0, 0, 4, 140);
   screen::set_draw_colour(kHotkeySlot);
-  const wide level = settings.trigger_level;
+  const wide level = settings.trigger_level_counts;
   const int y = 70 - static_cast<int>(std::trunc(to_double(level / wide(2047) * wide(70))));
   platform::line(1, y, 3, y);
   screen::set_draw_colour(kTextSlot);

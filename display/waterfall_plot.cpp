@@ -84,7 +84,7 @@ void draw_level_axis(bool cal_mark) {
   for (int i = 0; i <= 4; ++i) platform::line(14, 263 - 23 * i, 1, 263 - 23 * i);
   const bool spl =
       settings.frequency_input_code == input_mic_corrected && settings.use_spl && cal_mark;
-  const int reference = spl ? settings.spl_reference : 0;
+  const int reference = spl ? settings.spl_reference_db : 0;
   platform::out_text_xy(11, 162, spl ? screen::format_int(reference, 3) + "SPL" : "0dB");
   for (int i = 1; i <= 2; ++i) {
     platform::out_text_xy(11, 162 + 23 * i,
@@ -162,7 +162,7 @@ bool draw_slice(const Slice& slice) {
     return true;
   }
 
-  const wide rate = settings.sample_rate;
+  const wide rate = settings.sample_rate_hz;
   const wide bin_hz = rate / wide(settings.record_size);
   const wide upper = view.upper_edge_hz;
   const wide usable = rate / wide(kUsableTopDivisor);
@@ -232,7 +232,7 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   stop_pending = false;
   waterfall_begin();
   show_busy("PLOTTING");
-  const wide rate = settings.sample_rate;
+  const wide rate = settings.sample_rate_hz;
   const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), rate);
   screen::remove_marker_flags();
   screen::forget_flags();

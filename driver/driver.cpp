@@ -155,7 +155,8 @@ TsFit fit_impedance(ComplexBlock& block, wide rate_hz, wide dc_resistance_ohm) {
   const int n = block.point_count;
   Search s{block, rate_hz, rate_hz / wide(n), n / 2, TsFit{}, BinRange{}};
   peak_search(s);
-  if (dc_resistance_ohm > wide(0)) s.fit.re = dc_resistance_ohm / wide(settings.reference_resistor);
+  if (dc_resistance_ohm > wide(0))
+    s.fit.re = dc_resistance_ohm / wide(settings.reference_resistor_ohms);
   s.fit.res = s.fit.res - s.fit.re;
 
   s.best_error = s.evaluate();
@@ -176,18 +177,18 @@ ExtractResult extract_ts(bool normal) {
   DriverResults& r = driver_results;
   (normal ? r.normal_done : r.loaded_done) = true;
 
-  const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate)
-                                                              : wide(settings.low_rate);
-  const bool fixed = driver_settings.dc_resistance > real(0);
-  TsFit fit =
-      fit_impedance(impedance_block, rate, fixed ? wide(driver_settings.dc_resistance) : wide(0));
+  const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate_hz)
+                                                              : wide(settings.low_rate_hz);
+  const bool fixed = driver_settings.dc_resistance_ohms > real(0);
+  TsFit fit = fit_impedance(impedance_block, rate,
+                            fixed ? wide(driver_settings.dc_resistance_ohms) : wide(0));
 
   if (fit.qes < wide(0.01) || fit.re < wide(0.01)) {  // degenerate: no resonance found
     fit.qes = 1000;
     fit.re = 1;
     fit.fs_hz = 1;
   }
-  const wide ref = settings.reference_resistor;
+  const wide ref = settings.reference_resistor_ohms;
   const wide qms = fit.res / fit.re * fit.qes;
   if (normal) {
     r.fs_hz = real(fit.fs_hz);

@@ -56,7 +56,7 @@ std::vector<BoxText> result_box_texts() {
   const DriverSettings& s = driver_settings;
   const bool normal = r.normal_done, loaded = r.loaded_done, both = normal && loaded;
   const bool mass = s.vas_added_mass;
-  const wide ref = settings.reference_resistor;
+  const wide ref = settings.reference_resistor_ohms;
   std::vector<BoxText> t;
   if (normal) {
     t.push_back({78, 6,
@@ -118,8 +118,8 @@ void show_fitted_curve() {
   display::show_impedance();
   const int n = impedance_block.point_count;
   if (n < 4) return;
-  const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate)
-                                                              : wide(settings.low_rate);
+  const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate_hz)
+                                                              : wide(settings.low_rate_hz);
   const wide df = rate / wide(n);
   const wide top_hz = wide(impedance_block.rate) > wide(20000) ? wide(7000) : wide(250);
   int last = static_cast<int>(std::lround(to_double(top_hz / df)));
@@ -129,7 +129,7 @@ void show_fitted_curve() {
   display::set_band_viewport(kImpedanceCentre, h);
   screen::set_draw_colour(display::kHighlightSlot);
   const wide full_scale = wide(4) * wide(display::view.ohms_per_division);
-  const wide ref = settings.reference_resistor;
+  const wide ref = settings.reference_resistor_ohms;
   draw_upper_half_curve(last, df, false, [&](WideComplex z, wide) {
     const wide ohms = sqrt(z.re * z.re + z.im * z.im) * ref;
     return display::round_pixel(to_double(wide(h) * (wide(1) - ohms / full_scale)));

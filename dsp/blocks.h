@@ -63,16 +63,16 @@ struct MeasurementSettings {
   std::int16_t rate_selection = 0;   // 0 high, 1 low
   std::int16_t input_selection = 0;  // 0 MIC, 1 PROBE1, 2 PROBE2
   real oscillator_hz = 2457600;
-  real high_rate = 61440;
-  real low_rate = 1920;
-  real sample_rate = 61440;   // rate of the data now in the time block
-  std::uint16_t marker1 = 1;  // gate in samples
+  real high_rate_hz = 61440;
+  real low_rate_hz = 1920;
+  real sample_rate_hz = 61440;  // rate of the data now in the time block
+  std::uint16_t marker1 = 1;    // gate in samples
   std::uint16_t marker2 = 512;
   std::uint16_t window_type = 0;  // 0 none .. 6; above 6 treated as 0
   real time_gain = 1.0;
-  real frequency_gain = 0;   // dB
-  real phase_delay = 0;      // ms
-  real gate_start_time = 0;  // s
+  real frequency_gain_db = 0;
+  real phase_delay_ms = 0;
+  real gate_start_s = 0;  // where the gate of the last FFT started
   std::uint16_t gate_length = 0;
   std::uint16_t valid_length = 512;
   std::uint8_t time_input_code = 2;
@@ -81,25 +81,25 @@ struct MeasurementSettings {
   bool mls_mode = false;
   bool trigger_on = false;
   bool trigger_rising = true;
-  std::int16_t trigger_level = 0;  // converter counts
+  std::int16_t trigger_level_counts = 0;
   std::uint16_t impulse_averages[3] = {15, 5, 5};
   std::uint16_t mls_averages[3] = {1, 1, 1};
   std::uint16_t delay_unit = 2;
   std::uint16_t module_port = 0x378;
-  real reference_resistor = 10;
-  real probe_resistance = 47500;
+  real reference_resistor_ohms = 10;
+  real probe_resistance_ohms = 47500;
   bool frequency_data_present = false;
   bool impedance_data_present = false;
   bool cal_present = false;
   bool mic_table_loaded = false;
-  real frequency_step = 0;  // rate / N of the block last prepared
+  real frequency_step_hz = 0;  // rate / N of the block last prepared
 
   // How responses are presented: fractional-octave smoothing of the magnitude.
-  std::uint8_t smoothing = 0;        // 0 none, 1 octave, 2 half, 3 third, 6 sixth, 12 twelfth
-  real smoothing_ratio = 1.0;        // 2^(1/(2 * smoothing)), 1 without smoothing
+  std::uint8_t smoothing = 0;  // 0 none, 1 octave, 2 half, 3 third, 6 sixth, 12 twelfth
+  real smoothing_ratio = 1.0;  // 2^(1/(2 * smoothing)), 1 without smoothing
 
   // Sound-pressure scaling of microphone data corrected for the microphone.
-  std::uint16_t spl_reference = 87;  // nominal level, dB SPL, of the top grid line
+  std::uint16_t spl_reference_db = 87;  // nominal level, dB SPL, of the top grid line
   real mic_attenuation_db = 0;
   real probe_attenuation_db = 0;
   bool use_spl = false;
@@ -111,10 +111,10 @@ struct MeasurementSettings {
 // measured and the driver's known constants, kept with the impedance data and
 // in the configuration file.
 struct DriverSettings {
-  real diameter_in = 6.5;      // effective diameter
-  real added_mass_g = 28.59;   // at least 0.01 g
-  bool vas_added_mass = true;  // false: closed box
-  real dc_resistance = 0;      // ohms; 0 = extract from the data
+  real diameter_in = 6.5;       // effective diameter
+  real added_mass_g = 28.59;    // at least 0.01 g
+  bool vas_added_mass = true;   // false: closed box
+  real dc_resistance_ohms = 0;  // 0 = extract from the data
   real box_volume_ft3 = 0.5;
 };
 

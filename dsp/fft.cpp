@@ -164,17 +164,17 @@ void prepare_for_ifft(ComplexBlock& block) {
   const int n = block.point_count;
   if (!is_power_of_two_size(n)) return;
   const wide step_hz = wide(block.rate) / wide(n);
-  settings.frequency_step = step_hz;
+  settings.frequency_step_hz = step_hz;
 
   const bool spl = settings.use_spl && settings.frequency_input_code == input_mic_corrected;
-  const wide level = spl ? wide(1) : pow_w(wide(10), wide(settings.frequency_gain) / wide(20));
+  const wide level = spl ? wide(1) : pow_w(wide(10), wide(settings.frequency_gain_db) / wide(20));
   for (int i = 0; i <= n / 2; ++i) {
     block.bin[i] = {real(level * wide(block.bin[i].re)), real(level * wide(block.bin[i].im))};
     block.bin[n - i] = conjugate(block.bin[i]);
   }
   block.bin[n / 2] = {};
 
-  const wide delay_ms = wide(settings.phase_delay) - wide(settings.gate_start_time) * wide(1000);
+  const wide delay_ms = wide(settings.phase_delay_ms) - wide(settings.gate_start_s) * wide(1000);
   if (delay_ms != wide(0)) {
     for (int j = 1; j <= n / 2 - 1; ++j) {
       WideComplex turned =
@@ -183,14 +183,14 @@ void prepare_for_ifft(ComplexBlock& block) {
       block.bin[n - j] = conjugate(block.bin[j]);
     }
   }
-  settings.phase_delay = 0;
+  settings.phase_delay_ms = 0;
 }
 
 void gated_fft(int first, int last) {
   ComplexBlock& f = frequency_block;
   f.point_count = static_cast<std::int16_t>(settings.record_size);
   f.calibrated = settings.time_calibrated;
-  f.rate = settings.sample_rate;
+  f.rate = settings.sample_rate_hz;
   gate_into_frequency_block(first, last);
   fft(f);
   update_magnitude_cache(f);
@@ -200,7 +200,7 @@ void gated_fft(int first, int last) {
 void run_fft() {
   progress.show_busy("FFT-ING");
   gated_fft(settings.marker1, settings.marker2);
-  settings.gate_start_time = (wide(settings.marker1) - wide(1)) / wide(settings.sample_rate);
+  settings.gate_start_s = (wide(settings.marker1) - wide(1)) / wide(settings.sample_rate_hz);
   settings.frequency_data_present = true;
 }
 
@@ -213,7 +213,7 @@ bool run_ifft() {
   prepare_for_ifft(f);
   ifft(f);
 
-  settings.sample_rate = f.rate;
+  settings.sample_rate_hz = f.rate;
   settings.record_size = static_cast<std::uint16_t>(n);
   settings.time_calibrated = f.calibrated;
   // The factor 2 undoes the halving of the gate.
@@ -222,7 +222,7 @@ bool run_ifft() {
     time_block.sample[k] = real(wide(2) * wide(f.bin[n - 1].re));
 
   // A gate start from a file may lie anywhere: keep the markers on the record.
-  long m1 = round_int(wide(settings.gate_start_time) * wide(settings.sample_rate));
+  long m1 = round_int(wide(settings.gate_start_s) * wide(settings.sample_rate_hz));
   m1 = std::clamp(m1 == 0 ? 1L : m1, 1L, static_cast<long>(n - 2));
   long m2 = std::min(m1 + static_cast<long>(settings.gate_length), static_cast<long>(n));
   settings.marker1 = static_cast<std::uint16_t>(m1);
@@ -231,7 +231,7 @@ bool run_ifft() {
 
   settings.frequency_data_present = false;
   settings.time_input_code = settings.frequency_input_code;
-  settings.frequency_gain = 0;
+  settings.frequency_gain_db = 0;
   settings.time_gain = 1.0;
   settings.window_type = 0;
   return true;

@@ -13,10 +13,10 @@ ImpedanceResult calc_impedance() {
   progress.show_busy("CALC-ING");
   const int n = settings.record_size;
   const ComplexBlock& c = cal_block;
-  bool fits =
-      c.point_count >= n && rates_compatible(c.rate, settings.sample_rate) && settings.cal_present;
+  bool fits = c.point_count >= n && rates_compatible(c.rate, settings.sample_rate_hz) &&
+              settings.cal_present;
   if (!fits) return ImpedanceResult::incompatible_cal;
-  if (!(wide(settings.reference_resistor) > wide(0))) return ImpedanceResult::bad_reference;
+  if (!(wide(settings.reference_resistor_ohms) > wide(0))) return ImpedanceResult::bad_reference;
 
   // The impedance overwrites the merge buffer; a refused calculation leaves the
   // buffer, and so the merge state, as they were.
@@ -24,7 +24,7 @@ ImpedanceResult calc_impedance() {
   ComplexBlock& z = impedance_block;
   const int r = c.point_count / n;
   z.point_count = static_cast<std::int16_t>(n);
-  z.rate = settings.sample_rate;
+  z.rate = settings.sample_rate_hz;
   const wide half = wide(0.5);
   for (int k = 1; k <= n; ++k) z.bin[k - 1] = {real(half * wide(time_block.sample[k])), real(0)};
   z.bin[4095].re = real(half * wide(time_block.sample[4095]));
@@ -32,8 +32,8 @@ ImpedanceResult calc_impedance() {
 
   // z = a x / (a - x): x is the device-to-reference ratio seen at the probe, and
   // the second division takes the probe's shunt R_t from in parallel with it.
-  const wide a =
-      (wide(settings.probe_resistance) + wide(kProbeShuntOhms)) / wide(settings.reference_resistor);
+  const wide a = (wide(settings.probe_resistance_ohms) + wide(kProbeShuntOhms)) /
+                 wide(settings.reference_resistor_ohms);
   const WideComplex a_c{a, wide(0)};
   for (int i = 1; i <= n / 2 - 2; ++i) {
     WideComplex v = widen(z.bin[i]);

@@ -119,8 +119,8 @@ Compose start_compose(bool with_response, bool paste, bool fix) {
   compose.fix = fix;
   compose.response_points = frequency_block.point_count;
   compose.response_rate = frequency_block.rate;
-  compose.gain = exp_w(wide(settings.frequency_gain) / wide(20) * wide(2.302585092994045684L));
-  compose.delay_s = wide(settings.phase_delay) / wide(1000);
+  compose.gain = exp_w(wide(settings.frequency_gain_db) / wide(20) * wide(2.302585092994045684L));
+  compose.delay_s = wide(settings.phase_delay_ms) / wide(1000);
   const bool response = with_response && compose.response_points > 0;
   const bool low_rate = compose.response_rate < wide(kLowRateBelowHz);
   compose.low_response = response && low_rate;
@@ -203,7 +203,7 @@ int compose_region(const Compose& compose, const PartWalk& walk, int index, wide
 wide compose_low_part(Compose& compose) {
   const MergeState& ms = merge_state;
   const PartWalk low = walk_part(compose, 0, ms.n_low, compose.low_response,
-                                 wide(settings.low_rate), &MergeState::low_part_present);
+                                 wide(settings.low_rate_hz), &MergeState::low_part_present);
   const bool pasting = compose.paste && (compose.low_response || compose.high_response);
   const wide below_edge_hz =
       pasting && compose.edge_hz < compose.join_hz ? compose.edge_hz : compose.join_hz;
@@ -229,7 +229,7 @@ wide compose_low_part(Compose& compose) {
 void compose_high_part(const Compose& compose, wide reached_hz) {
   const MergeState& ms = merge_state;
   const PartWalk high = walk_part(compose, kMergeHighBase, ms.n_high, compose.high_response,
-                                  wide(settings.high_rate), &MergeState::high_part_present);
+                                  wide(settings.high_rate_hz), &MergeState::high_part_present);
   if (!compose.high_shown) reached_hz = kAboveEverythingHz;
   int index = first_index_at(reached_hz, high.step_hz);
   const wide below_edge_hz =
@@ -254,7 +254,8 @@ void store_fixed_parts(const Compose& compose) {
 }  // namespace
 
 void merge_enter() {
-  merge_state.response_high_rate = wide(settings.high_rate) / wide(3) < wide(frequency_block.rate);
+  merge_state.response_high_rate =
+      wide(settings.high_rate_hz) / wide(3) < wide(frequency_block.rate);
   if (!merge_state.response_high_rate &&
       wide(merge_state.paste_edge_hz) > wide(kClearedCrossoverHz)) {
     merge_state.paste_edge_hz = kClearedCrossoverHz;
@@ -299,10 +300,10 @@ bool merge_to_response() {
   ComplexBlock& response = frequency_block;
   const int points = ms.n_high;
   response.point_count = ms.n_high;
-  response.rate = settings.high_rate;
+  response.rate = settings.high_rate_hz;
   using std::trunc;
   const int last_low_bin = static_cast<int>(
-      to_double(trunc(wide(points) * wide(ms.crossover_hz) / wide(settings.high_rate))));
+      to_double(trunc(wide(points) * wide(ms.crossover_hz) / wide(settings.high_rate_hz))));
   const int low_stride = (ms.n_low * 32) / points;
   // Below the crossover the low part, re-sampled to the high-rate spacing, as
   // far as the low part reaches; the high part above.

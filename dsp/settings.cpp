@@ -20,8 +20,8 @@ void select_next_input() {
 
 void set_module_clock(real oscillator_hz, real high_rate, real low_rate) {
   settings.oscillator_hz = oscillator_hz;
-  settings.high_rate = high_rate;
-  settings.low_rate = low_rate;
+  settings.high_rate_hz = high_rate;
+  settings.low_rate_hz = low_rate;
 }
 
 void set_time_markers(std::uint16_t marker1, std::uint16_t marker2) {
@@ -38,15 +38,15 @@ void set_time_gain(real gain) {
 }
 
 void set_frequency_gain(real gain_db) {
-  settings.frequency_gain = gain_db;
+  settings.frequency_gain_db = gain_db;
 }
 
 void set_phase_delay(real delay_ms) {
-  settings.phase_delay = delay_ms;
+  settings.phase_delay_ms = delay_ms;
 }
 
 void set_gate_start_time(real start_s) {
-  settings.gate_start_time = start_s;
+  settings.gate_start_s = start_s;
 }
 
 void set_gate_length(std::uint16_t samples) {
@@ -54,7 +54,7 @@ void set_gate_length(std::uint16_t samples) {
 }
 
 void set_sample_rate(real rate_hz) {
-  settings.sample_rate = rate_hz;
+  settings.sample_rate_hz = rate_hz;
 }
 
 void set_valid_length(std::uint16_t samples) {
@@ -86,7 +86,7 @@ void set_trigger_rising(bool rising) {
 }
 
 void set_trigger_level_counts(std::int16_t level) {
-  settings.trigger_level = level;
+  settings.trigger_level_counts = level;
 }
 
 void set_averages(bool mls, int input, std::uint16_t records) {
@@ -103,11 +103,11 @@ void set_module_port(std::uint16_t data_register) {
 }
 
 void set_reference_resistor(real ohms) {
-  settings.reference_resistor = ohms;
+  settings.reference_resistor_ohms = ohms;
 }
 
 void set_probe_resistance(real ohms) {
-  settings.probe_resistance = ohms;
+  settings.probe_resistance_ohms = ohms;
 }
 
 void set_frequency_data_present(bool present) {
@@ -133,7 +133,7 @@ void forget_mic_table() {
 }
 
 void set_spl_reference(std::uint16_t level_db) {
-  settings.spl_reference = level_db;
+  settings.spl_reference_db = level_db;
 }
 
 void set_mic_attenuation(real db) {
@@ -174,7 +174,7 @@ void set_effective_diameter(real inches) {
 }
 
 void set_dc_resistance(real ohms) {
-  driver_settings.dc_resistance = ohms;
+  driver_settings.dc_resistance_ohms = ohms;
 }
 
 void set_driver_setup(const DriverSettings& setup) {

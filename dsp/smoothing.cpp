@@ -136,7 +136,7 @@ bool spl_scaling_applies() {
 
 wide level_offset_db(bool spl_scaling) {
   if (spl_scaling) return wide(92.94) + wide(settings.spl_offset_db);
-  return settings.frequency_gain;
+  return settings.frequency_gain_db;
 }
 
 wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed) {

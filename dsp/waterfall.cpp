@@ -50,7 +50,7 @@ void waterfall_begin() {
   settings.frequency_data_present = false;
   settings.gate_length =
       static_cast<std::uint16_t>(std::max(settings.marker2 - settings.marker1, 0));
-  frequency_block.rate = settings.sample_rate;
+  frequency_block.rate = settings.sample_rate_hz;
 }
 
 void waterfall_restore() {
@@ -65,7 +65,7 @@ wide waterfall_slice_spectrum(int offset, bool use_cal) {
   ComplexBlock& f = frequency_block;
   if (use_cal && f.calibrated == 0) apply_cal(f, cal_block);
   const int gate = settings.gate_length > 0 ? settings.gate_length : 1;
-  return wide(settings.sample_rate) / wide(gate) / wide(1.1);
+  return wide(settings.sample_rate_hz) / wide(gate) / wide(1.1);
 }
 
 void waterfall_levels_db(int first, int last, wide* level_db) {
@@ -74,7 +74,7 @@ void waterfall_levels_db(int first, int last, wide* level_db) {
   smoothed_powers(frequency_block, first, last, level_db);
   for (int i = 0; i <= last - first; ++i) {
     wide level = level_db_of_power(level_db[i]);
-    if (spl) level = level - wide(settings.spl_reference);
+    if (spl) level = level - wide(settings.spl_reference_db);
     level_db[i] = offset + level;
   }
 }

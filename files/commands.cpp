@@ -141,11 +141,11 @@ ExportSettings export_settings(const ComplexBlock& block) {
   // block was prepared last, which need not be the one written (an impedance
   // at the low rate after a high-rate response would get the wrong frequencies).
   s.step_hz = block.point_count > 0 ? static_cast<real>(wide(block.rate) / wide(block.point_count))
-                                    : settings.frequency_step;
+                                    : settings.frequency_step_hz;
   s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
-                                                    : wide(settings.frequency_gain);
-  s.phase_delay_ms = settings.phase_delay;
-  s.reference_resistor = settings.reference_resistor;
+                                                    : wide(settings.frequency_gain_db);
+  s.phase_delay_ms = settings.phase_delay_ms;
+  s.reference_resistor_ohms = settings.reference_resistor_ohms;
   return s;
 }
 
@@ -290,7 +290,7 @@ LoadResult load_mic_file(MicLoad how) {
                               bytes.value.size());
   // A file too long to be a microphone file is an invalid one.
   const auto file =
-      bytes.ok() ? decode_mic_file(text, settings.high_rate) : Decoded<MicFile>{{}, kBadMicFile};
+      bytes.ok() ? decode_mic_file(text, settings.high_rate_hz) : Decoded<MicFile>{{}, kBadMicFile};
   display::clear_busy();
   if (!file.ok()) {
     // The file was read aside, so the table in use is intact: a chosen file

@@ -50,11 +50,11 @@ class ConfigReader {
 
 template <class Io>
 void visit_core(Io& io, ConfigRecords& c) {
-  for (real* v : {&c.waterfall_high_ms, &c.waterfall_low_ms, &c.high_rate, &c.low_rate,
+  for (real* v : {&c.waterfall_high_ms, &c.waterfall_low_ms, &c.high_rate_hz, &c.low_rate_hz,
                   &c.oscillator_hz, &c.driver.diameter_in, &c.driver.added_mass_g,
-                  &c.driver.dc_resistance, &c.driver.box_volume_ft3, &c.smoothing_ratio,
-                  &c.time_gain, &c.frequency_gain, &c.phase_delay, &c.reference_resistor,
-                  &c.probe_resistance, &c.mic_attenuation_db, &c.probe_attenuation_db})
+                  &c.driver.dc_resistance_ohms, &c.driver.box_volume_ft3, &c.smoothing_ratio,
+                  &c.time_gain, &c.frequency_gain_db, &c.phase_delay_ms, &c.reference_resistor_ohms,
+                  &c.probe_resistance_ohms, &c.mic_attenuation_db, &c.probe_attenuation_db})
     io.real_field(*v);
   io.reserved_real();
   io.reserved_real();
@@ -110,12 +110,12 @@ bool valid_lpt(int n) {
 
 // The corrections a load makes before anything is taken over.
 void correct(ConfigRecords& c, const ConfigRecords& current) {
-  if (!(c.probe_resistance > real(0))) c.probe_resistance = 47500;
-  if (!(c.reference_resistor > real(0))) c.reference_resistor = 10;
+  if (!(c.probe_resistance_ohms > real(0))) c.probe_resistance_ohms = 47500;
+  if (!(c.reference_resistor_ohms > real(0))) c.reference_resistor_ohms = 10;
   // Rates and the clock divide, the input and rate selections index the
   // averaging tables and build the module's control byte.
-  if (!(c.high_rate > real(0))) c.high_rate = current.high_rate;
-  if (!(c.low_rate > real(0))) c.low_rate = current.low_rate;
+  if (!(c.high_rate_hz > real(0))) c.high_rate_hz = current.high_rate_hz;
+  if (!(c.low_rate_hz > real(0))) c.low_rate_hz = current.low_rate_hz;
   if (!(c.oscillator_hz > real(0))) c.oscillator_hz = current.oscillator_hz;
   if (c.input_selection > 2) c.input_selection = current.input_selection;
   if (c.rate_selection > 1) c.rate_selection = current.rate_selection;

@@ -25,16 +25,16 @@ struct UserMacroSlot {
 struct ConfigRecords {
   real waterfall_high_ms = 3;
   real waterfall_low_ms = 200;
-  real high_rate = 61440;
-  real low_rate = 1920;
+  real high_rate_hz = 61440;
+  real low_rate_hz = 1920;
   real oscillator_hz = 2457600;
   DriverSettings driver;
   real smoothing_ratio = 1;
   real time_gain = 1;
-  real frequency_gain = 0;
-  real phase_delay = 0;
-  real reference_resistor = 10;
-  real probe_resistance = 47500;
+  real frequency_gain_db = 0;
+  real phase_delay_ms = 0;
+  real reference_resistor_ohms = 10;
+  real probe_resistance_ohms = 47500;
   real mic_attenuation_db = 0;
   real probe_attenuation_db = 0;
   bool mls_mode = false;

@@ -140,7 +140,7 @@ void driver_setup_records(HeaderRecords& io, SpectrumFile& f) {
   io.record(setup.diameter_in, Encoding::real_value);
   io.record(setup.added_mass_g, Encoding::real_value);
   io.record(setup.vas_added_mass, Encoding::flag_a);
-  io.record(setup.dc_resistance, Encoding::real_value);
+  io.record(setup.dc_resistance_ohms, Encoding::real_value);
   io.record(setup.box_volume_ft3, Encoding::real_value);
 }
 
@@ -172,13 +172,13 @@ const HeaderField kHeaderFields[] = {
     field<E::tenth, stored::db_per_division, &SF::frequency, &FH::db_per_division>(kFrequencyLoad),
     field<E::tenth, stored::frequency_marker1, &SF::frequency, &FH::marker1>(kFrequencyLoad),
     field<E::tenth, stored::frequency_marker2, &SF::frequency, &FH::marker2>(kFrequencyLoad),
-    field<E::real_value, stored::frequency_gain, &SF::frequency, &FH::frequency_gain>(
+    field<E::real_value, stored::frequency_gain, &SF::frequency, &FH::frequency_gain_db>(
         kFrequencyLoad),
     field<E::tenth, stored::smoothing, &SF::frequency, &FH::smoothing>(kFrequencyLoad),
     field<E::tenth, stored::gate_length, &SF::frequency, &FH::gate_length>(kFrequencyLoad),
-    field<E::real_value, stored::phase_delay, &SF::frequency, &FH::phase_delay>(kFrequencyLoad),
+    field<E::real_value, stored::phase_delay, &SF::frequency, &FH::phase_delay_ms>(kFrequencyLoad),
     field<E::tenth, stored::window_type, &SF::frequency, &FH::window_type>(kFrequencyLoad),
-    field<E::real_value, stored::gate_start_time, &SF::frequency, &FH::gate_start_time>(
+    field<E::real_value, stored::gate_start_time, &SF::frequency, &FH::gate_start_s>(
         kFrequencyLoad),
     field<E::tenth, stored::ohms_per_division, &SF::impedance, &IH::ohms_per_division>(
         kImpedanceLoad),
@@ -191,7 +191,7 @@ const HeaderField kHeaderFields[] = {
     of_block<E::whole_real, &SF::rate, &ComplexBlock::rate>(kEveryLoad),
     of_block<E::flag_b, &SF::calibrated, &ComplexBlock::calibrated>(kFrequencyLoad |
                                                                     kCalibrationLoad),
-    field<E::real_value, stored::reference_resistor, &SF::impedance, &IH::reference_resistor>(
+    field<E::real_value, stored::reference_resistor, &SF::impedance, &IH::reference_resistor_ohms>(
         kImpedanceLoad),
 };
 
@@ -334,10 +334,10 @@ void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
   b.point_count = static_cast<std::int16_t>(f.point_count);
   b.rate = f.rate;
   store_bins(f, b);
-  trace.reference_resistor = f.impedance.reference_resistor;
-  trace.frequency_gain = f.frequency.frequency_gain;
+  trace.reference_ohms = f.impedance.reference_resistor_ohms;
+  trace.frequency_gain_db = f.frequency.frequency_gain_db;
   trace.gate_length = f.frequency.gate_length;
-  trace.phase_delay = f.frequency.phase_delay;
+  trace.phase_delay_ms = f.frequency.phase_delay_ms;
   trace.title = f.title;
 }
 

@@ -22,12 +22,12 @@ enum class SpectrumKind { frequency, impedance, calibration };
 struct FrequencyHeader {
   int db_per_division = 5;
   int marker1 = 5, marker2 = 120;  // frequency markers, bins
-  real frequency_gain = 0;
+  real frequency_gain_db = 0;
   int smoothing = 0;  // 0, 1, 2, 3, 6, 12
   int gate_length = 0;
-  real phase_delay = 0;  // ms
+  real phase_delay_ms = 0;
   int window_type = 0;
-  real gate_start_time = 0;  // s
+  real gate_start_s = 0;
 };
 
 // Records 1 to 8 and 13 of the impedance layout: scale, markers, T/S setup.
@@ -35,7 +35,7 @@ struct ImpedanceHeader {
   int ohms_per_division = 10;
   int marker1 = 5, marker2 = 120;  // impedance markers, bins
   DriverSettings setup;
-  real reference_resistor = 10;
+  real reference_resistor_ohms = 10;
 };
 
 struct SpectrumFile {

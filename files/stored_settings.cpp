@@ -92,14 +92,14 @@ const StoredSetting<DriverSettings> driver_setup{[] { return driver_settings; },
 
 using M = MeasurementSettings;
 const StoredSetting<real> frequency_gain =
-    measurement<real, &M::frequency_gain, set_frequency_gain>();
-const StoredSetting<real> phase_delay = measurement<real, &M::phase_delay, set_phase_delay>();
+    measurement<real, &M::frequency_gain_db, set_frequency_gain>();
+const StoredSetting<real> phase_delay = measurement<real, &M::phase_delay_ms, set_phase_delay>();
 const StoredSetting<real> reference_resistor =
-    measurement<real, &M::reference_resistor, set_reference_resistor>();
+    measurement<real, &M::reference_resistor_ohms, set_reference_resistor>();
 const StoredSetting<int> window_type = measurement<int, &M::window_type, set_window_type>();
 const StoredSetting<int> gate_length = measurement<int, &M::gate_length, set_gate_length>();
 const StoredSetting<real> gate_start_time =
-    measurement<real, &M::gate_start_time, set_gate_start_time>();
+    measurement<real, &M::gate_start_s, set_gate_start_time>();
 const StoredSetting<int> smoothing{[] { return int(settings.smoothing); },
                                    [](int code) { set_smoothing(code); }};
 const StoredSetting<bool> use_spl = measurement<bool, &M::use_spl, set_use_spl>();

@@ -149,7 +149,7 @@ struct ImpedanceFields {
 
 ImpedanceFields impedance_fields(const ComplexBlock& b, int i, wide f, const ExportSettings& s) {
   wide p = bin_power(b, i);
-  wide ohms = p > wide(0) ? sqrt(p) * wide(s.reference_resistor) : wide(0);
+  wide ohms = p > wide(0) ? sqrt(p) * wide(s.reference_resistor_ohms) : wide(0);
   return {ohms, phase_degrees(widen(b.bin[i]), f, wide(0))};
 }
 
@@ -185,7 +185,7 @@ std::string encode_time_text(const TimeFile& f) {
   std::string out;
   add_line(out, std::to_string(f.point_count));
   add_line(out, std::to_string(std::min(f.valid_length, f.point_count)));
-  add_line(out, format_full_real(f.sample_rate));
+  add_line(out, format_full_real(f.sample_rate_hz));
   add_line(out, f.calibrated ? "1" : "0");
   for (int k = 0; k < f.point_count; ++k) {
     real s = k < static_cast<int>(f.samples.size()) ? f.samples[k] : real(0);
@@ -206,7 +206,7 @@ Decoded<TimeFile> decode_time_text(std::string_view text) {
   TimeFile& f = d.value;
   f.point_count = static_cast<int>(in.integer());
   f.valid_length = static_cast<int>(in.integer());
-  f.sample_rate = in.rate();
+  f.sample_rate_hz = in.rate();
   f.calibrated = in.integer() == 1;
   if (!in.error().empty()) return {{}, in.error()};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};

@@ -41,7 +41,7 @@ struct ExportSettings {
   real step_hz = 0;          // the frequency step
   wide level_offset_db = 0;  // frequency gain, or 92.94 + SPL offset under SPL scaling
   real phase_delay_ms = 0;
-  real reference_resistor = 10;
+  real reference_resistor_ohms = 10;
 };
 
 std::string encode_frd(const ComplexBlock& frequency, const ExportSettings& s);

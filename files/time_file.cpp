@@ -11,7 +11,7 @@ Encoded encode_time_compact(const TimeFile& f) {
   RecordWriter w;
   w.write_guarded(f.point_count, Guard::tenth);
   w.write_guarded(std::min(f.valid_length, f.point_count), Guard::tenth);
-  w.write_real(f.sample_rate);
+  w.write_real(f.sample_rate_hz);
   w.write_flag(f.calibrated, FlagKind::b);
   for (int k = 0; k < f.point_count; ++k)
     w.write_real(k < static_cast<int>(f.samples.size()) ? f.samples[k] : real(0));
@@ -29,7 +29,7 @@ std::string check_time_file(const TimeFile& f) {
   if (f.point_count < 1 || f.point_count > kMaxPoints) return kBadSampleCount;
   if (f.valid_length < 1 || f.valid_length > kMaxPoints) return kBadSampleCount;
   // Every time and frequency of the record is reckoned from its rate.
-  if (!(f.sample_rate > real(0))) return kBadRate;
+  if (!(f.sample_rate_hz > real(0))) return kBadRate;
   auto in_block = [](int m) { return m >= 0 && m <= kMaxPoints; };
   if (f.has_tail && (!in_block(f.marker1) || !in_block(f.marker2))) return kBadMarker;
   return {};
@@ -75,7 +75,7 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   TimeFile& f = d.value;
   f.point_count = r.read_int();
   f.valid_length = r.read_int();
-  f.sample_rate = static_cast<real>(r.read_int());  // always integral after a load
+  f.sample_rate_hz = static_cast<real>(r.read_int());  // always integral after a load
   f.calibrated = r.read_int() == 1;
   if (r.failed()) return {{}, kEndsEarly};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
@@ -106,7 +106,7 @@ TimeFile capture_time_file(const std::string& title, const std::string& stamp) {
   TimeFile f;
   f.point_count = settings.record_size;
   f.valid_length = std::min<int>(settings.valid_length, settings.record_size);
-  f.sample_rate = settings.sample_rate;
+  f.sample_rate_hz = settings.sample_rate_hz;
   f.calibrated = settings.time_calibrated != 0;
   f.samples.assign(time_block.sample + 1, time_block.sample + 1 + f.point_count);
   f.title = title;
@@ -130,8 +130,8 @@ void store_samples(const TimeFile& f, TimeBlock& block) {
 void commit_time_file(const TimeFile& f) {
   set_record_size(static_cast<std::uint16_t>(f.point_count));
   set_valid_length(static_cast<std::uint16_t>(f.valid_length));
-  set_sample_rate(f.sample_rate);
-  set_rate_selection(f.sample_rate <= real(10000) ? 1 : 0);
+  set_sample_rate(f.sample_rate_hz);
+  set_rate_selection(f.sample_rate_hz <= real(10000) ? 1 : 0);
   set_time_calibrated(f.calibrated);
   store_samples(f, time_block);
   set_time_input_code(static_cast<std::uint8_t>(f.has_title ? f.input_code : 3));

@@ -19,7 +19,7 @@ namespace files {
 struct TimeFile {
   int point_count = 0;   // N, the samples stored (the record size)
   int valid_length = 0;  // written as the smaller of it and N
-  real sample_rate = 0;
+  real sample_rate_hz = 0;
   bool calibrated = false;
   std::vector<real> samples;  // samples 1..N: samples[0] is sample 1
   bool has_title = true;      // a KAV file may end after its samples...

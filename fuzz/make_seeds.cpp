@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 void write(const fs::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   fs::create_directories(dir);
   std::ofstream(dir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void write(const fs::path& dir, const std::string& name, const std::string& text) {
@@ -30,7 +31,7 @@ files::TimeFile time_file(int n) {
   files::TimeFile t;
   t.point_count = n;
   t.valid_length = n;
-  t.sample_rate = n > 256 ? 61440 : 1920;
+  t.sample_rate_hz = n > 256 ? 61440 : 1920;
   // A decaying ring within the converter's range, as a measurement has it.
   for (int i = 0; i < n; ++i) t.samples.push_back(real(std::sin(i * 0.1) * std::exp(-i * 0.01)));
   t.title = "seed";
@@ -59,14 +60,17 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   for (int n : {256, 1024}) {
-    write(root / "time_compact", "seed" + std::to_string(n) + ".ka2", files::encode_time_compact(time_file(n)).bytes);
-    write(root / "time_text", "seed" + std::to_string(n) + ".kav", files::encode_time_text(time_file(n)));
+    write(root / "time_compact", "seed" + std::to_string(n) + ".ka2",
+          files::encode_time_compact(time_file(n)).bytes);
+    write(root / "time_text", "seed" + std::to_string(n) + ".kav",
+          files::encode_time_text(time_file(n)));
   }
   write(root / "spectrum", "seed.fr2", files::encode_spectrum(spectrum(false, 512)).bytes);
   write(root / "spectrum", "seed.zf2", files::encode_spectrum(spectrum(true, 256)).bytes);
   write(root / "config", "seed.kcf", files::encode_config(files::ConfigRecords{}).bytes);
   write(root / "mic_file", "seed.dat",
-        std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
+        std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 "
+                    "-1.5 -10\r\n"));
   write(root / "curve_text", "seed.frd",
         std::string("* Freq(Hz) SPL(dB) Phase(degrees)\r\n10 70 170\r\n100 85.5 -175\r\n"
                     "1000,86,-20\r\n20000\t80\t-90\r\n"));

@@ -14,8 +14,8 @@
 #include "driver/driver.h"
 #include "dsp/dsp.h"
 #include "files/files.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
 #include "shell/shell.h"
@@ -150,7 +150,7 @@ void waterfall(std::uint8_t options, bool configured) {
   static constexpr int kSteps[] = {2, 3, 45, 179};
   static constexpr double kLengths[] = {3, 200, 0.2, 1000};
   const shell::WaterfallSetup& w = shell::waterfall;
-  const real length = wide(settings.sample_rate) > wide(10000) ? w.high_rate_ms : w.low_rate_ms;
+  const real length = wide(settings.sample_rate_hz) > wide(10000) ? w.high_rate_ms : w.low_rate_ms;
   if (configured) {
     display::waterfall_run(w.steps, to_double(length), false);
   } else {
@@ -166,7 +166,7 @@ void read_pipeline(std::span<const std::uint8_t> bytes) {
   reset_state();
   const auto kind = static_cast<FileKind>(bytes[0] % kFileKinds);
   const std::uint8_t options = bytes[1];
-  const std::string notice = take(kind, bytes.subspan(2), settings.high_rate);
+  const std::string notice = take(kind, bytes.subspan(2), settings.high_rate_hz);
   if (!notice.empty()) return;
   saves(true);
   exports();

@@ -330,7 +330,7 @@ void colour_menu() {
 // --- Setup: probe, mouse, configuration ------------------------------------------------------
 
 void ask_probe_resistance() {
-  real ohms = settings.probe_resistance;
+  real ohms = settings.probe_resistance_ohms;
   if (!ask_real("probe resistance? ", ohms).accepted) return;
   if (!probe_resistance_acceptable(wide(ohms))) {
     set_help_topic(43);

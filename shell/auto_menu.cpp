@@ -104,7 +104,7 @@ void cycling_menu() {
 }
 
 void reference_resistor_entry() {
-  real ohms = settings.reference_resistor;
+  real ohms = settings.reference_resistor_ohms;
   if (ask_real("Reference resistor value?:", ohms).accepted) set_reference_resistor(ohms);
 }
 
@@ -274,7 +274,7 @@ void diameter_menu() {
 }
 
 void dc_resistance_menu() {
-  real dc = driver::driver_settings.dc_resistance;
+  real dc = driver::driver_settings.dc_resistance_ohms;
   set_menu("(dc_resistance) Define Extract", kTsTopic);
   const char key = read_command_key();
   if (key == 'D' && ask_real("Enter DC resistance of voice coil: ", dc).accepted)

@@ -101,16 +101,16 @@ namespace stored = files::stored;
 const ConfigField kConfigFields[] = {
     // The measurement settings.
     {[](R& c) {
-       c.high_rate = settings.high_rate;
-       c.low_rate = settings.low_rate;
+       c.high_rate_hz = settings.high_rate_hz;
+       c.low_rate_hz = settings.low_rate_hz;
        c.oscillator_hz = settings.oscillator_hz;
      },
-     [](const R& c) { set_module_clock(c.oscillator_hz, c.high_rate, c.low_rate); }},
+     [](const R& c) { set_module_clock(c.oscillator_hz, c.high_rate_hz, c.low_rate_hz); }},
     setting<&R::time_gain, &M::time_gain, set_time_gain>(),
-    shared<&R::frequency_gain, stored::frequency_gain>(),
-    shared<&R::phase_delay, stored::phase_delay>(),
-    shared<&R::reference_resistor, stored::reference_resistor>(),
-    setting<&R::probe_resistance, &M::probe_resistance, set_probe_resistance>(),
+    shared<&R::frequency_gain_db, stored::frequency_gain>(),
+    shared<&R::phase_delay_ms, stored::phase_delay>(),
+    shared<&R::reference_resistor_ohms, stored::reference_resistor>(),
+    setting<&R::probe_resistance_ohms, &M::probe_resistance_ohms, set_probe_resistance>(),
     setting<&R::mic_attenuation_db, &M::mic_attenuation_db, set_mic_attenuation>(),
     setting<&R::probe_attenuation_db, &M::probe_attenuation_db, set_probe_attenuation>(),
     setting<&R::mls_mode, &M::mls_mode, set_mls_mode>(),
@@ -150,7 +150,7 @@ const ConfigField kConfigFields[] = {
        c.marker2 = settings.marker2;
      },
      [](const R& c) { set_time_markers(c.marker1, c.marker2); }},
-    setting<&R::nominal_spl, &M::spl_reference, set_spl_reference>(),
+    setting<&R::nominal_spl, &M::spl_reference_db, set_spl_reference>(),
     // The waterfall, the plots, the auto-measure scripts, the printer.
     copied<&R::waterfall_high_ms, waterfall, &WaterfallSetup::high_rate_ms>(),
     copied<&R::waterfall_low_ms, waterfall, &WaterfallSetup::low_rate_ms>(),

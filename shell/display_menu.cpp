@@ -75,9 +75,9 @@ void smoothing_menu() {
 
 // Asked again at once while the answer changes the delay.
 void phase_delay_command() {
-  real delay = settings.phase_delay;
+  real delay = settings.phase_delay_ms;
   if (!ask_real("time delay for phase, milliseconds: ", delay).accepted ||
-      to_double(delay) == to_double(settings.phase_delay))
+      to_double(delay) == to_double(settings.phase_delay_ms))
     return;
   set_phase_delay(delay);
   if (display::kind_traits().is_overlay) {
@@ -97,7 +97,7 @@ void ohm_scale_command() {
 }
 
 void reference_resistor_command() {
-  real ohms = settings.reference_resistor;
+  real ohms = settings.reference_resistor_ohms;
   if (!ask_real("Resistor value?:", ohms).accepted) return;
   set_reference_resistor(ohms);
   display::redraw_display();
@@ -108,7 +108,7 @@ void spl_values_menu() {
   set_menu_text("(spl) Nominal Mic_attenuation Probe_attenuation Ok");
   switch (read_command_key()) {
     case 'N': {
-      std::uint16_t level = settings.spl_reference;
+      std::uint16_t level = settings.spl_reference_db;
       if (ask_word("Enter nominal value, dB SPL ", level, {entry_small, 30, 120}).accepted)
         set_spl_reference(level);
       break;

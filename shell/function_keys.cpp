@@ -52,7 +52,7 @@ void gain_key() {
     return;
   }
   if (kind == impedance || kind == mic_curve || display::kind_traits().is_overlay) return;
-  real gain = settings.frequency_gain;
+  real gain = settings.frequency_gain_db;
   if (!ask_real(kind == waterfall ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain)
            .accepted ||
       !(fabs(wide(gain)) < 80))

@@ -71,18 +71,18 @@ void paste_below() {
 // The preview first, then the value; a changed value previews again at once.
 void preview_gain(bool paste) {
   display::show_merge_preview(paste, true);
-  real gain = settings.frequency_gain;
+  real gain = settings.frequency_gain_db;
   ask_real("Gain (dB)? ", gain);
-  if (wide(gain) == wide(settings.frequency_gain)) return;
+  if (wide(gain) == wide(settings.frequency_gain_db)) return;
   set_frequency_gain(gain);
   run_again = true;
 }
 
 void preview_delay(bool paste) {
   display::show_merge_preview(paste, false);
-  real delay = settings.phase_delay;
+  real delay = settings.phase_delay_ms;
   ask_real("Delay (msec)? ", delay);
-  if (wide(delay) == wide(settings.phase_delay)) return;
+  if (wide(delay) == wide(settings.phase_delay_ms)) return;
   set_phase_delay(delay);
   run_again = true;
 }

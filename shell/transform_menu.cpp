@@ -23,8 +23,8 @@ constexpr double kHighRateAboveHz = 10000;
 
 // The waterfall's time length for the record's rate: one for each rate.
 real& waterfall_length_ms() {
-  return wide(settings.sample_rate) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms
-                                                             : waterfall.low_rate_ms;
+  return wide(settings.sample_rate_hz) > wide(kHighRateAboveHz) ? waterfall.high_rate_ms
+                                                                : waterfall.low_rate_ms;
 }
 
 bool run_waterfall_plot() {
@@ -138,7 +138,7 @@ void waterfall_steps() {
 }
 
 bool cal_fits_waterfall() {
-  return settings.cal_present && rates_compatible(cal_block.rate, settings.sample_rate) &&
+  return settings.cal_present && rates_compatible(cal_block.rate, settings.sample_rate_hz) &&
          cal_block.point_count >= settings.record_size;
 }
 

@@ -44,7 +44,7 @@ TEST_F(Acquisition, TriggerStartsTheStoredRecordAtTheCrossing) {
     PortSeam seam(module);
     settings.trigger_on = true;
     settings.trigger_rising = c.rising;
-    settings.trigger_level = static_cast<std::int16_t>(c.level);
+    settings.trigger_level_counts = static_cast<std::int16_t>(c.level);
     int counter = 1;
     acquire::acquire_impulse_record(time_block, counter);
     EXPECT_TRUE(acquire::acquisition.triggered) << c.name;
@@ -59,7 +59,7 @@ TEST_F(Acquisition, UntriggeredRecordIsTakenAgain) {
   module.records.push_back({5, 6, 7});
   PortSeam seam(module);
   settings.trigger_on = true;
-  settings.trigger_level = 100;
+  settings.trigger_level_counts = 100;
   int counter = 1;
   acquire::acquire_impulse_record(time_block, counter);
   EXPECT_FALSE(acquire::acquisition.triggered);
@@ -101,7 +101,7 @@ TEST_F(Acquisition, CollectAveragesTheRecords) {
   EXPECT_NEAR(sample(4096), 0.1, 1e-6);
   EXPECT_EQ(settings.time_input_code, 1);
   EXPECT_EQ(settings.valid_length, 4095);
-  EXPECT_EQ(to_double(settings.sample_rate), 61440.0);
+  EXPECT_EQ(to_double(settings.sample_rate_hz), 61440.0);
   EXPECT_EQ(module.writes[1], 0x80 + 0x20 + 11);  // PROBE1, high rate, no MLS
 }
 
@@ -116,7 +116,7 @@ TEST_F(Acquisition, MlsCollectWithAveragingOneTakesOneRecord) {
   EXPECT_EQ(module.starts, 1);
   EXPECT_EQ(module.writes[1], 0x80 + 0x40 + 0x10 + 4 + 11);
   EXPECT_NEAR(sample(100), 40 * 3.1 / 2000 / 2048, 1e-7);
-  EXPECT_EQ(to_double(settings.sample_rate), 1920.0);
+  EXPECT_EQ(to_double(settings.sample_rate_hz), 1920.0);
 }
 
 class Silent : public platform::PortDevice {
@@ -161,12 +161,12 @@ TEST_F(Acquisition, TriggerLevelFromPercent) {
                         {50.5, false, -409}, {-51, false, -409}, {0.01, true, 0}, {25, true, 1023}};
   for (const auto& c : cases) {
     EXPECT_EQ(acquire::set_trigger_level(wide(c.answer)), c.taken) << c.answer;
-    EXPECT_EQ(settings.trigger_level, c.level) << c.answer;
+    EXPECT_EQ(settings.trigger_level_counts, c.level) << c.answer;
   }
   // The shown value given back unchanged leaves the level alone.
-  settings.trigger_level = 100;
+  settings.trigger_level_counts = 100;
   EXPECT_FALSE(acquire::set_trigger_level(wide(real(acquire::trigger_level_percent()))));
-  EXPECT_EQ(settings.trigger_level, 100);
+  EXPECT_EQ(settings.trigger_level_counts, 100);
 }
 
 }  // namespace

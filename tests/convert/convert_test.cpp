@@ -151,7 +151,7 @@ TEST(ConvertBins, ImpedanceBlockHoldsZOverTheReferenceResistor) {
   ASSERT_TRUE(f.ok()) << f.error;
   EXPECT_TRUE(f.value.impedance_layout);
   EXPECT_EQ(f.value.input_code, input_probe2);
-  EXPECT_EQ(to_double(f.value.impedance.reference_resistor), 10.0);
+  EXPECT_EQ(to_double(f.value.impedance.reference_resistor_ohms), 10.0);
   // Bin 27 (101.25 Hz): |Z| on the log-log line from 6 to 60 ohm over two decades.
   const double hz = 27 * 1920.0 / 512;
   const double ohms = 6 * std::pow(10.0, std::log10(hz / 10) / 2);
@@ -180,7 +180,7 @@ TEST(ConvertExport, LevelsTakeTheFilesGainOrItsSplScaling) {
   auto f = convert::curve_to_spectrum(c, {61440, 4096}, "").value;
   f.lower_edge_hz = 110;
   f.upper_edge_hz = 135;
-  f.frequency.frequency_gain = 3;
+  f.frequency.frequency_gain_db = 3;
   auto text = convert::spectrum_to_text(f);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text.value, "120.000  3.000  0.00\r\n135.000  3.000  0.00\r\n");

@@ -144,7 +144,7 @@ TEST_F(FreqPlots, AnnotationBoxesTellSmoothingGateAndOffsets) {
   // Offset box with the phase: only for a gate start or a phase delay.
   display::plot_phase(display::memory_response(), 111, 140);
   EXPECT_FALSE(text_at(14, kUpperTop + 13, "COMP=", 10));
-  settings.phase_delay = 0.5;
+  settings.phase_delay_ms = 0.5;
   display::plot_phase(display::memory_response(), 111, 140);
   EXPECT_TRUE(text_at(14, kUpperTop + 4, "OFFS=" + screen::format_real(0, 5) + "ms", 10));
   EXPECT_TRUE(text_at(14, kUpperTop + 13, "COMP=" + screen::format_real(0.5, 5) + "ms", 10));

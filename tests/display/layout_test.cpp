@@ -56,7 +56,7 @@ TEST_F(StatusLine, MarkersAndLevelFollowTheDisplayKind) {
   settings.marker1 = 20;
   settings.marker2 = 300;
   settings.time_gain = 2.5;
-  settings.frequency_gain = -3;
+  settings.frequency_gain_db = -3;
   display::view.frequency_marker1 = 7;
   display::view.frequency_marker2 = 99;
   display::view.impedance_marker1 = 12;
@@ -320,10 +320,10 @@ bool load_three_of_four(int n, int type, display::LoadedTrace& trace) {
   trace.spectrum.point_count = 1024;
   trace.spectrum.rate = 30720;
   for (int k = 0; k <= 512; ++k) trace.spectrum.bin[k] = {real(n), real(1)};
-  trace.frequency_gain = -6;
+  trace.frequency_gain_db = -6;
   trace.gate_length = 100;
-  trace.phase_delay = 0.5;
-  trace.reference_resistor = 8;
+  trace.phase_delay_ms = 0.5;
+  trace.reference_ohms = 8;
   trace.title = type == display::kOverlayTime ? "record" : "response";
   return true;
 }

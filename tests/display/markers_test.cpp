@@ -61,7 +61,7 @@ class Markers : public DisplayTest {
 };
 
 TEST_F(Markers, TimeReadoutShowsTheDelayAndDistanceBetweenTheMarkers) {
-  settings.sample_rate = 61440;
+  settings.sample_rate_hz = 61440;
   settings.marker1 = 1;
   settings.marker2 = 345;
   time_block.sample[1] = 0.5;

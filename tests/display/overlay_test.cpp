@@ -23,7 +23,7 @@ class Overlay : public DisplayTest {
     for (int k = 0; k < 512; ++k) frequency_block.bin[k] = {real(1), real(0.5)};
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;
-    settings.frequency_gain = 3;
+    settings.frequency_gain_db = 3;
     settings.gate_length = 200;
     loads = 0;
   }
@@ -35,7 +35,7 @@ class Overlay : public DisplayTest {
     trace.spectrum.point_count = 1024;
     trace.spectrum.rate = 61440;
     for (int k = 0; k < 1024; ++k) trace.spectrum.bin[k] = {real(0.1), real(0)};
-    trace.frequency_gain = -20;
+    trace.frequency_gain_db = -20;
     trace.gate_length = 1024;
     trace.title = "second";
     return true;
@@ -51,7 +51,7 @@ TEST_F(Overlay, MemoryStaysAsItWasWhateverTheTracesHeld) {
   for (bool magnitude : {true, false}) {
     display::show_overlay(display::kOverlayFrequency, magnitude);
     EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
-    EXPECT_EQ(to_double(settings.frequency_gain), 3.0);
+    EXPECT_EQ(to_double(settings.frequency_gain_db), 3.0);
     EXPECT_EQ(settings.gate_length, 200);
     EXPECT_EQ(display::display_kind, magnitude ? display::DisplayKind::overlay_magnitude
                                                : display::DisplayKind::overlay_phase);

@@ -129,7 +129,7 @@ TEST_F(TriggerGauge, TickFollowsTheLevel) {
   settings.trigger_on = true;
   const std::pair<int, int> cases[] = {{0, 70}, {2047, 0}, {-2047, 140}, {1023, 36}, {-1023, 104}};
   for (auto [level, y] : cases) {
-    settings.trigger_level = static_cast<std::int16_t>(level);
+    settings.trigger_level_counts = static_cast<std::int16_t>(level);
     display::draw_trigger_gauge();
     EXPECT_EQ(pixel(2, 183 + 60), 10);
     for (int x = 3; x <= 5; ++x) EXPECT_EQ(pixel(x, 183 + y), 14) << level;

@@ -20,7 +20,7 @@ class WaterfallPlot : public DisplayTest {
     allocate_blocks();
     platform::input_configure({}, true, false, {});
     settings.record_size = 512;
-    settings.sample_rate = 61440;
+    settings.sample_rate_hz = 61440;
     for (int k = 1; k <= kMaxPoints; ++k) time_block.sample[k] = k == 20 ? real(0.8) : real(0);
   }
   void TearDown() override {
@@ -55,13 +55,13 @@ TEST_F(WaterfallPlot, DrawsTheFrameAndEverySlice) {
 TEST_F(WaterfallPlot, RatesFarOffTheMeasurementsStillDrawTheirFrame) {
   // 1e20 Hz: the sample step is far beyond the record, the span still 3 ms,
   // so the ticks stand at 1, 2 and 3 ms and only the first slice has a gate.
-  settings.sample_rate = real(1e20);
+  settings.sample_rate_hz = real(1e20);
   ASSERT_TRUE(display::waterfall_run(45, 3, false));
   EXPECT_TRUE(text_at(603, 40 + 184, " 1ms", display::kGridSlot));
   // A span of 1e-15 ms (length 0): its fractional tick lies far off the plot.
   EXPECT_TRUE(display::waterfall_run(45, 0, false));
   // 0.01 Hz: one sample a slice and a span of 1.6 years, ticked for 140 pixels.
-  settings.sample_rate = real(0.01);
+  settings.sample_rate_hz = real(0.01);
   EXPECT_TRUE(display::waterfall_run(45, 3, false));
   EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
 }

@@ -34,7 +34,7 @@ void make_impedance(const Driver& d, double rate_hz, int n, double ref_ohm = 10)
         (std::complex<double>(d.re_ohm, w * d.le_mh / 1000) + 1.0 / y) / ref_ohm;
     impedance_block.bin[i] = {real(z.real()), real(z.imag())};
   }
-  settings.reference_resistor = ref_ohm;
+  settings.reference_resistor_ohms = ref_ohm;
   settings.impedance_data_present = true;
 }
 
@@ -47,7 +47,9 @@ class TsFitTest : public ::testing::Test {
   }
 };
 
-double rel_error(double measured, double truth) { return std::fabs(measured / truth - 1); }
+double rel_error(double measured, double truth) {
+  return std::fabs(measured / truth - 1);
+}
 
 std::string box_text_at(int x, int y) {
   for (const auto& t : driver::result_box_texts())
@@ -73,7 +75,8 @@ TEST_F(TsFitTest, FreeAirFitRecoversTheDriver) {
       {{6.0, 0.5, 200, 0.45, 3.0}, 61440, 4096, 0.02, 0.10, 0.05},
   };
   for (const FreeAirCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fs " << c.driver.fs_hz << " rate " << c.rate_hz << " n " << c.n);
+    SCOPED_TRACE(testing::Message()
+                 << "fs " << c.driver.fs_hz << " rate " << c.rate_hz << " n " << c.n);
     SetUp();
     make_impedance(c.driver, c.rate_hz, c.n);
     ASSERT_EQ(driver::extract_ts(true), driver::ExtractResult::done);
@@ -103,8 +106,10 @@ TEST_F(TsFitTest, FittedCurveFillsTheUpperHalf) {
   for (double f : {10.0, 30.0, 45.0, 60.0, 200.0, 500.0}) {
     const int i = static_cast<int>(f / df);
     SCOPED_TRACE(f);
-    const double zr = to_double(impedance_block.bin[i].re), zi = to_double(impedance_block.bin[i].im);
-    const double fr = to_double(impedance_block.bin[half + i].re), fi = to_double(impedance_block.bin[half + i].im);
+    const double zr = to_double(impedance_block.bin[i].re),
+                 zi = to_double(impedance_block.bin[i].im);
+    const double fr = to_double(impedance_block.bin[half + i].re),
+                 fi = to_double(impedance_block.bin[half + i].im);
     const double mag = std::hypot(zr, zi);
     EXPECT_NEAR(fr, zr, 0.03 * mag);
     EXPECT_NEAR(fi, zi, 0.03 * mag);
@@ -124,7 +129,7 @@ TEST_F(TsFitTest, EvaluationCapEndsAFarSearch) {
 
 TEST_F(TsFitTest, FixedDcResistanceIsUsedAndMarked) {
   make_impedance({6.5, 0.5, 45, 0.45, 3.0}, 1920, 2048, 10);
-  driver_settings.dc_resistance = 6;
+  driver_settings.dc_resistance_ohms = 6;
   driver::extract_ts(true);
   EXPECT_NEAR(to_double(driver_results.re_ohm), 6.0, 1e-5);
   EXPECT_TRUE(driver_results.re_fixed);
@@ -229,12 +234,12 @@ TEST_F(TsFitTest, ClosedBoxGivesVas) {
 
 TEST_F(TsFitTest, NewDriverForgetsBothRuns) {
   make_impedance({6.0, 0.5, 45, 0.45, 3.0}, 1920, 1024);
-  driver_settings.dc_resistance = 6;
+  driver_settings.dc_resistance_ohms = 6;
   driver::extract_ts(true);
   driver::extract_ts(false);
   driver::new_driver();
   EXPECT_FALSE(driver_results.normal_done || driver_results.loaded_done);
-  EXPECT_EQ(to_double(driver_settings.dc_resistance), 0.0);
+  EXPECT_EQ(to_double(driver_settings.dc_resistance_ohms), 0.0);
 }
 
 }  // namespace

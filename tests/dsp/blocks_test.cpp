@@ -29,7 +29,7 @@ TEST_F(DspBlocks, StartContents) {
   EXPECT_EQ(settings.marker2, 512);
   EXPECT_EQ(settings.smoothing, 0);
   EXPECT_EQ(d(settings.smoothing_ratio), 1.0);
-  EXPECT_EQ(settings.spl_reference, 87);
+  EXPECT_EQ(settings.spl_reference_db, 87);
   EXPECT_NEAR(d(settings.spl_offset_db), -0.07, 1e-7);
   EXPECT_FALSE(settings.frequency_data_present || settings.cal_present ||
                settings.impedance_data_present || settings.mic_table_loaded);
@@ -46,7 +46,7 @@ TEST_F(DspBlocks, MagnitudeCachePlacement) {
     f.bin[5] = {0.00004, -0.00005};  // |re| + |im| below 0.0001 counts as nothing
     update_magnitude_cache(f);
 
-    EXPECT_DOUBLE_EQ(d(settings.frequency_step), 61440.0 / n);
+    EXPECT_DOUBLE_EQ(d(settings.frequency_step_hz), 61440.0 / n);
     for (int i = 0; i < kBins; ++i) {
       if (i == 5) continue;
       bool cached = i >= 4096 - n / 2 && i <= 4094;

@@ -31,7 +31,7 @@ TEST_F(DspGating, UnitSampleGivesAFlatHalf) {
   }
   EXPECT_TRUE(settings.frequency_data_present);
   EXPECT_EQ(frequency_block.point_count, 512);
-  EXPECT_NEAR(d(settings.gate_start_time), 19.0 / 61440, 1e-9);
+  EXPECT_NEAR(d(settings.gate_start_s), 19.0 / 61440, 1e-9);
   EXPECT_EQ(settings.gate_length, 280);
 }
 
@@ -201,25 +201,25 @@ TEST_F(DspCommands, IfftTakesRateSizeAndCodesFromTheBlock) {
   make_response(1024, 1920, 5);
   frequency_block.calibrated = 1;
   settings.frequency_input_code = input_mic_corrected;
-  settings.gate_start_time = 0.5;  // 960 samples at 1920 Hz
+  settings.gate_start_s = 0.5;  // 960 samples at 1920 Hz
   settings.gate_length = 40;
-  settings.frequency_gain = 6;
+  settings.frequency_gain_db = 6;
   ASSERT_TRUE(run_ifft());
-  EXPECT_EQ(d(settings.sample_rate), 1920.0);
+  EXPECT_EQ(d(settings.sample_rate_hz), 1920.0);
   EXPECT_EQ(settings.record_size, 1024);
   EXPECT_EQ(settings.time_calibrated, 1);
   EXPECT_EQ(settings.time_input_code, input_mic_corrected);
   EXPECT_EQ(settings.marker1, 960);
   EXPECT_EQ(settings.marker2, 1000);
-  EXPECT_EQ(d(settings.frequency_gain), 0.0);
+  EXPECT_EQ(d(settings.frequency_gain_db), 0.0);
 }
 
 TEST_F(DspCommands, IfftPreparationLevelMirrorAndDelay) {
   const int n = 256;
   make_response(n, 25600, 9);  // 100 Hz bins
   std::vector<Complex> before(frequency_block.bin, frequency_block.bin + n);
-  settings.frequency_gain = 20;
-  settings.phase_delay = 1.25;  // ms
+  settings.frequency_gain_db = 20;
+  settings.phase_delay_ms = 1.25;  // ms
   prepare_for_ifft(frequency_block);
   const double tol = kReal48Build ? 1e-9 : 1e-5;
   for (int j = 1; j < n / 2; ++j) {
@@ -233,7 +233,7 @@ TEST_F(DspCommands, IfftPreparationLevelMirrorAndDelay) {
   EXPECT_NEAR(d(frequency_block.bin[0].re), 10 * d(before[0].re), tol);
   EXPECT_EQ(d(frequency_block.bin[n / 2].re), 0.0);
   EXPECT_EQ(d(frequency_block.bin[n / 2].im), 0.0);
-  EXPECT_EQ(d(settings.phase_delay), 0.0);
+  EXPECT_EQ(d(settings.phase_delay_ms), 0.0);
 
   // Under SPL scaling the level is left as it is.
   make_response(n, 25600, 9);

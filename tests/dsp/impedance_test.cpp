@@ -44,7 +44,7 @@ TEST_F(DspImpedance, ShuntCorrectedRatio) {
     allocate_blocks();
     fill_time_random(21);
     settings.record_size = static_cast<std::uint16_t>(c.n);
-    settings.probe_resistance = c.probe_ohms;
+    settings.probe_resistance_ohms = c.probe_ohms;
     merge_state.in_use = true;
     make_cal(probe_spectrum(c.n), c.n_cal, c.factor, 61440);
     ASSERT_EQ(calc_impedance(), ImpedanceResult::done);
@@ -104,7 +104,7 @@ TEST_F(DspImpedance, UnfitCalIsRefusedAndNothingChanges) {
 TEST_F(DspImpedance, ReferenceResistorMustBeAboveZero) {
   fill_time_random(4);
   make_cal(probe_spectrum(512), 512, 2.0, 61440);
-  settings.reference_resistor = 0;
+  settings.reference_resistor_ohms = 0;
   EXPECT_EQ(calc_impedance(), ImpedanceResult::bad_reference);
   EXPECT_FALSE(settings.impedance_data_present);
 }

@@ -70,8 +70,8 @@ TEST_F(DspMerge, PreviewLeavesBufferAndPartsAlone) {
   std::memcpy(before, impedance_block.bin, sizeof before);
   const MergeState kept = merge_state;
   ramp_response(512, kHigh, 50);
-  settings.frequency_gain = 6;
-  settings.phase_delay = 0.5;
+  settings.frequency_gain_db = 6;
+  settings.phase_delay_ms = 0.5;
   for (bool paste : {true, false}) {
     merge_compose(true, paste, false);
     EXPECT_GT(merge_curve.count, 0);
@@ -151,8 +151,8 @@ TEST_F(DspMerge, SumAddsTheResponseWithGainAndDelay) {
   ramp_response(4096, kHigh, 100);
   paste_fix(20, true);
   ramp_response(4096, kHigh, 100);
-  settings.frequency_gain = real(20 * std::log10(2.0));  // twice the amplitude
-  settings.phase_delay = 0;
+  settings.frequency_gain_db = real(20 * std::log10(2.0));  // twice the amplitude
+  settings.phase_delay_ms = 0;
   merge_compose(true, false, true);
   for (int k = 100; k <= 1300; k += 300) EXPECT_NEAR(high(k), 3 * (100.0 + k), 0.02 * k) << k;
   // A delay turns the pasted response: a quarter turn at 1/(4 tau).
@@ -160,8 +160,8 @@ TEST_F(DspMerge, SumAddsTheResponseWithGainAndDelay) {
   frequency_block.point_count = 4096;
   frequency_block.rate = kHigh;
   for (int k = 0; k < 4096; ++k) frequency_block.bin[k] = {1, 0};
-  settings.frequency_gain = 0;
-  settings.phase_delay = real(1000.0 / (4 * 15.0 * 100));  // 1/(4 f) at bin 100
+  settings.frequency_gain_db = 0;
+  settings.phase_delay_ms = real(1000.0 / (4 * 15.0 * 100));  // 1/(4 f) at bin 100
   paste_fix(20, true);
   EXPECT_NEAR(d(impedance_block.bin[kMergeHighBase + 100].re), 0.0, 1e-4);
   EXPECT_NEAR(d(impedance_block.bin[kMergeHighBase + 100].im), 1.0, 1e-4);
@@ -237,8 +237,8 @@ TEST_F(DspMerge, RatesFarOffTheMeasurementsStillCompose) {
   for (const auto& [low_rate, high_rate] :
        {std::pair{1e-30, 61440.0}, {1920.0, 1e-30}, {1e-30, 1e-30}}) {
     allocate_blocks();
-    settings.low_rate = real(low_rate);
-    settings.high_rate = real(high_rate);
+    settings.low_rate_hz = real(low_rate);
+    settings.high_rate_hz = real(high_rate);
     merge_clear();
     impedance_block.bin[2 * kMergeHighBase] = {real(kCanary), real(kCanary)};
     ramp_response(512, kLow, 1);

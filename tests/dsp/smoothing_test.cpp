@@ -70,7 +70,7 @@ TEST_F(DspSmoothing, LevelsAndOffsets) {
   frequency_block.cached_magnitude(21) = 10;
   EXPECT_NEAR(d(bin_level_db(frequency_block, 20, false)), -100.0, 1e-9);  // power 1e-12
   EXPECT_NEAR(d(bin_level_db(frequency_block, 21, false)), 20.0, 1e-5);
-  settings.frequency_gain = -3;
+  settings.frequency_gain_db = -3;
   EXPECT_NEAR(d(bin_level_db(frequency_block, 21, false)), 17.0, 1e-5);
   settings.spl_offset_db = 1.5;
   EXPECT_NEAR(d(bin_level_db(frequency_block, 21, true)), 20.0 + 92.94 + 1.5, 1e-4);

@@ -82,7 +82,7 @@ TEST_F(DspWaterfall, GeometryIsBoundedForAnyRateAndLength) {
 TEST_F(DspWaterfall, SlicesGateLaterAndEndEmpty) {
   fill_time_random(5);
   settings.record_size = 512;
-  settings.sample_rate = 61440;
+  settings.sample_rate_hz = 61440;
   settings.marker1 = 10;
   settings.marker2 = 60;
   waterfall_begin();
@@ -116,14 +116,14 @@ TEST_F(DspWaterfall, RestorePutsBackBlockAndSettings) {
 
 TEST_F(DspWaterfall, LevelIsTheSmoothedLevelPlusTheOffset) {
   make_response(512, 61440, 4);
-  settings.frequency_gain = 6;
+  settings.frequency_gain_db = 6;
   wide level[2];
   const double want = d(level_db_of_power(smoothed_power(frequency_block, 7))) + 6;
   waterfall_levels_db(6, 7, level);
   EXPECT_NEAR(d(level[1]), want, 1e-6);
   settings.frequency_input_code = input_mic_corrected;
   settings.use_spl = true;
-  settings.spl_reference = 90;
+  settings.spl_reference_db = 90;
   const double spl = d(level_db_of_power(smoothed_power(frequency_block, 7))) - 90 + 92.94 +
                      d(settings.spl_offset_db);
   waterfall_levels_db(7, 7, level);

@@ -14,13 +14,15 @@ using namespace files;
 
 // Reals survive a file exactly when they are what a float holds (analyzer87)
 // or what a 48-bit real holds (analyzer).
-real r(double v) { return real(static_cast<float>(v)); }
+real r(double v) {
+  return real(static_cast<float>(v));
+}
 
 TimeFile sample_time_file(int n) {
   TimeFile f;
   f.point_count = n;
   f.valid_length = n;
-  f.sample_rate = 61440;
+  f.sample_rate_hz = 61440;
   f.calibrated = true;
   for (int k = 0; k < n; ++k) f.samples.push_back(r(0.001 * k - 0.25));
   f.title = "woofer on axis";
@@ -45,7 +47,7 @@ TEST_F(BinaryLayouts, CompactTimeFileRoundTrip) {
   Decoded<TimeFile> d = decode_time_compact(e.bytes);
   ASSERT_TRUE(d.ok()) << d.error;
   EXPECT_EQ(d.value.point_count, 512);
-  EXPECT_EQ(to_double(d.value.sample_rate), 61440.0);
+  EXPECT_EQ(to_double(d.value.sample_rate_hz), 61440.0);
   EXPECT_TRUE(d.value.calibrated);
   EXPECT_EQ(d.value.samples, f.samples);
   EXPECT_EQ(d.value.title, f.title);
@@ -71,13 +73,14 @@ TEST_F(BinaryLayouts, CompactTimeFileWithoutTailLoadsDefaults) {
   EXPECT_EQ(to_double(settings.time_gain), 1.0);
   EXPECT_EQ(settings.record_size, 512);
   EXPECT_EQ(settings.rate_selection, 0);
-  for (int k = 513; k <= kMaxPoints; ++k) ASSERT_EQ(time_block.sample[k], time_block.sample[512]) << k;
+  for (int k = 513; k <= kMaxPoints; ++k)
+    ASSERT_EQ(time_block.sample[k], time_block.sample[512]) << k;
 }
 
 TEST_F(BinaryLayouts, RateOfTenThousandSelectsTheLowRate) {
   TimeFile f = sample_time_file(256);
   for (auto [rate, selection] : {std::pair{10000.0, 1}, {10001.0, 0}, {1920.0, 1}}) {
-    f.sample_rate = real(rate);
+    f.sample_rate_hz = real(rate);
     Decoded<TimeFile> d = decode_time_compact(encode_time_compact(f).bytes);
     ASSERT_TRUE(d.ok());
     commit_time_file(d.value);
@@ -111,7 +114,8 @@ TEST_F(BinaryLayouts, BadTimeFilesChangeNothing) {
     const char* notice;
   } cases[] = {
       {"empty", {}, kEndsEarly},
-      {"cut in the samples", std::vector<std::uint8_t>(good.begin(), good.begin() + 6 * 300), kEndsEarly},
+      {"cut in the samples", std::vector<std::uint8_t>(good.begin(), good.begin() + 6 * 300),
+       kEndsEarly},
       {"cut in the stamp", std::vector<std::uint8_t>(good.begin(), good.end() - 6 * 5), kEndsEarly},
       {"cut in the tail", std::vector<std::uint8_t>(good.begin(), good.end() - 6), kEndsEarly},
       {"count 0", with_count(0), kBadSampleCount},
@@ -161,28 +165,30 @@ TEST_F(BinaryLayouts, SpectrumRoundTripInBothLayouts) {
     Encoded e = encode_spectrum(f);
     ASSERT_TRUE(e.ok());
     EXPECT_EQ(e.bytes.size(), 6u * ((impedance ? 13 : 14) + 2 * 129 + 13 + 1 + 13 + 2));
-    Decoded<SpectrumFile> d = decode_spectrum(e.bytes, impedance ? SpectrumKind::impedance : SpectrumKind::frequency);
+    Decoded<SpectrumFile> d =
+        decode_spectrum(e.bytes, impedance ? SpectrumKind::impedance : SpectrumKind::frequency);
     ASSERT_TRUE(d.ok()) << d.error;
     const SpectrumFile& g = d.value;
     if (impedance) {
       EXPECT_EQ(g.impedance.ohms_per_division, 30);
       EXPECT_EQ(g.impedance.setup.added_mass_g, f.impedance.setup.added_mass_g);
       EXPECT_FALSE(g.impedance.setup.vas_added_mass);
-      EXPECT_EQ(g.impedance.reference_resistor, f.impedance.reference_resistor);
+      EXPECT_EQ(g.impedance.reference_resistor_ohms, f.impedance.reference_resistor_ohms);
       EXPECT_FALSE(g.use_spl);  // always 0 in this layout
     } else {
       EXPECT_EQ(g.frequency.db_per_division, 10);
-      EXPECT_EQ(g.frequency.frequency_gain, f.frequency.frequency_gain);
+      EXPECT_EQ(g.frequency.frequency_gain_db, f.frequency.frequency_gain_db);
       EXPECT_EQ(g.frequency.smoothing, 3);
       EXPECT_EQ(g.frequency.window_type, 2);
-      EXPECT_EQ(g.frequency.gate_start_time, f.frequency.gate_start_time);
+      EXPECT_EQ(g.frequency.gate_start_s, f.frequency.gate_start_s);
       EXPECT_TRUE(g.calibrated);
       EXPECT_TRUE(g.use_spl);
     }
     EXPECT_EQ(g.upper_edge_hz, 20000);
     EXPECT_EQ(g.point_count, 256);
     ASSERT_EQ(g.bins.size(), 129u);
-    for (int k = 0; k <= 128; ++k) EXPECT_TRUE(g.bins[k].re == f.bins[k].re && g.bins[k].im == f.bins[k].im) << k;
+    for (int k = 0; k <= 128; ++k)
+      EXPECT_TRUE(g.bins[k].re == f.bins[k].re && g.bins[k].im == f.bins[k].im) << k;
     EXPECT_EQ(g.title, "cal");
     EXPECT_EQ(g.input_code, 4);
     EXPECT_EQ(g.stamp, "stamp");
@@ -211,13 +217,13 @@ TEST_F(BinaryLayouts, CalibrationFileTakesOnlyItsBlockAndZeroesTheSplOffset) {
   f.spl_offset = r(5);
   Decoded<SpectrumFile> d = decode_spectrum(encode_spectrum(f).bytes, SpectrumKind::calibration);
   ASSERT_TRUE(d.ok());
-  settings.frequency_gain = 1;
+  settings.frequency_gain_db = 1;
   settings.window_type = 5;
   settings.smoothing = 0;
   settings.use_spl = false;
   settings.spl_offset_db = real(3);
   commit_spectrum(d.value, SpectrumKind::calibration);
-  EXPECT_EQ(to_double(settings.frequency_gain), 1.0);
+  EXPECT_EQ(to_double(settings.frequency_gain_db), 1.0);
   EXPECT_EQ(settings.window_type, 5);
   EXPECT_EQ(settings.smoothing, 0);
   EXPECT_FALSE(settings.use_spl);
@@ -312,10 +318,10 @@ TEST(ConfigFile, RecordsSitWhereTheLayoutSays) {
   };
   EXPECT_EQ(record(5), 2457600.0);
   EXPECT_EQ(record(18), 0.0);
-  EXPECT_EQ(record(24), 0.0);                // mouse disabled
-  EXPECT_EQ(record(25), 0.0);                // SPL display on: "off" false
-  EXPECT_NEAR(record(26), 1.01, 1e-6);       // reserved, written true
-  EXPECT_NEAR(record(175), -4.9, 1e-6);      // -5 stored as -4.9
+  EXPECT_EQ(record(24), 0.0);            // mouse disabled
+  EXPECT_EQ(record(25), 0.0);            // SPL display on: "off" false
+  EXPECT_NEAR(record(26), 1.01, 1e-6);   // reserved, written true
+  EXPECT_NEAR(record(175), -4.9, 1e-6);  // -5 stored as -4.9
   EXPECT_NEAR(record(177), 2048.1, 1e-3);
   EXPECT_EQ(std::string(b.begin() + 6 * 55, b.begin() + 6 * 68), std::string(78, ' '));
   EXPECT_EQ(std::string(b.begin() + 6 * 81, b.begin() + 6 * 81 + 5), "spare");
@@ -336,8 +342,8 @@ TEST(ConfigFile, ValuesThatWouldBreakTheProgramKeepTheCurrentValue) {
   bad.printer_lpt = 4;
   bad.marker1 = 5000;
   bad.marker2 = 6000;
-  bad.probe_resistance = 0;
-  bad.reference_resistor = -1;
+  bad.probe_resistance_ohms = 0;
+  bad.reference_resistor_ohms = -1;
   bad.nominal_spl = 1;
   Decoded<ConfigRecords> d = decode_config(encode_config(bad).bytes, current);
   ASSERT_TRUE(d.ok());
@@ -347,8 +353,8 @@ TEST(ConfigFile, ValuesThatWouldBreakTheProgramKeepTheCurrentValue) {
   EXPECT_EQ(d.value.printer_lpt, 2);
   EXPECT_EQ(d.value.marker1, 7);
   EXPECT_EQ(d.value.marker2, 900);
-  EXPECT_EQ(to_double(d.value.probe_resistance), 47500.0);
-  EXPECT_EQ(to_double(d.value.reference_resistor), 10.0);
+  EXPECT_EQ(to_double(d.value.probe_resistance_ohms), 47500.0);
+  EXPECT_EQ(to_double(d.value.reference_resistor_ohms), 10.0);
   EXPECT_EQ(d.value.nominal_spl, 87);
   EXPECT_EQ(d.value.db_per_division, -5);  // everything else as stored
 }
@@ -372,7 +378,9 @@ TEST(ConfigFile, ShortFilesKeepTheMissingSectionsOrAreRefused) {
   current.macros[0] = {"kept", "slot"};
   current.palette[3] = 42;
   std::vector<std::uint8_t> b = encode_config(sample_config()).bytes;
-  auto cut = [&](int records) { return std::vector<std::uint8_t>(b.begin(), b.begin() + 6 * records); };
+  auto cut = [&](int records) {
+    return std::vector<std::uint8_t>(b.begin(), b.begin() + 6 * records);
+  };
   Decoded<ConfigRecords> d = decode_config(cut(195), current);
   ASSERT_TRUE(d.ok());
   EXPECT_FALSE(d.value.has_macros);
@@ -415,13 +423,13 @@ TEST(ConfigFile, RatesClockAndSelectionsThatWouldBreakTheProgramKeepTheCurrentVa
     std::function<bool(const ConfigRecords& read, const ConfigRecords& current)> kept;
   };
   const Case cases[] = {
-      {"high rate 0", [](ConfigRecords& c) { c.high_rate = 0; },
+      {"high rate 0", [](ConfigRecords& c) { c.high_rate_hz = 0; },
        [](const ConfigRecords& r, const ConfigRecords& k) {
-         return to_double(r.high_rate) == to_double(k.high_rate);
+         return to_double(r.high_rate_hz) == to_double(k.high_rate_hz);
        }},
-      {"low rate -1920", [](ConfigRecords& c) { c.low_rate = -1920; },
+      {"low rate -1920", [](ConfigRecords& c) { c.low_rate_hz = -1920; },
        [](const ConfigRecords& r, const ConfigRecords& k) {
-         return to_double(r.low_rate) == to_double(k.low_rate);
+         return to_double(r.low_rate_hz) == to_double(k.low_rate_hz);
        }},
       {"clock 0", [](ConfigRecords& c) { c.oscillator_hz = 0; },
        [](const ConfigRecords& r, const ConfigRecords& k) {
@@ -437,8 +445,8 @@ TEST(ConfigFile, RatesClockAndSelectionsThatWouldBreakTheProgramKeepTheCurrentVa
        }},
   };
   ConfigRecords current;
-  current.high_rate = 40960;
-  current.low_rate = 1280;
+  current.high_rate_hz = 40960;
+  current.low_rate_hz = 1280;
   current.oscillator_hz = 1638400;
   current.input_selection = 2;
   current.rate_selection = 1;
@@ -454,19 +462,19 @@ TEST(ConfigFile, RatesClockAndSelectionsThatWouldBreakTheProgramKeepTheCurrentVa
   ConfigRecords stored;
   stored.input_selection = 1;
   stored.rate_selection = 0;
-  stored.high_rate = 61440;
+  stored.high_rate_hz = 61440;
   Decoded<ConfigRecords> d = files::decode_config(files::encode_config(stored).bytes, current);
   ASSERT_TRUE(d.ok());
   EXPECT_EQ(d.value.input_selection, 1);
   EXPECT_EQ(d.value.rate_selection, 0);
-  EXPECT_EQ(to_double(d.value.high_rate), 61440.0);
+  EXPECT_EQ(to_double(d.value.high_rate_hz), 61440.0);
 }
 
 TEST_F(BinaryLayouts, ConfigCaptureAndCommitCarryTheSettings) {
   settings.record_size = 4096;
   settings.mls_mode = true;
-  settings.phase_delay = r(0.5);
-  settings.spl_reference = 94;
+  settings.phase_delay_ms = r(0.5);
+  settings.spl_reference_db = 94;
   ConfigRecords c = shell::capture_configuration();
   allocate_blocks();
   Decoded<ConfigRecords> d = decode_config(encode_config(c).bytes, c);
@@ -474,8 +482,8 @@ TEST_F(BinaryLayouts, ConfigCaptureAndCommitCarryTheSettings) {
   shell::commit_configuration(d.value);
   EXPECT_EQ(settings.record_size, 4096);
   EXPECT_TRUE(settings.mls_mode);
-  EXPECT_EQ(to_double(settings.phase_delay), 0.5);
-  EXPECT_EQ(settings.spl_reference, 94);
+  EXPECT_EQ(to_double(settings.phase_delay_ms), 0.5);
+  EXPECT_EQ(settings.spl_reference_db, 94);
 }
 
 }  // namespace

@@ -75,14 +75,14 @@ TEST_F(Commands, BadFilesChangeNothing) {
   for (auto& c : cases) write_bytes(std::string(c.name) + ".FR2", c.bytes);
 
   for (int k = 0; k <= 256; ++k) frequency_block.bin[k] = {real(-1), real(2)};
-  settings.frequency_gain = real(3);
+  settings.frequency_gain_db = real(3);
   display::view.db_per_division = 2;
   for (auto& c : cases) {
     type(std::string(c.name) + "\r ");
     EXPECT_EQ(files::load_spectrum(SpectrumKind::frequency), LoadResult::failed) << c.name;
   }
   EXPECT_EQ(to_double(frequency_block.bin[7].re), -1.0);
-  EXPECT_EQ(to_double(settings.frequency_gain), 3.0);
+  EXPECT_EQ(to_double(settings.frequency_gain_db), 3.0);
   EXPECT_EQ(display::view.db_per_division, 2);
   auto notices = logged("notice");
   ASSERT_EQ(notices.size(), std::size(cases));
@@ -317,7 +317,7 @@ TEST_F(ExportFiles, ImpedanceExportUsesItsOwnBinSpacing) {
   impedance_block.point_count = 4096;
   for (int i = 0; i < 2048; ++i) impedance_block.bin[i] = {real(0.6), real(0)};
   settings.impedance_data_present = true;
-  settings.frequency_step = real(61440.0 / 4096);  // a high-rate block prepared last
+  settings.frequency_step_hz = real(61440.0 / 4096);  // a high-rate block prepared last
   files::names.full_name = "LOWZ.ZMA";
   ASSERT_TRUE(files::save_z_text());
   const auto bytes = bytes_of("LOWZ.ZMA");

@@ -36,7 +36,7 @@ class FileLimits : public files_test::FileUi {
 files::TimeFile longest_time_file() {
   files::TimeFile t;
   t.point_count = t.valid_length = kMaxPoints;
-  t.sample_rate = 61440;
+  t.sample_rate_hz = 61440;
   t.samples.assign(kMaxPoints, real(0.125));
   t.title = "longest";
   t.marker2 = 4000;
@@ -74,7 +74,9 @@ std::string mic_file_of(std::size_t size) {
   return out + points;
 }
 
-Bytes bytes_of_text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytes_of_text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 TEST_F(FileLimits, EveryKindTakesItsLongestFileAndRefusesOneByteMore) {
   struct Kind {
@@ -131,7 +133,6 @@ TEST_F(FileLimits, AHugeFileIsRefusedWithoutBeingRead) {
   EXPECT_EQ(settings.record_size, 1024);
 }
 
-
 // A text time file of 256 samples with the given rate, first sample and time gain.
 std::string time_text(const std::string& rate, const std::string& first_sample,
                       const std::string& gain = "1.0") {
@@ -174,12 +175,12 @@ TEST_F(FileLimits, RatesNoMeasurementHasAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + "." + c.kind);
     write_bytes(c.name + "." + c.kind, c.bytes);
-    settings.sample_rate = 1920;
+    settings.sample_rate_hz = 1920;
     settings.record_size = 1024;
     EXPECT_EQ(load(c.kind, c.name, !c.taken), c.taken ? LoadResult::done : LoadResult::failed);
     if (c.taken) continue;
     notices.push_back(files::kBadRate);
-    EXPECT_EQ(to_double(settings.sample_rate), 1920.0);
+    EXPECT_EQ(to_double(settings.sample_rate_hz), 1920.0);
     EXPECT_EQ(settings.record_size, 1024);
   }
   EXPECT_EQ(logged("notice"), notices);

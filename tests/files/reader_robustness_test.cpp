@@ -41,7 +41,7 @@ files::TimeFile good_time_file() {
   files::TimeFile t;
   t.point_count = 256;
   t.valid_length = 256;
-  t.sample_rate = 61440;
+  t.sample_rate_hz = 61440;
   t.samples.assign(256, real(0.25));
   t.title = "robust";
   t.stamp = "stamp";

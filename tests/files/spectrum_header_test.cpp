@@ -52,23 +52,23 @@ std::vector<Probe> header_probes() {
       probe<std::int16_t>("dB per division", v.db_per_division, 12, 5, fr2),
       probe<std::uint16_t>("frequency marker 1", v.frequency_marker1, 17, 5, fr2),
       probe<std::uint16_t>("frequency marker 2", v.frequency_marker2, 300, 120, fr2),
-      probe("frequency gain", settings.frequency_gain, r(-6.5), r(0), fr2),
+      probe("frequency gain", settings.frequency_gain_db, r(-6.5), r(0), fr2),
       probe<std::uint8_t>("smoothing", settings.smoothing, 6, 0, fr2),
       probe<std::uint16_t>("gate length", settings.gate_length, 200, 0, fr2),
-      probe("phase delay", settings.phase_delay, r(0.25), r(0), fr2),
+      probe("phase delay", settings.phase_delay_ms, r(0.25), r(0), fr2),
       probe<std::uint16_t>("window type", settings.window_type, 3, 0, fr2),
-      probe("gate start time", settings.gate_start_time, r(0.0015), r(0), fr2),
+      probe("gate start time", settings.gate_start_s, r(0.0015), r(0), fr2),
       probe<std::uint16_t>("ohms per division", v.ohms_per_division, 30, 10, zf2),
       probe<std::uint16_t>("impedance marker 1", v.impedance_marker1, 9, 5, zf2),
       probe<std::uint16_t>("impedance marker 2", v.impedance_marker2, 400, 120, zf2),
       probe("diameter", d.diameter_in, r(8), r(6.5), zf2),
       probe("added mass", d.added_mass_g, r(12.5), r(28.59), zf2),
       probe("Vas by added mass", d.vas_added_mass, false, true, zf2),
-      probe("DC resistance", d.dc_resistance, r(6.2), r(0), zf2),
+      probe("DC resistance", d.dc_resistance_ohms, r(6.2), r(0), zf2),
       probe("box volume", d.box_volume_ft3, r(1.25), r(0.5), zf2),
       probe<std::uint16_t>("lower edge", v.lower_edge_hz, 50, 20, fr2 | zf2),
       probe<std::uint16_t>("upper edge", v.upper_edge_hz, 5000, 20000, fr2 | zf2),
-      probe("reference resistor", settings.reference_resistor, r(8.2), r(10), zf2),
+      probe("reference resistor", settings.reference_resistor_ohms, r(8.2), r(10), zf2),
   };
 }
 
@@ -205,11 +205,11 @@ TEST_F(SpectrumHeader, ATraceTakesItsOwnFieldsIntoTheOverlaysTraceOnly) {
     EXPECT_EQ(to_double(trace.spectrum.bin[3].re), to_double(r(1.75)));
     EXPECT_EQ(to_double(trace.spectrum.bin[0].re), 0.0) << "the DC bin never comes from a file";
     if (impedance) {
-      EXPECT_EQ(to_double(trace.reference_resistor), to_double(r(8.2)));
+      EXPECT_EQ(to_double(trace.reference_ohms), to_double(r(8.2)));
     } else {
-      EXPECT_EQ(to_double(trace.frequency_gain), to_double(r(-6.5)));
+      EXPECT_EQ(to_double(trace.frequency_gain_db), to_double(r(-6.5)));
       EXPECT_EQ(trace.gate_length, 200);
-      EXPECT_EQ(to_double(trace.phase_delay), to_double(r(0.25)));
+      EXPECT_EQ(to_double(trace.phase_delay_ms), to_double(r(0.25)));
     }
     const ComplexBlock& block = impedance ? impedance_block : frequency_block;
     EXPECT_EQ(block.point_count, kBefore.point_count) << "the block in memory stays";

@@ -23,7 +23,7 @@ TimeFile kav_sample() {
   TimeFile f;
   f.point_count = 4;
   f.valid_length = 4095;
-  f.sample_rate = 61440;
+  f.sample_rate_hz = 61440;
   f.calibrated = false;
   f.samples = {real(0.0012346f), real(-0.5f), real(1), real(0)};
   f.title = "title";
@@ -39,8 +39,9 @@ TEST(TimeText, WritesTheLayoutInTheBuildsNotation) {
   std::vector<std::string> lines = lines_of(encode_time_text(kav_sample()));
   std::string rate = kReal48Build ? " 6.1440000000E+04" : " 6.14400000000000E+0004";
   std::string gain = kReal48Build ? " 1.0000000000E+00" : " 1.00000000000000E+0000";
-  std::vector<std::string> expected = {"4", "4", rate, "0", "0.001235", "-0.50000", "1.000000", "0.000000",
-                                       "title", "2", "stamp", "1", "4", gain};
+  std::vector<std::string> expected = {"4",        "4",        rate,       "0",     "0.001235",
+                                       "-0.50000", "1.000000", "0.000000", "title", "2",
+                                       "stamp",    "1",        "4",        gain};
   EXPECT_EQ(lines, expected);
 }
 
@@ -48,7 +49,7 @@ TEST(TimeText, ReadsBackAndAcceptsEitherNotation) {
   Decoded<TimeFile> d = decode_time_text(encode_time_text(kav_sample()));
   ASSERT_TRUE(d.ok()) << d.error;
   EXPECT_EQ(d.value.point_count, 4);
-  EXPECT_EQ(to_double(d.value.sample_rate), 61440.0);
+  EXPECT_EQ(to_double(d.value.sample_rate_hz), 61440.0);
   EXPECT_NEAR(to_double(d.value.samples[0]), 0.001235, 1e-9);
   EXPECT_EQ(d.value.title, "title");
   EXPECT_EQ(d.value.stamp, "stamp");
@@ -56,7 +57,7 @@ TEST(TimeText, ReadsBackAndAcceptsEitherNotation) {
     std::string text = std::string("1\r\n1\r\n") + rate + " Hz\r\n1\r\n0.5\r\n";
     Decoded<TimeFile> e = decode_time_text(text);
     ASSERT_TRUE(e.ok()) << rate << ": " << e.error;
-    EXPECT_EQ(to_double(e.value.sample_rate), 61440.0);
+    EXPECT_EQ(to_double(e.value.sample_rate_hz), 61440.0);
     EXPECT_TRUE(e.value.calibrated);
   }
 }
@@ -93,7 +94,7 @@ TEST(TimeText, MalformedFilesAreRefusedAndChangeNothing) {
       {"2\n2\n61440\n0\n0.5\n12.35k\n", "invalid file format: no number in line 6"},
       {"2\n2\nfast\n0\n", "invalid file format: no number in line 3"},
       {"2\n2\n61440\n0\n0.5\noooo\n", "invalid file format: no number in line 6"},
-      {"2\n2\n61440\n0\n0.5\n0.5\nt\n", kEndsEarly},             // title without input code
+      {"2\n2\n61440\n0\n0.5\n0.5\nt\n", kEndsEarly},              // title without input code
       {"2\n2\n61440\n0\n0.5\n0.5\nt\n1\ns\n1\n2\n", kEndsEarly},  // markers without time gain
       {"2.5\n2\n61440\n0\n", "invalid file format: no number in line 1"},
       {"2\n2\n61440\n0\n0.5\n0x10\n", "invalid file format: no number in line 6"},
@@ -147,7 +148,7 @@ TEST(Exports, FrdLinesAreFrequencyLevelPhase) {
   EXPECT_EQ(lines.front(), "120.000  0.000  0.00");
   EXPECT_EQ(lines.back(), "19920.0  0.000  0.00");
   impedance_block = frequency_block;
-  s.reference_resistor = 8;
+  s.reference_resistor_ohms = 8;
   lines = lines_of(encode_zma(impedance_block, s));
   EXPECT_EQ(lines.front(), "120.000  8.00  0.00");
   lines = lines_of(encode_zfr(impedance_block, frequency_block, s));

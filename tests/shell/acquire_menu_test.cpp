@@ -160,11 +160,11 @@ TEST_F(Menus, TriggerMenuSetsTheTriggerAndStays) {
   EXPECT_FALSE(settings.trigger_rising);
   type("L-50\r");
   turn();
-  EXPECT_EQ(settings.trigger_level, -2047);
+  EXPECT_EQ(settings.trigger_level_counts, -2047);
   EXPECT_TRUE(drawn_ending("Trigger level, -50 to 50 ? (= -50.00000):"));
   type("L25\r");
   turn();
-  EXPECT_EQ(settings.trigger_level, 1023) << "truncated toward zero";
+  EXPECT_EQ(settings.trigger_level_counts, 1023) << "truncated toward zero";
   type("O");
   turn();
   EXPECT_FALSE(settings.trigger_on);
@@ -264,12 +264,12 @@ TEST_F(Menus, KavOscillatorWithinItsRangeSetsBothRates) {
     EXPECT_EQ(path(), "SS");
     if (c.taken) {
       EXPECT_EQ(to_double(settings.oscillator_hz), 6000000.0);
-      EXPECT_EQ(to_double(settings.high_rate), 150000.0);
-      EXPECT_EQ(to_double(settings.low_rate), 4687.5);
+      EXPECT_EQ(to_double(settings.high_rate_hz), 150000.0);
+      EXPECT_EQ(to_double(settings.low_rate_hz), 4687.5);
       EXPECT_EQ(notices().size(), shown_notices);
     } else {
       EXPECT_EQ(to_double(settings.oscillator_hz), 2457600.0);
-      EXPECT_EQ(to_double(settings.high_rate), 61440.0);
+      EXPECT_EQ(to_double(settings.high_rate_hz), 61440.0);
       EXPECT_EQ(notices().back(), "out of range: check your KAV board!");
       EXPECT_EQ(help_opened_at, 42);
     }
@@ -445,13 +445,13 @@ TEST_F(Menus, ProbeResistanceMustLieStrictlyInsideItsRange) {
   } cases[] = {{"2200", 47500}, {"2201", 2201}, {"1010000", 47500}, {"1009999", 1009999}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    settings.probe_resistance = 47500;
+    settings.probe_resistance_ohms = 47500;
     const bool refused = c.stored == 47500;
     help_opened_at = -1;
     console::reset_path();
     type("SZ" + c.answer + "\r" + (refused ? kShiftF1 : ""));
     turn();
-    EXPECT_EQ(to_double(settings.probe_resistance), c.stored);
+    EXPECT_EQ(to_double(settings.probe_resistance_ohms), c.stored);
     EXPECT_EQ(help_opened_at, refused ? 43 : -1);
     EXPECT_EQ(path(), "S");
   }

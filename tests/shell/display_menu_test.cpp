@@ -106,7 +106,7 @@ class DisplayMenu : public ::testing::Test {
 TEST_F(DisplayMenu, DelayAsksAgainWhileTheValueChanges) {
   fill_response(512, 61440);
   play("DFD1\r2\r\r");
-  EXPECT_FLOAT_EQ(to_double(settings.phase_delay), 2.0f);
+  EXPECT_FLOAT_EQ(to_double(settings.phase_delay_ms), 2.0f);
   EXPECT_EQ(path(), "DF") << "an unchanged value leaves the Format menu on screen";
   EXPECT_EQ(display::display_kind, display::DisplayKind::response)
       << "the response is shown with the new delay";
@@ -114,7 +114,7 @@ TEST_F(DisplayMenu, DelayAsksAgainWhileTheValueChanges) {
 
 TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
   play("DT" + kF9 + "5\r" + kEsc);
-  EXPECT_FLOAT_EQ(to_double(settings.phase_delay), 5.0f);
+  EXPECT_FLOAT_EQ(to_double(settings.phase_delay_ms), 5.0f);
   EXPECT_EQ(path(), "DF");
   turn();  // the Format menu's next key is the saved path coming back
   EXPECT_EQ(path(), "DT");
@@ -167,13 +167,13 @@ TEST_F(DisplayMenu, ScaleEntriesAndTheirBounds) {
     EXPECT_EQ(path(), "DFS");
   }
   play("R8.2\r");
-  EXPECT_FLOAT_EQ(to_double(settings.reference_resistor), 8.2f);
+  EXPECT_FLOAT_EQ(to_double(settings.reference_resistor_ohms), 8.2f);
 }
 
 TEST_F(DisplayMenu, SplOnStaysThroughItsMenuAndOffGoesUp) {
   play("DFSSNN90\rM3\r");
   EXPECT_TRUE(settings.use_spl);
-  EXPECT_EQ(settings.spl_reference, 90);
+  EXPECT_EQ(settings.spl_reference_db, 90);
   EXPECT_FLOAT_EQ(to_double(settings.mic_attenuation_db), 3.0f);
   EXPECT_EQ(path(), "DFSSN");
   EXPECT_EQ(console::menu_text, "(spl) Nominal Mic_attenuation Probe_attenuation Ok");

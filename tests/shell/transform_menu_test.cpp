@@ -3,12 +3,8 @@
 // the waterfall submenu's prompts.
 #include <gtest/gtest.h>
 
-#include "support/keyboard.h"
-#include "support/temp_path.h"
-#include "support/virtual_clock.h"
-
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -17,10 +13,13 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
+#include "support/keyboard.h"
+#include "support/temp_path.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -152,7 +151,7 @@ TEST_F(TransformMenu, FftShowsItsResponseUnlessACyclingScriptGoesOn) {
     bool impedance_script;
     bool shown;
   } cases[] = {
-      {false, 1, true, true},  {true, 0, false, true},  {true, 1, false, false},
+      {false, 1, true, true},  {true, 0, false, true}, {true, 1, false, false},
       {true, 2, false, false}, {true, 0, true, false},
   };
   for (const Case& c : cases) {
@@ -185,13 +184,13 @@ TEST_F(TransformMenu, WaterfallPromptsKeepTheirBounds) {
     EXPECT_EQ(console::menu_text, "(waterfall) Length Steps Usecal? Go");
   }
 
-  settings.sample_rate = 1920;
+  settings.sample_rate_hz = 1920;
   run("WL50\r");
   EXPECT_EQ(wide(shell::waterfall.low_rate_ms), wide(50));
   EXPECT_EQ(wide(shell::waterfall.high_rate_ms), wide(3));
   run("WL0.1\r");
   EXPECT_EQ(wide(shell::waterfall.low_rate_ms), wide(50)) << "0.1 ms is too short";
-  settings.sample_rate = 61440;
+  settings.sample_rate_hz = 61440;
   run("WL1000\r");
   EXPECT_EQ(wide(shell::waterfall.high_rate_ms), wide(1000));
 }
@@ -203,7 +202,7 @@ TEST_F(TransformMenu, UseCalHoldsForOneGo) {
   settings.cal_present = true;
   cal_block.rate = 61440;
   cal_block.point_count = 4096;
-  settings.sample_rate = 61440;
+  settings.sample_rate_hz = 61440;
   EXPECT_EQ(run("WUY"), "WU") << "up: the end-of-turn cut leaves the waterfall menu";
   EXPECT_TRUE(shell::waterfall.use_cal);
   EXPECT_EQ(console::menu_text, "(waterfall usecal?=no) Yes No");
