@@ -19,7 +19,7 @@ void make_impedance(double rate_hz, int n) {
   const double w0 = 2 * std::numbers::pi * fs;
   const double l = re / (qes * w0), c = 1 / (w0 * w0 * l), res = re * qms / qes;
   impedance_block.point_count = static_cast<std::int16_t>(n);
-  impedance_block.rate = rate_hz;
+  impedance_block.rate_hz = rate_hz;
   for (int i = 1; i < n / 2; ++i) {
     const double w = 2 * std::numbers::pi * i * rate_hz / n;
     const std::complex<double> z = (std::complex<double>(re, w * le) +

@@ -20,7 +20,7 @@ void fill_random(ComplexBlock& block, int n, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   block.point_count = static_cast<std::int16_t>(n);
-  block.rate = 61440;
+  block.rate_hz = 61440;
   for (int k = 0; k < n; ++k) block.bin[k] = {real(u(gen)), real(u(gen))};
   update_magnitude_cache(block);
 }

@@ -201,7 +201,7 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
   files::SpectrumFile& f = d.value;
   f.impedance_layout = curve.kind == CurveKind::impedance;
   f.point_count = grid.points;
-  f.rate = real(grid.rate_hz);
+  f.rate_hz = real(grid.rate_hz);
   // A finished response: nothing is left to calibrate, and no microphone
   // correction is to be divided out of it again.
   f.calibrated = true;
@@ -217,11 +217,11 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
 }
 
 files::Decoded<std::string> spectrum_to_text(const files::SpectrumFile& f) {
-  if (!(f.rate > real(0)))
-    return {{}, "the file's rate is " + shown(to_double(f.rate)) + " Hz: no frequencies to write"};
+  if (!(f.rate_hz > real(0)))
+    return {{}, "the file's rate is " + shown(to_double(f.rate_hz)) + " Hz: no frequencies to write"};
   static ComplexBlock block;  // 32 kB and more: not on the stack
   block = ComplexBlock{};
-  block.rate = f.rate;
+  block.rate_hz = f.rate_hz;
   block.point_count = static_cast<std::int16_t>(f.point_count);
   block.calibrated = f.calibrated ? 1 : 0;
   std::copy(f.bins.begin(), f.bins.end(), block.bin);
@@ -229,7 +229,7 @@ files::Decoded<std::string> spectrum_to_text(const files::SpectrumFile& f) {
   files::ExportSettings s;
   s.lower_edge_hz = f.lower_edge_hz;
   s.upper_edge_hz = f.upper_edge_hz;
-  s.step_hz = static_cast<real>(wide(f.rate) / wide(f.point_count));
+  s.step_hz = static_cast<real>(wide(f.rate_hz) / wide(f.point_count));
   if (f.impedance_layout) {
     s.reference_resistor_ohms = f.impedance.reference_resistor_ohms;
     return {files::encode_zma(block, s), {}};

@@ -51,7 +51,7 @@ bool plot_span(int point_count, real rate, int first, PlotSpan& span) {
 }
 
 bool plot_span(const ComplexBlock& block, int first, PlotSpan& span) {
-  return plot_span(block.point_count, block.rate, first, span);
+  return plot_span(block.point_count, block.rate_hz, first, span);
 }
 
 }  // namespace
@@ -175,9 +175,9 @@ void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curv
     annotation_box(12, t + 2, 54, t + 11);
     platform::out_text_xy(2, 2, s < 10 ? "sm/" + screen::format_int(s, 1) : std::string("sm/12"));
   }
-  if (curve.measured && wide(block.rate) > wide(0)) {
+  if (curve.measured && wide(block.rate_hz) > wide(0)) {
     annotation_box(12, t + 12, 78, t + 21);
-    const wide gate_ms = wide(curve.gate_length) / wide(block.rate) * wide(1000);
+    const wide gate_ms = wide(curve.gate_length) / wide(block.rate_hz) * wide(1000);
     platform::out_text_xy(2, 2, "T=" + screen::format_real(to_double(gate_ms), 4) + "ms");
   }
   screen::set_draw_colour(kTextSlot);
@@ -470,7 +470,7 @@ void draw_mic_curve() {
   static ComplexBlock table;
   table = ComplexBlock{};
   table.point_count = kMaxPoints;
-  table.rate = settings.high_rate_hz;
+  table.rate_hz = settings.high_rate_hz;
   for (int q = 1; q <= 2047; ++q) {
     using std::sqrt;
     table.bin[q] = mic_table.entry[q];
@@ -526,7 +526,7 @@ void fit_frequency_markers(int point_count, real rate, const CurveOptions& curve
 }
 
 void fit_frequency_markers(const ComplexBlock& block) {
-  fit_frequency_markers(block.point_count, block.rate, measured_curve());
+  fit_frequency_markers(block.point_count, block.rate_hz, measured_curve());
 }
 
 void fit_response_markers() {
@@ -559,7 +559,7 @@ void fit_driver_data_markers() {
 
 void fit_cal_curve_markers() {
   if (!settings.cal_present) return;
-  fit_frequency_markers(cal_block.point_count, cal_block.rate, cal_curve_options(cal_block));
+  fit_frequency_markers(cal_block.point_count, cal_block.rate_hz, cal_curve_options(cal_block));
 }
 
 // The lower band holds the response and the cal curve, the upper band the product.

@@ -52,11 +52,11 @@ std::string ohm() {
 // --- the blocks the markers point into ---------------------------------------------------
 
 bool block_usable(const ComplexBlock& block) {
-  return block.point_count > 0 && wide(block.rate) > wide(0);
+  return block.point_count > 0 && wide(block.rate_hz) > wide(0);
 }
 
 wide bin_step(const ComplexBlock& block) {
-  return block_usable(block) ? wide(block.rate) / wide(block.point_count) : wide(0);
+  return block_usable(block) ? wide(block.rate_hz) / wide(block.point_count) : wide(0);
 }
 
 wide bin_frequency(const ComplexBlock& block, int k) {

@@ -17,7 +17,7 @@ wide phase_radians(const ComplexBlock& block, int a, wide df_hz) {
   return phase_degrees(widen(block.bin[a]), wide(a) * df_hz, wide(0)) * kPi / wide(180);
 }
 
-wide bin_step_hz(const ComplexBlock& block) { return wide(block.rate) / wide(block.point_count); }
+wide bin_step_hz(const ComplexBlock& block) { return wide(block.rate_hz) / wide(block.point_count); }
 
 // Mean group delay over bins lo .. hi - 1; 0 for an empty range.
 wide mean_group_delay_ms(const ComplexBlock& block, int lo, int hi) {

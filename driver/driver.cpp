@@ -166,7 +166,7 @@ TsFit fit_impedance(ComplexBlock& block, wide rate_hz, wide dc_resistance_ohm) {
     s.search(s.fit.fs_hz, wide(kFsFactors[j]));
     s.search(s.fit.qes, wide(kQesFactors[j]));
   }
-  fit_inductance(s, wide(block.rate));
+  fit_inductance(s, wide(block.rate_hz));
   return s.fit;
 }
 
@@ -177,7 +177,7 @@ ExtractResult extract_ts(bool normal) {
   DriverResults& r = driver_results;
   (normal ? r.normal_done : r.loaded_done) = true;
 
-  const wide rate = wide(impedance_block.rate) >= wide(10000) ? wide(settings.high_rate_hz)
+  const wide rate = wide(impedance_block.rate_hz) >= wide(10000) ? wide(settings.high_rate_hz)
                                                               : wide(settings.low_rate_hz);
   const bool fixed = driver_settings.dc_resistance_ohms > real(0);
   TsFit fit = fit_impedance(impedance_block, rate,

@@ -34,7 +34,7 @@ void allocate_blocks() {
 
 void update_magnitude_cache(ComplexBlock& block) {
   if (block.point_count <= 0) return;
-  settings.frequency_step_hz = wide(block.rate) / wide(block.point_count);
+  settings.frequency_step_hz = wide(block.rate_hz) / wide(block.point_count);
   cache_magnitudes(block);
 }
 

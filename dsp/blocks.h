@@ -26,7 +26,7 @@ struct TimeBlock {
 
 // The frequency, impedance and cal blocks share this layout.
 struct ComplexBlock {
-  real rate = 0;                  // Hz of the time record the spectrum came from
+  real rate_hz = 0;               // of the time record the spectrum came from
   std::uint8_t calibrated = 0;    // the calibration has been divided out
   std::int16_t point_count = -1;  // FFT size N in use; -1 before first use
   Complex bin[kBins];

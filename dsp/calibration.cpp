@@ -63,7 +63,7 @@ CalResult cal_command() {
   ComplexBlock& f = frequency_block;
   const ComplexBlock& c = cal_block;
   bool fits = f.point_count > 0 && c.point_count >= f.point_count && f.calibrated == 0 &&
-              settings.cal_present && rates_compatible(c.rate, f.rate);
+              settings.cal_present && rates_compatible(c.rate_hz, f.rate_hz);
   if (!fits) return CalResult::incompatible;
   apply_cal(f, cal_block);
   if (settings.frequency_input_code == input_mic && settings.mic_table_loaded)
@@ -86,7 +86,7 @@ void apply_mic_correction(ComplexBlock& f) {
   update_spl_offset();
   progress.show_busy("mic-cor");
   const int n = f.point_count;
-  if (n >= 128 && wide(f.rate) > wide(10000)) {
+  if (n >= 128 && wide(f.rate_hz) > wide(10000)) {
     const int s = 4096 / n;
     for (int i = 1; i <= n / 2 - 1; ++i) divide_bin(f, i, widen(mic_table.entry[i * s]));
   } else if (n >= 128) {
@@ -101,7 +101,7 @@ bool transfer_allowed() {
   const ComplexBlock& f = frequency_block;
   const ComplexBlock& c = cal_block;
   return settings.frequency_data_present && settings.cal_present && f.point_count > 0 &&
-         c.point_count >= f.point_count && abs_w(wide(c.rate) - wide(f.rate)) < wide(1000);
+         c.point_count >= f.point_count && abs_w(wide(c.rate_hz) - wide(f.rate_hz)) < wide(1000);
 }
 
 bool transfer_magnitudes(ComplexBlock& product) {

@@ -163,7 +163,7 @@ void ifft(ComplexBlock& block) {
 void prepare_for_ifft(ComplexBlock& block) {
   const int n = block.point_count;
   if (!is_power_of_two_size(n)) return;
-  const wide step_hz = wide(block.rate) / wide(n);
+  const wide step_hz = wide(block.rate_hz) / wide(n);
   settings.frequency_step_hz = step_hz;
 
   const bool spl = settings.use_spl && settings.frequency_input_code == input_mic_corrected;
@@ -190,7 +190,7 @@ void gated_fft(int first, int last) {
   ComplexBlock& f = frequency_block;
   f.point_count = static_cast<std::int16_t>(settings.record_size);
   f.calibrated = settings.time_calibrated;
-  f.rate = settings.sample_rate_hz;
+  f.rate_hz = settings.sample_rate_hz;
   gate_into_frequency_block(first, last);
   fft(f);
   update_magnitude_cache(f);
@@ -213,7 +213,7 @@ bool run_ifft() {
   prepare_for_ifft(f);
   ifft(f);
 
-  settings.sample_rate_hz = f.rate;
+  settings.sample_rate_hz = f.rate_hz;
   settings.record_size = static_cast<std::uint16_t>(n);
   settings.time_calibrated = f.calibrated;
   // The factor 2 undoes the halving of the gate.

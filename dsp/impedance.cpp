@@ -13,7 +13,7 @@ ImpedanceResult calc_impedance() {
   progress.show_busy("CALC-ING");
   const int n = settings.record_size;
   const ComplexBlock& c = cal_block;
-  bool fits = c.point_count >= n && rates_compatible(c.rate, settings.sample_rate_hz) &&
+  bool fits = c.point_count >= n && rates_compatible(c.rate_hz, settings.sample_rate_hz) &&
               settings.cal_present;
   if (!fits) return ImpedanceResult::incompatible_cal;
   if (!(wide(settings.reference_resistor_ohms) > wide(0))) return ImpedanceResult::bad_reference;
@@ -24,7 +24,7 @@ ImpedanceResult calc_impedance() {
   ComplexBlock& z = impedance_block;
   const int r = c.point_count / n;
   z.point_count = static_cast<std::int16_t>(n);
-  z.rate = settings.sample_rate_hz;
+  z.rate_hz = settings.sample_rate_hz;
   const wide half = wide(0.5);
   for (int k = 1; k <= n; ++k) z.bin[k - 1] = {real(half * wide(time_block.sample[k])), real(0)};
   z.bin[4095].re = real(half * wide(time_block.sample[4095]));

@@ -118,7 +118,7 @@ Compose start_compose(bool with_response, bool paste, bool fix) {
   compose.paste = paste;
   compose.fix = fix;
   compose.response_points = frequency_block.point_count;
-  compose.response_rate = frequency_block.rate;
+  compose.response_rate = frequency_block.rate_hz;
   compose.gain = exp_w(wide(settings.frequency_gain_db) / wide(20) * wide(2.302585092994045684L));
   compose.delay_s = wide(settings.phase_delay_ms) / wide(1000);
   const bool response = with_response && compose.response_points > 0;
@@ -255,7 +255,7 @@ void store_fixed_parts(const Compose& compose) {
 
 void merge_enter() {
   merge_state.response_high_rate =
-      wide(settings.high_rate_hz) / wide(3) < wide(frequency_block.rate);
+      wide(settings.high_rate_hz) / wide(3) < wide(frequency_block.rate_hz);
   if (!merge_state.response_high_rate &&
       wide(merge_state.paste_edge_hz) > wide(kClearedCrossoverHz)) {
     merge_state.paste_edge_hz = kClearedCrossoverHz;
@@ -300,7 +300,7 @@ bool merge_to_response() {
   ComplexBlock& response = frequency_block;
   const int points = ms.n_high;
   response.point_count = ms.n_high;
-  response.rate = settings.high_rate_hz;
+  response.rate_hz = settings.high_rate_hz;
   using std::trunc;
   const int last_low_bin = static_cast<int>(
       to_double(trunc(wide(points) * wide(ms.crossover_hz) / wide(settings.high_rate_hz))));

@@ -50,7 +50,7 @@ void waterfall_begin() {
   settings.frequency_data_present = false;
   settings.gate_length =
       static_cast<std::uint16_t>(std::max(settings.marker2 - settings.marker1, 0));
-  frequency_block.rate = settings.sample_rate_hz;
+  frequency_block.rate_hz = settings.sample_rate_hz;
 }
 
 void waterfall_restore() {

@@ -188,7 +188,7 @@ const HeaderField kHeaderFields[] = {
                                                                        driver_setup_records),
     kFrequencyEdges,
     of_block<E::tenth, &SF::point_count, &ComplexBlock::point_count>(kEveryLoad),
-    of_block<E::whole_real, &SF::rate, &ComplexBlock::rate>(kEveryLoad),
+    of_block<E::whole_real, &SF::rate_hz, &ComplexBlock::rate_hz>(kEveryLoad),
     of_block<E::flag_b, &SF::calibrated, &ComplexBlock::calibrated>(kFrequencyLoad |
                                                                     kCalibrationLoad),
     field<E::real_value, stored::reference_resistor, &SF::impedance, &IH::reference_resistor_ohms>(
@@ -234,7 +234,7 @@ Decoded<SpectrumFile> decode_spectrum(std::span<const std::uint8_t> bytes, Spect
   header_records(io, f);
   if (r.failed()) return {{}, kEndsEarly};
   if (!valid_point_count(f.point_count)) return {{}, kBadPointCount};
-  if (!(f.rate > real(0))) return {{}, kBadRate};
+  if (!(f.rate_hz > real(0))) return {{}, kBadRate};
   f.bins.resize(f.point_count / 2 + 1);
   for (auto& c : f.bins) {
     c.re = r.read_real();
@@ -332,7 +332,7 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
 void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
   ComplexBlock& b = trace.spectrum;
   b.point_count = static_cast<std::int16_t>(f.point_count);
-  b.rate = f.rate;
+  b.rate_hz = f.rate_hz;
   store_bins(f, b);
   trace.reference_ohms = f.impedance.reference_resistor_ohms;
   trace.frequency_gain_db = f.frequency.frequency_gain_db;

@@ -44,7 +44,7 @@ struct SpectrumFile {
   ImpedanceHeader impedance;
   int lower_edge_hz = 20, upper_edge_hz = 20000;
   int point_count = 0;
-  real rate = 0;
+  real rate_hz = 0;
   bool calibrated = false;    // frequency layout only
   std::vector<Complex> bins;  // bins 0..N/2
   std::string title;

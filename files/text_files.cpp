@@ -275,8 +275,8 @@ std::string encode_zfr(const ComplexBlock& z, const ComplexBlock& b, const Expor
 }
 
 bool zfr_compatible(const ComplexBlock& z, const ComplexBlock& b) {
-  if (z.point_count != b.point_count || !(z.rate > real(0))) return false;
-  return to_double(trunc(wide(b.rate) / wide(z.rate))) == 1.0;
+  if (z.point_count != b.point_count || !(z.rate_hz > real(0))) return false;
+  return to_double(trunc(wide(b.rate_hz) / wide(z.rate_hz))) == 1.0;
 }
 
 }  // namespace files

@@ -44,7 +44,7 @@ files::SpectrumFile spectrum(bool impedance, int n) {
   files::SpectrumFile s;
   s.impedance_layout = impedance;
   s.point_count = n;
-  s.rate = 61440;
+  s.rate_hz = 61440;
   for (int i = 0; i <= n / 2; ++i) s.bins.push_back({real(1.0 / (1 + i)), real(0.5)});
   s.title = "seed";
   s.stamp = "12-24-2026 14:00";

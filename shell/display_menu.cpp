@@ -247,7 +247,7 @@ bool driver_data_valid() {
   const ComplexBlock& z = impedance_block;
   const ComplexBlock& f = frequency_block;
   return settings.impedance_data_present && settings.frequency_data_present &&
-         z.point_count == f.point_count && to_double(z.rate) == to_double(f.rate) &&
+         z.point_count == f.point_count && to_double(z.rate_hz) == to_double(f.rate_hz) &&
          f.calibrated != 0;
 }
 

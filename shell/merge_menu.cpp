@@ -36,7 +36,7 @@ std::string hz(double f) {
 double marker_frequency(int bin) {
   const ComplexBlock& f = frequency_block;
   if (f.point_count <= 0) return 0;
-  return bin * to_double(wide(f.rate) / wide(f.point_count));
+  return bin * to_double(wide(f.rate_hz) / wide(f.point_count));
 }
 
 // "..hit a key": any key (an extended one whole) goes on.

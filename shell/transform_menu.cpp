@@ -138,7 +138,7 @@ void waterfall_steps() {
 }
 
 bool cal_fits_waterfall() {
-  return settings.cal_present && rates_compatible(cal_block.rate, settings.sample_rate_hz) &&
+  return settings.cal_present && rates_compatible(cal_block.rate_hz, settings.sample_rate_hz) &&
          cal_block.point_count >= settings.record_size;
 }
 

@@ -118,7 +118,7 @@ TEST(ConvertBins, InterpolatesInLogFrequencyAndHoldsTheEnds) {
   ASSERT_TRUE(f.ok()) << f.error;
   ASSERT_EQ(f.value.bins.size(), 2049u);
   EXPECT_EQ(f.value.point_count, 4096);
-  EXPECT_EQ(to_double(f.value.rate), 61440.0);
+  EXPECT_EQ(to_double(f.value.rate_hz), 61440.0);
   EXPECT_EQ(f.value.lower_edge_hz, 100);
   EXPECT_EQ(f.value.upper_edge_hz, 1600);
   EXPECT_TRUE(f.value.calibrated);
@@ -189,7 +189,7 @@ TEST(ConvertExport, LevelsTakeTheFilesGainOrItsSplScaling) {
   EXPECT_EQ(convert::spectrum_to_text(f).value, text.value);  // not microphone-corrected data
   f.input_code = input_mic_corrected;
   EXPECT_EQ(convert::spectrum_to_text(f).value, "120.000  92.00  0.00\r\n135.000  92.00  0.00\r\n");
-  f.rate = 0;
+  f.rate_hz = 0;
   EXPECT_FALSE(convert::spectrum_to_text(f).ok());
 }
 

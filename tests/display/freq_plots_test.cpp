@@ -29,7 +29,7 @@ int column(double f_hz) {
 // A response whose every bin is `value`, with the gate over the whole block.
 void fill_block(ComplexBlock& block, int n, double rate, Complex value) {
   block.point_count = static_cast<std::int16_t>(n);
-  block.rate = rate;
+  block.rate_hz = rate;
   block.calibrated = 0;
   for (int k = 0; k < n / 2; ++k) block.bin[k] = value;
   update_magnitude_cache(block);
@@ -213,7 +213,7 @@ TEST_F(FreqPlots, TransferProductShowsResponseCalAndProduct) {
   EXPECT_FLOAT_EQ(to_double(frequency_block.cached_magnitude(10)), 1.0f)
       << "the response's magnitudes come back";
   // Rates 1000 Hz apart are refused: nothing drawn.
-  cal_block.rate = 62440;
+  cal_block.rate_hz = 62440;
   display::display_kind = display::DisplayKind::response;
   display::show_transfer_product();
   EXPECT_EQ(display::display_kind, display::DisplayKind::response);
@@ -236,7 +236,7 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
   EXPECT_TRUE(text_at(
       151, 60, " mic sensitivity = " + screen::format_real(0.07, 5) + "dB above 6.3mV/Pa", 15));
   EXPECT_EQ(frequency_block.point_count, 1024);
-  EXPECT_FLOAT_EQ(to_double(frequency_block.rate), 1920.0f);
+  EXPECT_FLOAT_EQ(to_double(frequency_block.rate_hz), 1920.0f);
   EXPECT_EQ(settings.gate_length, 300);
   EXPECT_FALSE(readout_drawn()) << "no readout for the mic curve";
   EXPECT_FALSE(marker_triangles_drawn());

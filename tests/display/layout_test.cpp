@@ -265,7 +265,7 @@ using Redraw = DisplayTest;
 
 TEST_F(Redraw, DispatchesByKind) {
   frequency_block.point_count = 512;
-  frequency_block.rate = 61440;
+  frequency_block.rate_hz = 61440;
   for (int k = 0; k <= 256; ++k) frequency_block.bin[k] = {1, 0};
   update_magnitude_cache(frequency_block);
   settings.frequency_data_present = true;
@@ -290,7 +290,7 @@ TEST_F(Redraw, DispatchesByKind) {
 void put_markers_outside_the_plots() {
   for (ComplexBlock* b : {&frequency_block, &impedance_block, &cal_block}) {
     b->point_count = 512;
-    b->rate = 61440;
+    b->rate_hz = 61440;
     for (int k = 0; k <= 256; ++k) b->bin[k] = {1, 0};
     update_magnitude_cache(*b);
   }
@@ -318,7 +318,7 @@ bool load_three_of_four(int n, int type, display::LoadedTrace& trace) {
   trace.marker2 = 200;
   trace.time_gain = 2;
   trace.spectrum.point_count = 1024;
-  trace.spectrum.rate = 30720;
+  trace.spectrum.rate_hz = 30720;
   for (int k = 0; k <= 512; ++k) trace.spectrum.bin[k] = {real(n), real(1)};
   trace.frequency_gain_db = -6;
   trace.gate_length = 100;

@@ -51,7 +51,7 @@ class Markers : public DisplayTest {
   }
   // A 4096-point response at 61440 Hz: 15 Hz per bin, every bin usable.
   static void response_of_15_hz_bins() {
-    frequency_block.rate = 61440;
+    frequency_block.rate_hz = 61440;
     frequency_block.point_count = 4096;
     settings.gate_length = 4096;
     for (int k = 1; k < 2048; ++k) frequency_block.bin[k] = {real(0.1), real(0)};
@@ -221,7 +221,7 @@ TEST_F(Markers, SizeChangedMarkRedrawsTheImpulseDisplayFirst) {
 TEST_F(Markers, ImpedanceReadoutsGiveTheEquivalentCircuits) {
   // Bin 10 at omega 1000 rad/s; z = (0.6 +- 0.3j) of the 10 ohm reference: 6 +- 3j ohms.
   impedance_block.point_count = 4096;
-  impedance_block.rate = real(1000.0 / (2 * 3.14159265358979323846) * 4096 / 10);
+  impedance_block.rate_hz = real(1000.0 / (2 * 3.14159265358979323846) * 4096 / 10);
   impedance_block.bin[10] = {real(0.6), real(0.3)};
   impedance_block.bin[20] = {real(0.6), real(-0.3)};
   EXPECT_EQ(display::impedance_cursor_readout(10), "159.2Hz: Z=6.71,26.6" + kDeg + "(6.0000" +

@@ -19,7 +19,7 @@ class MergeViews : public DisplayTest {
     for (int j = 1; j < kMergeHighBase; ++j) impedance_block.bin[j] = {real(1), real(0)};
     merge_state.low_part_present = true;
     frequency_block.point_count = 4096;
-    frequency_block.rate = 61440;
+    frequency_block.rate_hz = 61440;
     for (int k = 0; k < 4096; ++k) frequency_block.bin[k] = {real(0.5), real(0)};
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;

@@ -19,7 +19,7 @@ class Overlay : public DisplayTest {
     DisplayTest::SetUp();
     allocate_blocks();
     frequency_block.point_count = 512;
-    frequency_block.rate = 61440;
+    frequency_block.rate_hz = 61440;
     for (int k = 0; k < 512; ++k) frequency_block.bin[k] = {real(1), real(0.5)};
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;
@@ -33,7 +33,7 @@ class Overlay : public DisplayTest {
     ++loads;
     if (n != 2) return false;
     trace.spectrum.point_count = 1024;
-    trace.spectrum.rate = 61440;
+    trace.spectrum.rate_hz = 61440;
     for (int k = 0; k < 1024; ++k) trace.spectrum.bin[k] = {real(0.1), real(0)};
     trace.frequency_gain_db = -20;
     trace.gate_length = 1024;

@@ -68,7 +68,7 @@ TEST_F(WaterfallPlot, RatesFarOffTheMeasurementsStillDrawTheirFrame) {
 
 TEST_F(WaterfallPlot, EscStopsTheRunAndChangesNothing) {
   frequency_block.point_count = 1024;
-  frequency_block.rate = 61440;
+  frequency_block.rate_hz = 61440;
   for (int k = 0; k < 1024; ++k) frequency_block.bin[k] = {real(k), real(1)};
   settings.frequency_data_present = true;
   settings.marker2 = 600;  // beyond the record: a run pulls it in

@@ -14,7 +14,7 @@ namespace {
 // A one-pole low-pass (minimum phase) delayed by delay_ms, in the frequency block.
 void make_delayed_response(double delay_ms, int n = 4096, double rate_hz = 61440) {
   frequency_block.point_count = static_cast<std::int16_t>(n);
-  frequency_block.rate = rate_hz;
+  frequency_block.rate_hz = rate_hz;
   for (int i = 0; i <= n / 2; ++i) {
     const double f = i * rate_hz / n;
     const std::complex<double> h =
@@ -74,7 +74,7 @@ TEST_F(DistanceTest, TheMeasuredPhaseIsKept) {
 // is a wrap and counts as a drop by the rest of the turn.
 TEST_F(DistanceTest, GroupDelayTreatsALargeRiseAsAWrap) {
   frequency_block.point_count = 256;
-  frequency_block.rate = 25600;  // 100 Hz bins
+  frequency_block.rate_hz = 25600;  // 100 Hz bins
   auto at = [](int i, double deg) {
     frequency_block.bin[i] = {real(std::cos(deg * std::numbers::pi / 180)),
                               real(std::sin(deg * std::numbers::pi / 180))};

@@ -26,7 +26,7 @@ void make_impedance(const Driver& d, double rate_hz, int n, double ref_ohm = 10)
   const double c = 1 / (w0 * w0 * l);
   const double res = d.re_ohm * d.qms / d.qes;
   impedance_block.point_count = static_cast<std::int16_t>(n);
-  impedance_block.rate = rate_hz;
+  impedance_block.rate_hz = rate_hz;
   for (int i = 1; i < n / 2; ++i) {
     const double w = 2 * std::numbers::pi * i * rate_hz / n;
     const std::complex<double> y(1 / res, w * c - 1 / (w * l));
@@ -156,7 +156,7 @@ TEST_F(TsFitTest, FlatCurveFallsToTheSanityValues) {
 // Nothing to fit: no number in the box may come out as "not a number".
 TEST_F(TsFitTest, AllZeroImpedanceFallsToTheSanityValues) {
   impedance_block.point_count = 1024;
-  impedance_block.rate = 1920;
+  impedance_block.rate_hz = 1920;
   settings.impedance_data_present = true;
   EXPECT_EQ(driver::extract_ts(true), driver::ExtractResult::done);
   EXPECT_EQ(to_double(driver_results.fs_hz), 1.0);

@@ -41,7 +41,7 @@ TEST_F(DspBlocks, MagnitudeCachePlacement) {
     allocate_blocks();
     ComplexBlock& f = frequency_block;
     f.point_count = static_cast<std::int16_t>(n);
-    f.rate = 61440;
+    f.rate_hz = 61440;
     for (int i = 0; i < kBins; ++i) f.bin[i] = {3, 4};
     f.bin[5] = {0.00004, -0.00005};  // |re| + |im| below 0.0001 counts as nothing
     update_magnitude_cache(f);

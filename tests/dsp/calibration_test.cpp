@@ -53,7 +53,7 @@ TEST_F(DspCalibration, RefusalsChangeNothing) {
     make_response(512, 61440, 2);
     Complex before = frequency_block.bin[7];
     cal_block.point_count = static_cast<std::int16_t>(c.cal_n);
-    cal_block.rate = c.cal_rate;
+    cal_block.rate_hz = c.cal_rate;
     settings.cal_present = c.present;
     EXPECT_EQ(cal_command(), CalResult::incompatible) << c.cal_n << " " << c.cal_rate;
     EXPECT_EQ(d(frequency_block.bin[7].re), d(before.re));
@@ -64,7 +64,7 @@ TEST_F(DspCalibration, RefusalsChangeNothing) {
 TEST_F(DspCalibration, LongerCalIsReadEveryRthBin) {
   make_response(1024, 61440, 4);
   cal_block.point_count = 4096;
-  cal_block.rate = 61440;
+  cal_block.rate_hz = 61440;
   for (int i = 0; i < 4096; ++i) cal_block.bin[i] = {100, 0};
   for (int i = 0; i < 512; ++i) cal_block.bin[4 * i] = frequency_block.bin[i];
   cal_block.bin[0] = {0, 0};  // a DC of nothing leaves F(0) undivided
@@ -85,7 +85,7 @@ TEST_F(DspCalibration, DcIsARealDivision) {
     make_response(256, 61440, 14);
     frequency_block.bin[0] = {3.0, 0.7};
     cal_block.point_count = 256;
-    cal_block.rate = 61440;
+    cal_block.rate_hz = 61440;
     for (int i = 1; i < 256; ++i) cal_block.bin[i] = {1, 0};
     cal_block.bin[0] = {real(c.cal_re), real(c.cal_im)};
     settings.cal_present = true;
@@ -141,7 +141,7 @@ TEST_F(DspMicCorrection, LowRateInterpolates) {
   };
   for (const Case& c : cases) {
     frequency_block.point_count = static_cast<std::int16_t>(c.n);
-    frequency_block.rate = 1920;
+    frequency_block.rate_hz = 1920;
     for (int i = 0; i < c.n; ++i) frequency_block.bin[i] = {1, 0};
     apply_mic_correction(frequency_block);
     EXPECT_NEAR(d(frequency_block.bin[c.q].re), 1.0 / c.value, kTol) << "n " << c.n << " q " << c.q;
@@ -151,7 +151,7 @@ TEST_F(DspMicCorrection, LowRateInterpolates) {
 TEST_F(DspTransfer, ProductMagnitudesInTheCache) {
   make_response(512, 61440, 12);
   cal_block.point_count = 1024;
-  cal_block.rate = 61900;  // within 1000 Hz, though Cal would refuse it
+  cal_block.rate_hz = 61900;  // within 1000 Hz, though Cal would refuse it
   for (int i = 0; i < 1024; ++i) cal_block.bin[i] = {0, 3};
   settings.cal_present = true;
   EXPECT_FALSE(rates_compatible(61900, 61440));
@@ -163,9 +163,9 @@ TEST_F(DspTransfer, ProductMagnitudesInTheCache) {
   EXPECT_EQ(d(product.bin[20].re), d(before.bin[20].re));
   EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
 
-  cal_block.rate = 62500;
+  cal_block.rate_hz = 62500;
   EXPECT_FALSE(transfer_magnitudes(product));
-  cal_block.rate = 61440;
+  cal_block.rate_hz = 61440;
   cal_block.point_count = 256;
   EXPECT_FALSE(transfer_allowed());
 }

@@ -38,7 +38,7 @@ class DspTest : public ::testing::Test {
   // A response of n points at rate_hz in the frequency block, marked present.
   static void make_response(int n, double rate_hz, unsigned seed) {
     frequency_block.point_count = static_cast<std::int16_t>(n);
-    frequency_block.rate = rate_hz;
+    frequency_block.rate_hz = rate_hz;
     frequency_block.calibrated = 0;
     fill_random(frequency_block.bin, n, seed);
     update_magnitude_cache(frequency_block);

@@ -32,7 +32,7 @@ TEST_F(DspMinimumPhase, FirstOrderLowPassGetsAboutItsPhase) {
   const int n = 4096;
   const double rate = 61440, f0 = 1000;
   frequency_block.point_count = n;
-  frequency_block.rate = rate;
+  frequency_block.rate_hz = rate;
   for (int i = 0; i < n / 2; ++i) {
     double f = i * rate / n;
     frequency_block.bin[i] = {real(1 / std::sqrt(1 + (f / f0) * (f / f0))), 0};

@@ -21,7 +21,7 @@ class DspImpedance : public DspTest {
   void make_cal(const std::vector<Complex>& v, int n_cal, double factor, double rate_hz) {
     int r = n_cal / static_cast<int>(v.size());
     cal_block.point_count = static_cast<std::int16_t>(n_cal);
-    cal_block.rate = rate_hz;
+    cal_block.rate_hz = rate_hz;
     for (int i = 0; i < n_cal; ++i) cal_block.bin[i] = {0, 0};
     for (size_t i = 0; i < v.size(); ++i)
       cal_block.bin[i * r] = {real(factor * d(v[i].re)), real(factor * d(v[i].im))};
@@ -49,7 +49,7 @@ TEST_F(DspImpedance, ShuntCorrectedRatio) {
     make_cal(probe_spectrum(c.n), c.n_cal, c.factor, 61440);
     ASSERT_EQ(calc_impedance(), ImpedanceResult::done);
     EXPECT_EQ(impedance_block.point_count, c.n);
-    EXPECT_EQ(d(impedance_block.rate), 61440.0);
+    EXPECT_EQ(d(impedance_block.rate_hz), 61440.0);
     EXPECT_TRUE(settings.impedance_data_present);
     EXPECT_FALSE(merge_state.in_use);
     for (int i = 1; i <= c.n / 2 - 2; ++i) {

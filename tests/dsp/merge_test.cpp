@@ -19,7 +19,7 @@ class DspMerge : public DspTest {
   // A response whose bin k holds (tag + k, -k): every value names its bin.
   static void ramp_response(int n, double rate_hz, double tag) {
     frequency_block.point_count = static_cast<std::int16_t>(n);
-    frequency_block.rate = rate_hz;
+    frequency_block.rate_hz = rate_hz;
     for (int k = 0; k < n; ++k) frequency_block.bin[k] = {real(tag + k), real(-k)};
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;
@@ -51,7 +51,7 @@ TEST_F(DspMerge, LowBelowHighAboveToResponse) {
 
   ASSERT_TRUE(merge_to_response());
   EXPECT_EQ(frequency_block.point_count, 4096);
-  EXPECT_EQ(d(frequency_block.rate), kHigh);
+  EXPECT_EQ(d(frequency_block.rate_hz), kHigh);
   EXPECT_EQ(frequency_block.calibrated, 1);
   EXPECT_EQ(settings.gate_length, 4096);
   EXPECT_EQ(d(frequency_block.bin[0].re), 0.0);
@@ -95,7 +95,7 @@ TEST_F(DspMerge, PreviewLeavesBufferAndPartsAlone) {
 // write leaves the buffer's 4096 bins.
 TEST_F(DspMerge, ResamplingBetweenPointCounts) {
   struct Case {
-    double rate;
+    double rate_hz;
     int part_points, response_points;
   } cases[] = {
       {kLow, 4096, 256},  {kLow, 256, 4096}, {kHigh, 4096, 256},
@@ -103,24 +103,24 @@ TEST_F(DspMerge, ResamplingBetweenPointCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
-                 << c.rate << " Hz, part " << c.part_points << ", response " << c.response_points);
+                 << c.rate_hz << " Hz, part " << c.part_points << ", response " << c.response_points);
     allocate_blocks();
     merge_clear();
     impedance_block.bin[2 * kMergeHighBase] = {real(kCanary), real(kCanary)};
-    const bool is_low = c.rate < 10000;
+    const bool is_low = c.rate_hz < 10000;
     // The part: the whole band of a first response.
-    ramp_response(c.part_points, c.rate, 1000);
+    ramp_response(c.part_points, c.rate_hz, 1000);
     paste_fix(1, true);
     EXPECT_EQ(is_low ? merge_state.n_low : merge_state.n_high, std::min(c.part_points, 4096));
     // The second response pasted below an edge of a quarter of its band.
-    const double edge = c.rate / 8;
-    ramp_response(c.response_points, c.rate, 50000);
+    const double edge = c.rate_hz / 8;
+    ramp_response(c.response_points, c.rate_hz, 50000);
     paste_fix(edge, false);
     const int n = std::min(c.part_points, c.response_points);
     EXPECT_EQ(is_low ? merge_state.n_low : merge_state.n_high, n);
     EXPECT_EQ(d(impedance_block.bin[2 * kMergeHighBase].re), kCanary);
     const int ratio_response = c.response_points / n, ratio_part = c.part_points / n;
-    const double step = c.rate / n;
+    const double step = c.rate_hz / n;
     auto part_bin = [&](int o) { return is_low ? low(o) : high(o); };
     for (int o = 1; o < n / 2; ++o) {
       const double f = o * step;
@@ -158,7 +158,7 @@ TEST_F(DspMerge, SumAddsTheResponseWithGainAndDelay) {
   // A delay turns the pasted response: a quarter turn at 1/(4 tau).
   merge_clear();
   frequency_block.point_count = 4096;
-  frequency_block.rate = kHigh;
+  frequency_block.rate_hz = kHigh;
   for (int k = 0; k < 4096; ++k) frequency_block.bin[k] = {1, 0};
   settings.frequency_gain_db = 0;
   settings.phase_delay_ms = real(1000.0 / (4 * 15.0 * 100));  // 1/(4 f) at bin 100

@@ -17,7 +17,7 @@ class DspSmoothing : public DspTest {
   void SetUp() override {
     DspTest::SetUp();
     frequency_block.point_count = 512;
-    frequency_block.rate = 61440;
+    frequency_block.rate_hz = 61440;
     for (int i = 1; i < 256; ++i) frequency_block.cached_magnitude(i) = real(i);
   }
   static double mean_of(int lo, int hi) { return (lo + hi) / 2.0; }

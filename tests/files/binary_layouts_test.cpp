@@ -148,7 +148,7 @@ SpectrumFile sample_spectrum(bool impedance, int n) {
   f.lower_edge_hz = 20;
   f.upper_edge_hz = 20000;
   f.point_count = n;
-  f.rate = 61440;
+  f.rate_hz = 61440;
   f.calibrated = true;
   for (int k = 0; k <= n / 2; ++k) f.bins.push_back({r(1 + 0.5 * k), r(-0.125 * k)});
   f.title = "cal";

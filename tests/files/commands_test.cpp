@@ -21,7 +21,7 @@ class Commands : public files_test::FileUi {
   void SetUp() override {
     FileUi::SetUp();
     frequency_block.point_count = 512;
-    frequency_block.rate = 61440;
+    frequency_block.rate_hz = 61440;
     for (int k = 0; k <= 256; ++k) frequency_block.bin[k] = {real(k + 1), real(-k)};
     settings.frequency_data_present = true;
   }
@@ -313,7 +313,7 @@ class ExportFiles : public files_test::FileUi {};
 // An impedance measured at the low rate, exported after a high-rate response
 // was prepared: the frequencies come from the impedance's own bin spacing.
 TEST_F(ExportFiles, ImpedanceExportUsesItsOwnBinSpacing) {
-  impedance_block.rate = 1920;
+  impedance_block.rate_hz = 1920;
   impedance_block.point_count = 4096;
   for (int i = 0; i < 2048; ++i) impedance_block.bin[i] = {real(0.6), real(0)};
   settings.impedance_data_present = true;

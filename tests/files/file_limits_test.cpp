@@ -47,7 +47,7 @@ files::SpectrumFile longest_spectrum(bool impedance) {
   files::SpectrumFile s;
   s.impedance_layout = impedance;
   s.point_count = kMaxPoints;
-  s.rate = 61440;
+  s.rate_hz = 61440;
   s.bins.assign(kMaxPoints / 2 + 1, Complex{real(1), real(0)});
   return s;
 }

@@ -75,7 +75,7 @@ std::vector<Probe> header_probes() {
 // The block a save writes, and what the block a load fills held before.
 struct BlockFields {
   int point_count;
-  double rate;
+  double rate_hz;
   bool calibrated;
 };
 constexpr BlockFields kSavedFrequency{512, 61440, true};
@@ -84,7 +84,7 @@ constexpr BlockFields kBefore{1024, 30720, false};
 
 void fill(ComplexBlock& b, const BlockFields& f) {
   b.point_count = static_cast<std::int16_t>(f.point_count);
-  b.rate = real(f.rate);
+  b.rate_hz = real(f.rate_hz);
   b.calibrated = f.calibrated ? 1 : 0;
   for (int k = 0; k <= f.point_count / 2; ++k) b.bin[k] = {r(1 + 0.25 * k), r(-0.5)};
 }
@@ -178,7 +178,7 @@ TEST_F(SpectrumHeader, EachLoadTakesBackItsFieldsAndLeavesTheOthers) {
       EXPECT_TRUE(p.holds(taken)) << p.name << (taken ? " not taken" : " taken");
     }
     EXPECT_EQ(c.block.point_count, c.saved.point_count);
-    EXPECT_EQ(to_double(c.block.rate), c.saved.rate);
+    EXPECT_EQ(to_double(c.block.rate_hz), c.saved.rate_hz);
     // Only a full frequency file and a calibration file carry the flag to their block.
     const bool flag_taken = c.load == frequency_file || c.load == calibration_file;
     EXPECT_EQ(c.block.calibrated, flag_taken && c.saved.calibrated ? 1 : 0);
@@ -201,7 +201,7 @@ TEST_F(SpectrumHeader, ATraceTakesItsOwnFieldsIntoTheOverlaysTraceOnly) {
     for (const Probe& p : probes_) EXPECT_TRUE(p.holds(false)) << p.name << " taken";
     const BlockFields saved = impedance ? kSavedImpedance : kSavedFrequency;
     EXPECT_EQ(trace.spectrum.point_count, saved.point_count);
-    EXPECT_EQ(to_double(trace.spectrum.rate), saved.rate);
+    EXPECT_EQ(to_double(trace.spectrum.rate_hz), saved.rate_hz);
     EXPECT_EQ(to_double(trace.spectrum.bin[3].re), to_double(r(1.75)));
     EXPECT_EQ(to_double(trace.spectrum.bin[0].re), 0.0) << "the DC bin never comes from a file";
     if (impedance) {

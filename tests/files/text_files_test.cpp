@@ -138,7 +138,7 @@ TEST(Exports, BinRangesAtTheDefaultEdges) {
 TEST(Exports, FrdLinesAreFrequencyLevelPhase) {
   allocate_blocks();
   frequency_block.point_count = 512;
-  frequency_block.rate = 61440;
+  frequency_block.rate_hz = 61440;
   for (int i = 0; i < 256; ++i) frequency_block.bin[i] = {real(1), real(0)};
   ExportSettings s;
   s.step_hz = 120;
@@ -158,12 +158,12 @@ TEST(Exports, FrdLinesAreFrequencyLevelPhase) {
 TEST(Exports, ZfrNeedsEqualSizesAndARateRatioTruncatingToOne) {
   ComplexBlock z{}, f{};
   z.point_count = f.point_count = 512;
-  f.rate = 61440;
-  z.rate = 1920;
+  f.rate_hz = 61440;
+  z.rate_hz = 1920;
   EXPECT_FALSE(zfr_compatible(z, f));  // ratio 32
-  z.rate = 40960;
+  z.rate_hz = 40960;
   EXPECT_TRUE(zfr_compatible(z, f));  // ratio 1.5
-  z.rate = 61440;
+  z.rate_hz = 61440;
   z.point_count = 1024;
   EXPECT_FALSE(zfr_compatible(z, f));
 }

@@ -92,7 +92,7 @@ class DisplayMenu : public ::testing::Test {
 
   static void fill_response(int n, double rate) {
     frequency_block.point_count = static_cast<std::int16_t>(n);
-    frequency_block.rate = rate;
+    frequency_block.rate_hz = rate;
     for (int k = 0; k < n / 2; ++k) frequency_block.bin[k] = {1, 0};
     update_magnitude_cache(frequency_block);
     settings.gate_length = static_cast<std::uint16_t>(n);

@@ -68,7 +68,7 @@ class TransformMenu : public ::testing::Test {
   }
   static void response_present() {
     settings.frequency_data_present = true;
-    frequency_block.rate = 61440;
+    frequency_block.rate_hz = 61440;
     frequency_block.point_count = 512;
     frequency_block.calibrated = 0;
   }
@@ -200,7 +200,7 @@ TEST_F(TransformMenu, UseCalHoldsForOneGo) {
   EXPECT_FALSE(shell::waterfall.use_cal) << "no calibration: nothing happens";
 
   settings.cal_present = true;
-  cal_block.rate = 61440;
+  cal_block.rate_hz = 61440;
   cal_block.point_count = 4096;
   settings.sample_rate_hz = 61440;
   EXPECT_EQ(run("WUY"), "WU") << "up: the end-of-turn cut leaves the waterfall menu";
