@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 
 struct ComplexBlock;  // dsp/blocks.h
 
@@ -202,6 +203,14 @@ void marker_key(bool first_marker);
 int marker_handle_x(bool first_marker);
 // Points the plots' marker hooks at the marker code.
 void install_marker_hooks();
+
+// --- the results stream ----------------------------------------------------------------
+// A line of the results stream for a result of this kind, with what it came
+// from: the rate and points of its data, its input ("MIC", "PROBE1", "PROBE2",
+// "MIC uncorrected", "MIC corrected"; null for a code that names none), the
+// data title and name. Its numbers are written as the build's reals hold them.
+platform::ResultLine result_line(std::string_view result, double rate_hz, int points,
+                                 int input_code);
 
 // --- plot frames and axes ------------------------------------------------------------
 inline constexpr int kAxisPixels = 627;

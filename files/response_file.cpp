@@ -320,6 +320,7 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
     case SpectrumKind::impedance:
       commit_header(f, kImpedanceLoad, impedance_block);
       store_bins(f, impedance_block);
+      settings.impedance_input_code = static_cast<std::uint8_t>(f.input_code);
       settings.impedance_data_present = true;
       break;
     case SpectrumKind::calibration:
