@@ -1,9 +1,7 @@
 // The converter's command line and files: the input read whole, the output
 // written to a temporary file beside it and renamed into place only when
 // complete, so a failed or interrupted conversion leaves no partial file.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <optional>
 
 #include "convert/convert.h"
+#include "platform/host.h"
 
 namespace convert {
 
@@ -192,41 +191,14 @@ bool read_input(const std::string& path, std::string& bytes, std::string& error)
   return true;
 }
 
-// The mode a new file gets: what the user's umask leaves of rw-rw-rw-.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash + 1);
-  std::string temp = (slash == path.npos ? std::string() : dir) + ".analyzer-convert-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, new_file_mode()) == 0 && ::fsync(fd) == 0;
-  int saved = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + path + ": " + std::strerror(saved != 0 ? saved : EIO);
-  }
-  return ok;
+  const std::string dir = slash == path.npos ? std::string() : path.substr(0, slash + 1);
+  const int failed = platform::write_replacing(
+      path, dir + ".analyzer-convert-XXXXXX",
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (failed != 0) error = "cannot write " + path + ": " + std::strerror(failed);
+  return failed == 0;
 }
 
 // The input's name without folder and extension, in the characters the

@@ -285,35 +285,41 @@ std::FILE* create_file(std::string_view dos_name) {
   return file;
 }
 
+int write_replacing(const std::string& path, std::string temp,
+                    std::span<const std::uint8_t> bytes) {
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errno;
+  int failed = 0;
+  for (std::size_t done = 0; failed == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failed = n < 0 ? errno : EIO;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (failed == 0 && (::fchmod(fd, new_file_mode(path)) != 0 || ::fsync(fd) != 0)) failed = errno;
+  if (::close(fd) != 0 && failed == 0) failed = errno;
+  if (failed == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failed = errno;
+  if (failed != 0) {
+    ::unlink(temp.c_str());
+    return failed;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
+  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = host_path(dos_name);
   // The rename would replace it whatever its mode, even for root.
   if (path.empty() || is_directory(path) || file_read_only(dos_name)) return false;
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == path.npos ? std::string(".") : path.substr(0, slash);
-  const std::string folder = slash == path.npos ? std::string() : dir;
+  const std::string folder = slash == path.npos ? std::string() : path.substr(0, slash);
   remove_stale_temporaries(folder);
-  std::string temp = temp_template(folder);
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, new_file_mode(path)) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (write_replacing(path, temp_template(folder), bytes) != 0) return false;
   log_event("create", path);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,11 @@ bool file_read_only(std::string_view dos_name);
 // the old one when complete, so a failed write never replaces a good file. A
 // read-only file is never replaced.
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes);
+// The same for a host path: the bytes go to a temporary file made from
+// `temp` (a mkstemp template in the same folder), synced, and renamed over
+// `path` when whole, which keeps its permissions. 0, or the errno of the step
+// that failed (the temporary is then removed and `path` is as it was).
+int write_replacing(const std::string& path, std::string temp, std::span<const std::uint8_t> bytes);
 bool change_directory_exists(std::string_view dos_dir);
 // A data file delivered with the program (HELP.TXT ...): from the current
 // directory, else from the program's folder, else from the installed data folder

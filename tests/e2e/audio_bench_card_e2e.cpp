@@ -24,6 +24,8 @@
 
 namespace {
 
+using e2e::number_after;
+
 constexpr double kPi = std::numbers::pi;
 
 // The bench's default driver (simulator/README.md).
@@ -48,16 +50,6 @@ std::complex<double> bench_impedance(double f_hz) {
 // counts per volt of source. The true level re 20 uPa per volt follows.
 double true_spl_db(double checkpoint_db) {
   return checkpoint_db - 20 * std::log10(36640.33 * 0.040 / 204.8) - 20 * std::log10(20e-6);
-}
-
-// The number after `label` in the last log line that starts with `prefix`.
-double number_after(const e2e::Run& r, const std::string& prefix, const std::string& label) {
-  const auto lines = r.starting(prefix);
-  if (lines.empty()) return NAN;
-  const std::string& s = lines.back();
-  const std::size_t at = s.find(label, prefix.size());
-  if (at == std::string::npos) return NAN;
-  return std::stod(s.substr(at + label.size()));
 }
 
 double rel(double measured, double truth) {

@@ -28,6 +28,8 @@
 
 namespace {
 
+using e2e::spawn;
+
 // A record starts this many samples before the excitation's instant, at the
 // high and at the low rate.
 constexpr std::size_t kHighLead = 16, kLowLead = 24;
@@ -333,18 +335,6 @@ TEST(AudioModuleFaults, ACaptureThatStallsCostsTheRecordAndNeverTheProgram) {
 
 bool on_path(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Started here, ended by its id.
-pid_t spawn(const std::vector<std::string>& args, const std::string& dir = "") {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
 }
 
 bool log_shows(const std::string& path, const std::string& prefix) {

@@ -20,6 +20,8 @@
 
 namespace {
 
+using e2e::number_after;
+
 namespace fs = std::filesystem;
 
 const std::string kProgram87 = ANALYZER87_PATH;
@@ -38,16 +40,6 @@ double true_vas_ft3() {
   const double ws = 2 * std::numbers::pi * kFs;
   const double cms = 1 / (ws * ws * kMms);
   return 1.18 * 344 * 344 * sd * sd * cms / 0.0283168;
-}
-
-// The number after `label` in the last log line that starts with `prefix`.
-double number_after(const e2e::Run& r, const std::string& prefix, const std::string& label) {
-  const auto lines = r.starting(prefix);
-  if (lines.empty()) return NAN;
-  const std::string& s = lines.back();
-  const std::size_t at = s.find(label, prefix.size());
-  if (at == std::string::npos) return NAN;
-  return std::stod(s.substr(at + label.size()));
 }
 
 struct TsReading {

@@ -23,6 +23,8 @@
 
 namespace {
 
+using e2e::spawn;
+
 bool on_path(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -36,17 +38,6 @@ struct Child {
     ::waitpid(pid, nullptr, 0);
   }
 };
-
-pid_t spawn(const std::vector<std::string>& args, const std::string& dir = "") {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
 
 std::string command_output(const std::string& command) {
   std::string out;

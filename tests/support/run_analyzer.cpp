@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,26 @@ std::uint32_t ega(int value) {
     return ((value >> low_bit) & 1) * 0xAA + ((value >> high_bit) & 1) * 0x55;
   };
   return (channel(2, 5) << 16) | (channel(1, 4) << 8) | channel(0, 3);
+}
+
+int spawn(const std::vector<std::string>& args, const std::string& dir) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+double number_after(const Run& r, const std::string& prefix, const std::string& label) {
+  const auto lines = r.starting(prefix);
+  if (lines.empty()) return NAN;
+  const std::string& s = lines.back();
+  const std::size_t at = s.find(label, prefix.size());
+  if (at == std::string::npos) return NAN;
+  return std::stod(s.substr(at + label.size()));
 }
 
 }  // namespace e2e

@@ -57,6 +57,13 @@ struct Command {
 };
 Command run_command(const std::vector<std::string>& argv, const std::string& dir);
 
+// A program started in dir (the current one when empty) and left running: the
+// caller ends it by its id.
+int spawn(const std::vector<std::string>& args, const std::string& dir = "");
+// The number after `label` in the last log line that starts with `prefix`;
+// NaN when there is none.
+double number_after(const Run& r, const std::string& prefix, const std::string& label);
+
 // RGB of an EGA colour value, as the screenshots show it.
 std::uint32_t ega(int value);
 
