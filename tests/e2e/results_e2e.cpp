@@ -4,7 +4,9 @@
 // in the event log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <numbers>
 #include <string>
@@ -189,9 +191,111 @@ TEST_P(ResultsE2e, DistanceOnceForEachShowing) {
   EXPECT_NE(shown[1].find(std::string("= ") + cm + "cm"), std::string::npos) << shown[1];
 }
 
+// The bench's driver impedance at f: Re + j w Le + Bl^2 / Zm.
+std::complex<double> true_impedance(double f_hz) {
+  const double w = 2 * std::numbers::pi * f_hz;
+  const std::complex<double> j(0, 1);
+  const std::complex<double> zm = kRms + j * w * kMmsKg + 1.0 / (j * w * kCms);
+  return kRe + j * w * 0.5e-3 + kBl * kBl / zm;
+}
+
+// The low-rate impedance with the markers around the resonance, as the
+// README's first impedance: the readout's f0 is the bench's resonance, the
+// values at the markers are the bench's impedance, and both equivalent
+// circuits give that impedance back.
+TEST_P(ResultsE2e, ImpedanceReadoutWithF0AndTheEquivalentCircuits) {
+  const Streamed s =
+      run_streamed(GetParam(), kSetup + "MI{S-F8}15{Enter}{F5}40{Enter}{F6}50{Enter}");
+  ASSERT_EQ(s.objects.size(), s.lines.size());
+  const auto z = s.of("impedance_readout");
+  ASSERT_FALSE(z.empty());
+  const JsonObject& r = z.back();
+  EXPECT_EQ(number(r, "rate_hz"), 1920);
+  EXPECT_EQ(text(r, "input"), "PROBE2");
+  EXPECT_LT(rel(number(r, "f0_hz"), kFs), 0.02) << number(r, "f0_hz");
+  for (const std::string m : {"marker1_", "marker2_"}) {
+    SCOPED_TRACE(m);
+    const double f = number(r, m + "hz"), w = 2 * std::numbers::pi * f;
+    const std::complex<double> truth = true_impedance(f);
+    const std::complex<double> shown =
+        std::polar(number(r, m + "ohm"), number(r, m + "deg") * std::numbers::pi / 180);
+    EXPECT_LT(std::abs(shown / truth - 1.0), 0.02) << f << " Hz: " << shown << " against " << truth;
+    const std::complex<double> j(0, 1);
+    const bool capacitive = number(r, m + "deg") < 0;
+    EXPECT_EQ(is_null(r, m + "ls_h"), capacitive);
+    EXPECT_EQ(is_null(r, m + "cs_f"), !capacitive);
+    const std::complex<double> series =
+        number(r, m + "rs_ohm") +
+        (capacitive ? 1.0 / (j * w * number(r, m + "cs_f")) : j * w * number(r, m + "ls_h"));
+    const std::complex<double> parallel_admittance =
+        1.0 / number(r, m + "rp_ohm") +
+        (capacitive ? j * w * number(r, m + "cp_f") : 1.0 / (j * w * number(r, m + "lp_h")));
+    EXPECT_LT(std::abs(series / shown - 1.0), 1e-4) << series;
+    EXPECT_LT(std::abs(1.0 / parallel_admittance / shown - 1.0), 1e-4) << parallel_admittance;
+  }
+}
+
+// Each readout drawn is one line, a redraw of the same readout again: the
+// readout line (its texts at (7, 334)) and the cursor readouts of the prompt
+// line as the marker dialogs show them, in the impulse, response and
+// impedance displays.
+TEST_P(ResultsE2e, EveryReadoutShownIsOneLine) {
+  const std::string keys = "AC*{F6}{Left}{Left}{Enter}TF{F5}{Right}{Enter}" + kSetup +
+                           "MI{F5}40{Enter}{F6}{Right}{Right}{Right}{Enter}";
+  const Streamed s = run_streamed(GetParam(), keys);
+  EXPECT_TRUE(s.run.starting("notice ").empty());
+  ASSERT_EQ(s.objects.size(), s.lines.size());
+  std::size_t readouts = 0, cursors = 0;
+  for (const JsonObject& o : s.objects) {
+    const std::string kind = text(o, "result");
+    readouts += kind.ends_with("_readout");
+    cursors += kind.ends_with("_cursor");
+  }
+  EXPECT_EQ(readouts, s.run.starting("text 7 334 ").size());
+  std::size_t prompt_readouts = 0;
+  for (const std::string& l : s.run.starting("text 0 30 "))
+    prompt_readouts += l.find("Hz: ") != std::string::npos || l.starts_with("text 0 30 #");
+  EXPECT_EQ(cursors, prompt_readouts);
+  EXPECT_GE(s.of("time_cursor").size(), 2u);
+  EXPECT_GE(s.of("freq_cursor").size(), 2u);
+  EXPECT_GE(s.of("impedance_cursor").size(), 4u);
+  EXPECT_FALSE(s.of("freq_readout").empty());
+
+  // The time readout's values are its text's: marker 2 two samples back from 512 at 61440 Hz.
+  const auto times = s.of("time_readout");
+  const auto moved = std::find_if(times.begin(), times.end(), [](const JsonObject& o) {
+    return number(o, "marker2_sample") == 510;
+  });
+  ASSERT_NE(moved, times.end());
+  const JsonObject& t = *moved;
+  EXPECT_NEAR(number(t, "delta_ms"), 509 / 61.44, 1e-4);
+  EXPECT_NEAR(number(t, "delta_m"), 509 / 61440.0 * 344, 1e-5);
+}
+
+// The stream is written beside the screen: with it or without, every pixel
+// and every event is the same, in both programs.
+TEST_P(ResultsE2e, ScreenAndLogAreTheSameWithAndWithout) {
+  const std::string keys = kFullAuto +
+                           "{F5}{Right}{Enter}{S-F8}15{Enter}*{F3}{sim reflection_m=20}" +
+                           "AC*TF{F5}1000{Enter}{F6}10000{Enter}*DSMD";
+  e2e::Options o;
+  o.program = GetParam();
+  o.keys = keys;
+  const e2e::Run without = e2e::run(o);
+  const Streamed with = run_streamed(GetParam(), keys, true);
+  EXPECT_EQ(with.run.exit_code, without.exit_code);
+  EXPECT_EQ(with.run.log, without.log);
+  EXPECT_TRUE(with.run.shot.rgb == without.shot.rgb) << "the same screen";
+  EXPECT_EQ(without.shot.width, 640);
+  EXPECT_EQ(with.of("thiele_small").size(), 2u);
+  EXPECT_EQ(with.of("acoustic_distance").size(), 1u);
+  EXPECT_FALSE(with.of("impedance_cursor").empty());
+}
+
 // A second run appends; a file that cannot be opened is a bad option.
 TEST_P(ResultsE2e, AppendsAndRefusesAFileItCannotOpen) {
   const std::string dir = e2e::make_temp_dir();
+  std::vector<std::size_t> lines;
   for (int i = 0; i < 2; ++i) {
     e2e::Options o;
     o.program = GetParam();
@@ -200,11 +304,12 @@ TEST_P(ResultsE2e, AppendsAndRefusesAFileItCannotOpen) {
     o.dir = dir;
     o.extra_args = {"--results", "r.jsonl"};
     e2e::run(o);
+    std::ifstream in(dir + "/r.jsonl");
+    lines.push_back(0);
+    for (std::string line; std::getline(in, line);) ++lines.back();
   }
-  std::ifstream in(dir + "/r.jsonl");
-  int lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  EXPECT_EQ(lines, 2);
+  EXPECT_GT(lines[0], 0u);
+  EXPECT_EQ(lines[1], 2 * lines[0]);
 
   e2e::Options o;
   o.program = GetParam();
