@@ -188,7 +188,6 @@ wide sample_at(int sample) {
 
 // --- the marker dialog ---------------------------------------------------------------------
 
-
 int cursor_step(std::uint8_t scan) {
   switch (scan) {
     case console::scan_left:
@@ -216,7 +215,8 @@ void show_cursor(int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
     draw_time_markers();
     draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above, false);
+    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above,
+                              false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
     report_time_cursor(cursor);
@@ -262,7 +262,6 @@ std::optional<int> cursor_under(int x, int y) {
 }
 
 enum class Finish { going, done, cancelled };
-
 
 Finish entry_click(int& cursor, std::string& typed) {
   const screen::MouseFlags& m = screen::mouse;
@@ -540,7 +539,7 @@ void time_readout() {
 void freq_readout() {
   if (view.mic_curve_shown || !block_usable(frequency_block)) return;
   show_readout(freq_readout_text());
-  report_freq_readout();
+  report_freq_readout(frequency_block, readout_smoothed());
 }
 
 void impedance_readout() {
@@ -663,24 +662,29 @@ void report_time_readout() {
   platform::write_result(line);
 }
 
-void report_freq_readout() {
+void report_freq_readout(const ComplexBlock& f, bool smoothed) {
   if (!platform::results_wanted()) return;
   using std::log;
   const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
-  const ComplexBlock& f = frequency_block;
-  const wide p1 = smoothed_power(f, m1, readout_smoothed());
-  const wide p2 = smoothed_power(f, m2, readout_smoothed());
+  const wide p1 = smoothed_power(f, m1, smoothed);
+  const wide p2 = smoothed_power(f, m2, smoothed);
   const bool spl = spl_scaling_active();
   const wide offset = level_offset_db(spl);
-  platform::ResultLine line = block_line("freq_readout", f, settings.frequency_input_code);
+  const bool calibration = &f == &cal_block;
+  const auto phase = [&f](int k) {
+    return phase_degrees(bin_value(f, k), bin_frequency(f, k), wide(settings.phase_delay));
+  };
+  platform::ResultLine line =
+      block_line("freq_readout", f, calibration ? -1 : settings.frequency_input_code);
+  line.text("curve", calibration ? "calibration" : "response");
   line.flag("spl", spl);  // the levels are dB SPL
   put(line, "marker1_hz", bin_frequency(f, m1));
   put(line, "marker1_db", level_db_of_power(p1) + offset);
-  put(line, "marker1_deg", response_phase(m1));
+  put(line, "marker1_deg", phase(m1));
   put(line, "delta_db", wide(kDbPerNeper) * log(p2 / p1));
   put(line, "marker2_hz", bin_frequency(f, m2));
   put(line, "marker2_db", level_db_of_power(p2) + offset);
-  put(line, "marker2_deg", response_phase(m2));
+  put(line, "marker2_deg", phase(m2));
   platform::write_result(line);
 }
 
@@ -765,10 +769,17 @@ void marker_key(bool first_marker) {
   flag_above = first_marker;
   screen::pointer_shape(first_marker ? 1 : 2);
   switch (marker_keys()) {
-    case MarkerSet::time: time_marker_key(first_marker); break;
-    case MarkerSet::frequency: frequency_marker_key(first_marker); break;
-    case MarkerSet::impedance: impedance_marker_key(first_marker); break;
-    case MarkerSet::none: break;
+    case MarkerSet::time:
+      time_marker_key(first_marker);
+      break;
+    case MarkerSet::frequency:
+      frequency_marker_key(first_marker);
+      break;
+    case MarkerSet::impedance:
+      impedance_marker_key(first_marker);
+      break;
+    case MarkerSet::none:
+      break;
   }
   screen::pointer_shape(0);
 }
@@ -787,7 +798,8 @@ int marker_handle_x(bool first_marker) {
       position = bin_strip_position(impedance_block,
                                     first_marker ? view.impedance_marker1 : view.impedance_marker2);
       break;
-    case MarkerSet::none: break;
+    case MarkerSet::none:
+      break;
   }
   return position >= kNoStripPosition ? -1 : position;
 }
