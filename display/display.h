@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "dsp/blocks.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 
 namespace display {
 
@@ -251,6 +252,14 @@ struct CurveStyle {
 };
 // What an impedance band shows: both, or in overlays one of them.
 enum class ImpedanceParts { both, magnitude, phase };
+
+// --- the results stream ----------------------------------------------------------------
+// A line of the results stream for a result of this kind, with what it came
+// from: the rate and points of its data, its input ("MIC", "PROBE1", "PROBE2",
+// "MIC uncorrected", "MIC corrected"; null for a code that names none), the
+// data title and name. Its numbers are written as the build's reals hold them.
+platform::ResultLine result_line(std::string_view result, double rate_hz, int points,
+                                 int input_code);
 
 // --- plot frames and axes ------------------------------------------------------------
 inline constexpr int kAxisPixels = 627;

@@ -213,6 +213,7 @@ void show_cursor(int& cursor) {
                               false);
     screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
                              "msec:  " + fr(sample_at(cursor), 7));
+    report_time_cursor(cursor);
     return;
   }
   const bool impedance = keys == MarkerSet::impedance;
@@ -222,6 +223,7 @@ void show_cursor(int& cursor) {
   cursor = std::clamp(cursor, std::max(span.first, 1), std::max(span.last, 1));
   screen::show_prompt_line(impedance ? impedance_cursor_readout(cursor)
                                      : freq_cursor_readout(cursor));
+  report_bin_cursor(impedance, cursor);
   if (impedance)
     draw_impedance_markers();
   else
@@ -363,6 +365,7 @@ void time_marker_key(bool first) {
 void frequency_marker_key(bool first) {
   std::uint16_t& marker = first ? view.frequency_marker1 : view.frequency_marker2;
   screen::show_prompt_line(freq_cursor_readout(marker));
+  report_bin_cursor(false, marker);
   const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq:", marker);
   marker = static_cast<std::uint16_t>(std::clamp(value, 1, frequency_bin_span().last));
   draw_freq_markers();
@@ -372,6 +375,7 @@ void frequency_marker_key(bool first) {
 void impedance_marker_key(bool first) {
   std::uint16_t& marker = first ? view.impedance_marker1 : view.impedance_marker2;
   screen::show_prompt_line(impedance_cursor_readout(marker));
+  report_bin_cursor(true, marker);
   const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq", marker);
   const BinSpan span = impedance_bin_span();
   marker =
@@ -488,20 +492,32 @@ std::string freq_readout_text(const ComplexBlock& f, bool smoothed) {
          fr(response_phase(f, m2), 5) + degree();
 }
 
-std::string impedance_readout_text() {
+namespace {
+
+// Reactances of opposite sign at the markers: the resonance lies between
+// them, where the reactance crosses zero, interpolated in log frequency.
+std::optional<wide> resonance_estimate() {
   using std::exp;
   using std::log;
   const int m1 = view.impedance_marker1, m2 = view.impedance_marker2;
   const ComplexBlock& z = impedance_block;
   const wide f1 = bin_frequency(z, m1), f2 = bin_frequency(z, m2);
-  std::string text = fr(f1, 5) + "Hz: Z=" + fr(impedance_ohms(m1), 4) + ", " +
-                     fr(impedance_phase(m1), 4) + degree() + "   ";
-  // Reactances of opposite sign: the resonance lies between the markers.
   const wide x1 = bin_value(z, m1).im, x2 = bin_value(z, m2).im;
   const bool straddles = (x1 < wide(0) && x2 > wide(0)) || (x1 > wide(0) && x2 < wide(0));
-  if (straddles && f1 > wide(0) && f2 > wide(0)) {
-    const wide f0 = exp(log(f1) - log(f1 / f2) * x1 / (x1 - x2));
-    text += "         f0= " + fr(f0, 5) + std::string(12, ' ');
+  if (!straddles || !(f1 > wide(0)) || !(f2 > wide(0))) return std::nullopt;
+  return exp(log(f1) - log(f1 / f2) * x1 / (x1 - x2));
+}
+
+}  // namespace
+
+std::string impedance_readout_text() {
+  const int m1 = view.impedance_marker1, m2 = view.impedance_marker2;
+  const ComplexBlock& z = impedance_block;
+  const wide f1 = bin_frequency(z, m1), f2 = bin_frequency(z, m2);
+  std::string text = fr(f1, 5) + "Hz: Z=" + fr(impedance_ohms(m1), 4) + ", " +
+                     fr(impedance_phase(m1), 4) + degree() + "   ";
+  if (const std::optional<wide> f0 = resonance_estimate()) {
+    text += "         f0= " + fr(*f0, 5) + std::string(12, ' ');
   } else {
     text += std::string(31, ' ');
   }
@@ -511,15 +527,21 @@ std::string impedance_readout_text() {
 
 void time_readout() {
   show_readout(time_readout_text());
+  report_time_readout();
 }
 
 void freq_readout(const ComplexBlock& block, CurveKind kind) {
   if (kind == CurveKind::mic || !block_usable(block)) return;
-  show_readout(freq_readout_text(block, kind == CurveKind::measured));
+  const bool smoothed = kind == CurveKind::measured;
+  show_readout(freq_readout_text(block, smoothed));
+  report_freq_readout(block, smoothed);
 }
 
 void impedance_readout() {
-  if (block_usable(impedance_block)) show_readout(impedance_readout_text());
+  if (block_usable(impedance_block)) {
+    show_readout(impedance_readout_text());
+    report_impedance_readout();
+  }
   draw_impedance_markers();
 }
 
@@ -533,30 +555,170 @@ std::string freq_cursor_readout(int bin) {
          " @  " + fr(response_phase(bin), 5) + degree();
 }
 
-// The impedance at the cursor as a series and as a parallel circuit.
-std::string impedance_cursor_readout(int bin) {
+namespace {
+
+// The impedance at a bin as a series and as a parallel circuit: a resistance
+// with a capacitance (when the phase is negative) or with an inductance.
+struct EquivalentCircuit {
+  bool capacitive = false;
+  wide rs = 0, series = 0;    // ohms, and farads or henries
+  wide rp = 0, parallel = 0;  // the same in parallel
+};
+
+EquivalentCircuit equivalent_circuit(int bin) {
   using std::abs;
   const wide r = wide(settings.reference_resistor_ohms);
   const WideComplex z = bin_value(impedance_block, bin);
   const wide omega = wide(2) * wide(3.14159265358979323846L) * bin_frequency(impedance_block, bin);
   const wide rs = r * z.re, x = r * z.im;
-  const wide phase = impedance_phase(bin);
-  std::string text = fr(bin_frequency(impedance_block, bin), 5) +
-                     "Hz: Z=" + fe(impedance_ohms(bin), 4) + "," + fr(phase, 4) + degree() + "(" +
-                     fe(rs, 6) + ohm() + " + ";
   const bool resistive_only = !(omega > wide(0));
-  if (phase < wide(0)) {
+  if (impedance_phase(bin) < wide(0)) {
     const wide cs = abs(x) == wide(0) || resistive_only ? wide(1e30) : wide(-1) / (x * omega);
     const wide rp =
         rs <= wide(1e-9) ? wide(1e12) : (rs * rs + wide(1) / (omega * omega * cs * cs)) / rs;
     const wide cw = cs * omega * rs;
-    const wide cp = cs / (cw * cw + wide(1));
-    return text + fe(cs, 6) + "F)or(" + fe(rp, 6) + ohm() + " || " + fe(cp, 6) + "F)";
+    return {true, rs, cs, rp, cs / (cw * cw + wide(1))};
   }
   const wide ls = resistive_only ? wide(0) : x / omega;
   const wide rp = rs <= wide(1e-9) ? wide(1e12) : rs + ls * ls * omega * omega / rs;
   const wide lp = ls <= wide(1e-15) ? wide(1e13) : ls + rs * rs / (omega * omega * ls);
-  return text + fe(ls, 6) + "H)or(" + fe(rp, 6) + ohm() + " || " + fe(lp, 6) + "H)";
+  return {false, rs, ls, rp, lp};
+}
+
+}  // namespace
+
+// The impedance at the cursor as a series and as a parallel circuit.
+std::string impedance_cursor_readout(int bin) {
+  const EquivalentCircuit c = equivalent_circuit(bin);
+  const std::string unit = c.capacitive ? "F)" : "H)";
+  return fr(bin_frequency(impedance_block, bin), 5) + "Hz: Z=" + fe(impedance_ohms(bin), 4) + "," +
+         fr(impedance_phase(bin), 4) + degree() + "(" + fe(c.rs, 6) + ohm() + " + " +
+         fe(c.series, 6) + unit + "or(" + fe(c.rp, 6) + ohm() + " || " + fe(c.parallel, 6) + unit;
+}
+
+// --- the results stream -------------------------------------------------------------------
+// Each readout shown is one line, with the values it shows, unrounded.
+
+namespace {
+
+void put(platform::ResultLine& line, const std::string& name, wide value) {
+  line.number(name, to_double(value));
+}
+
+// Every field of both kinds of circuit: those of the other kind are null.
+void put_circuit(platform::ResultLine& line, const std::string& prefix, int bin) {
+  const EquivalentCircuit c = equivalent_circuit(bin);
+  const auto of_kind = [&](const std::string& name, bool capacitive, wide value) {
+    if (c.capacitive == capacitive)
+      put(line, prefix + name, value);
+    else
+      line.null(prefix + name);
+  };
+  put(line, prefix + "rs_ohm", c.rs);
+  of_kind("cs_f", true, c.series);
+  of_kind("ls_h", false, c.series);
+  put(line, prefix + "rp_ohm", c.rp);
+  of_kind("cp_f", true, c.parallel);
+  of_kind("lp_h", false, c.parallel);
+}
+
+void put_impedance_point(platform::ResultLine& line, const std::string& prefix, int bin) {
+  put(line, prefix + "hz", bin_frequency(impedance_block, bin));
+  put(line, prefix + "ohm", impedance_ohms(bin));
+  put(line, prefix + "deg", impedance_phase(bin));
+  put_circuit(line, prefix, bin);
+}
+
+platform::ResultLine time_line(std::string_view kind) {
+  return result_line(kind, to_double(settings.sample_rate_hz), settings.record_size,
+                     settings.time_input_code);
+}
+platform::ResultLine block_line(std::string_view kind, const ComplexBlock& block, int input) {
+  return result_line(kind, to_double(block.rate_hz), block.point_count, input);
+}
+
+void put_time_point(platform::ResultLine& line, const std::string& prefix, int sample) {
+  line.integer(prefix + "sample", sample);
+  put(line, prefix + "ms", time_ms(sample));
+  put(line, prefix + "value", sample_at(sample));
+}
+
+}  // namespace
+
+void report_time_readout() {
+  if (!platform::results_wanted()) return;
+  const int m1 = settings.marker1, m2 = settings.marker2;
+  const wide span_s = wide(m2 - m1) / wide(settings.sample_rate_hz);
+  platform::ResultLine line = time_line("time_readout");
+  put_time_point(line, "marker1_", m1);
+  put(line, "delta_ms", span_s * wide(1000));
+  put(line, "delta_m", span_s * wide(kSoundSpeed));
+  put_time_point(line, "marker2_", m2);
+  platform::write_result(line);
+}
+
+void report_freq_readout(const ComplexBlock& f, bool smoothed) {
+  if (!platform::results_wanted()) return;
+  using std::log;
+  const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
+  const wide p1 = smoothed_power(f, m1, smoothed);
+  const wide p2 = smoothed_power(f, m2, smoothed);
+  const bool spl = spl_scaling_active();
+  const wide offset = level_offset_db(spl);
+  const bool calibration = &f == &cal_block;
+  const auto phase = [&f](int k) {
+    return phase_degrees(bin_value(f, k), bin_frequency(f, k), wide(settings.phase_delay_ms));
+  };
+  platform::ResultLine line =
+      block_line("freq_readout", f, calibration ? -1 : settings.frequency_input_code);
+  line.text("curve", calibration ? "calibration" : "response");
+  line.flag("spl", spl);  // the levels are dB SPL
+  put(line, "marker1_hz", bin_frequency(f, m1));
+  put(line, "marker1_db", level_db_of_power(p1) + offset);
+  put(line, "marker1_deg", phase(m1));
+  put(line, "delta_db", wide(kDbPerNeper) * log(p2 / p1));
+  put(line, "marker2_hz", bin_frequency(f, m2));
+  put(line, "marker2_db", level_db_of_power(p2) + offset);
+  put(line, "marker2_deg", phase(m2));
+  platform::write_result(line);
+}
+
+void report_impedance_readout() {
+  if (!platform::results_wanted()) return;
+  platform::ResultLine line =
+      block_line("impedance_readout", impedance_block, settings.impedance_input_code);
+  put_impedance_point(line, "marker1_", view.impedance_marker1);
+  if (const std::optional<wide> f0 = resonance_estimate())
+    put(line, "f0_hz", *f0);
+  else
+    line.null("f0_hz");
+  put_impedance_point(line, "marker2_", view.impedance_marker2);
+  platform::write_result(line);
+}
+
+void report_time_cursor(int sample) {
+  if (!platform::results_wanted()) return;
+  platform::ResultLine line = time_line("time_cursor");
+  put_time_point(line, "cursor_", sample);
+  platform::write_result(line);
+}
+
+void report_bin_cursor(bool impedance, int bin) {
+  if (!platform::results_wanted()) return;
+  if (impedance) {
+    platform::ResultLine line =
+        block_line("impedance_cursor", impedance_block, settings.impedance_input_code);
+    put_impedance_point(line, "cursor_", bin);
+    platform::write_result(line);
+    return;
+  }
+  const ComplexBlock& f = frequency_block;
+  platform::ResultLine line = block_line("freq_cursor", f, settings.frequency_input_code);
+  line.flag("spl", spl_scaling_active());
+  put(line, "cursor_hz", bin_frequency(f, bin));
+  put(line, "cursor_db", response_level(bin));
+  put(line, "cursor_deg", response_phase(bin));
+  platform::write_result(line);
 }
 
 // --- the dialog -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // with the impedance data and in the configuration file.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,29 @@ wide group_delay_ms(const ComplexBlock& block, int a);
 wide excess_delay_ms();
 inline constexpr double kSpeedOfSoundMs = 345;
 inline constexpr double kInchesPerMetre = 39.37;
+
+// --- the results stream ------------------------------------------------------------
+// What a Thiele/Small result carries beyond the box, from the box's values
+// and the cone diameter; NaN (written null) where the runs made so far do not
+// tell it: every mechanical value needs both runs, and none is given when the
+// loaded run shows no drop of f_s (the box's "error!") or no positive V_as.
+struct DerivedParameters {
+  double sd_cm2 = NAN;
+  double vas_l = NAN;
+  double mms_g = NAN;
+  double cms_mm_per_n = NAN;
+  double bl_tm = NAN;
+  double rms_kg_per_s = NAN;
+  double ebp_hz = NAN;
+};
+DerivedParameters derived_parameters(const DriverResults& r, const DriverSettings& s);
+// The air constant rho c^2 of the box's V_as formula, 2090 in its units (cubic
+// feet from square inches and grams); in pascals about 142 kPa.
+inline constexpr double kAirStiffnessBoxUnits = 2090;
+
+// The results stream's lines of the result box and of the acoustic distance.
+void report_ts_result();
+void report_distance(wide excess_ms);
 
 // --- drawing ----------------------------------------------------------------------
 // One text of the result box, at (x, y) inside it.

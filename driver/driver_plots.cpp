@@ -149,6 +149,7 @@ void draw_result_box() {
   for (const BoxText& t : result_box_texts()) platform::out_text_xy(t.x, t.y, t.text);
   screen::set_draw_colour(display::kTextSlot);
   platform::set_viewport(0, 0, 639, 347);
+  report_ts_result();
 }
 
 // The response is shown without the phase delay: the distance is the delay itself.
@@ -169,6 +170,7 @@ void acoustic_distance() {
                             "cm = " + number(wide(kInchesPerMetre) * metres, 5) + "inches");
   screen::set_draw_colour(display::kTextSlot);
   platform::set_viewport(0, 0, 639, 347);
+  report_distance(excess);
 }
 
 }  // namespace driver

@@ -77,6 +77,7 @@ struct MeasurementSettings {
   std::uint16_t valid_length = 512;
   std::uint8_t time_input_code = 2;
   std::uint8_t frequency_input_code = 2;
+  std::uint8_t impedance_input_code = 2;  // of the probe record the impedance came from
   std::uint8_t time_calibrated = 0;
   bool mls_mode = false;
   bool trigger_on = false;

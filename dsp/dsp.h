@@ -50,6 +50,7 @@ void set_valid_length(std::uint16_t samples);
 void set_time_calibrated(bool calibrated);
 void set_time_input_code(std::uint8_t code);
 void set_frequency_input_code(std::uint8_t code);
+void set_impedance_input_code(std::uint8_t code);
 void set_mls_mode(bool on);
 void set_trigger_on(bool on);
 void set_trigger_rising(bool rising);

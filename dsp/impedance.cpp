@@ -41,6 +41,7 @@ ImpedanceResult calc_impedance() {
     WideComplex y = complex_divide(x, complex_subtract(a_c, x));
     z.bin[i] = narrow({a * y.re, a * y.im});
   }
+  settings.impedance_input_code = settings.time_input_code;
   settings.impedance_data_present = true;
   return ImpedanceResult::done;
 }

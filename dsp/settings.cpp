@@ -73,6 +73,10 @@ void set_frequency_input_code(std::uint8_t code) {
   settings.frequency_input_code = code;
 }
 
+void set_impedance_input_code(std::uint8_t code) {
+  settings.impedance_input_code = code;
+}
+
 void set_mls_mode(bool on) {
   settings.mls_mode = on;
 }

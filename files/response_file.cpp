@@ -318,6 +318,7 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
     case SpectrumKind::impedance:
       commit_header(f, kImpedanceLoad, impedance_block);
       store_bins(f, impedance_block);
+      set_impedance_input_code(static_cast<std::uint8_t>(f.input_code));
       set_impedance_data_present(true);
       break;
     case SpectrumKind::calibration:

@@ -85,6 +85,7 @@ const WindowModule* open_window(const HostOptions& options, std::string& error) 
                program_name(), name, error.c_str());
   log_event("exit", "1");
   log_close();
+  results_close();
   std::fflush(stderr);
   std::_Exit(1);  // ends as exit_program does, without the exit handlers
 }
@@ -109,6 +110,7 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   std::vector<ScriptEvent> script;
   if (!parse_key_script(options.keys, script, error)) return refuse("key script: " + error);
   if (!options.log.empty() && !log_open(options.log, error)) return refuse(error);
+  if (!options.results.empty() && !results_open(options.results, error)) return refuse(error);
   switch (make_module(options.module, simulated_module, error)) {
     case ModuleMade::ready:
       break;

@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/host_setup.h"
 #include "platform/private/gfx_font.h"
+#include "platform/private/pc_text.h"
 
 namespace platform {
 
@@ -22,12 +23,7 @@ struct EventLog {
 };
 EventLog event_log;
 
-// The analyzer's texts are in the PC character set; the log is UTF-8. The
-// codes below 32 are drawn as their glyphs (the arrows of the buttons) and
-// logged as them, except those that would end a log line, which stay as they
-// are. Code 127 is the house of the code page, but the analyzer draws it as
-// its delta sign.
-constexpr unsigned char kDeltaSign = 127;
+constexpr unsigned char kDeltaSign = 127;  // drawn as the delta sign
 
 bool breaks_line(unsigned char code) {
   return code == 0 || (code >= '\n' && code <= '\r');
@@ -38,6 +34,8 @@ char32_t code_point(unsigned char code) {
   if ((code >= 0x20 && code < 0x80) || breaks_line(code)) return code;
   return gfx::pc_code_points[code];
 }
+
+}  // namespace
 
 std::string utf8_of(std::string_view pc_text) {
   std::string out;
@@ -57,8 +55,6 @@ std::string utf8_of(std::string_view pc_text) {
   }
   return out;
 }
-
-}  // namespace
 
 bool log_open(const std::string& path, std::string& error) {
   std::lock_guard guard(event_log.lock);

@@ -56,6 +56,7 @@ void exit_program(int code) {
       log_event("exit", std::to_string(way_out.code));
       printer_close_all();
       log_close();
+      results_close();
     }
   }
   if (way_out.window.hand_over != nullptr && way_out.window.hand_over()) {

@@ -85,6 +85,32 @@ void log_event(std::string_view kind, std::string_view text);
 // While set, out_text calls are not logged as `text` (the menu line logs `menu`).
 void log_suppress_text(bool suppress);
 
+// --- results stream ------------------------------------------------------------
+// One result the program shows, as a JSON object on one line of the --results
+// file: {"result": KIND, "program": NAME, then the fields in the order added}.
+// Texts are in the PC character set and become UTF-8; a number that is not
+// finite is written null. `store` rounds a double to the type the value is
+// held in (a float, a 48-bit real): a number is written as the shortest
+// decimal that reads back as the same held value (with no `store`, the same
+// double).
+struct ResultLine {
+  using Store = double (*)(double);
+  explicit ResultLine(std::string_view result, Store store = nullptr);
+  void text(std::string_view name, std::string_view pc_text);
+  void number(std::string_view name, double value);
+  void integer(std::string_view name, long long value);
+  void flag(std::string_view name, bool value);
+  void null(std::string_view name);
+  std::string json;  // the object so far, without its closing brace
+  Store store;
+};
+// Whether a --results file is open: without one, nothing need be worked out.
+bool results_wanted();
+// The line, closed and flushed; never drawn, never logged.
+void write_result(const ResultLine& line);
+// The shortest decimal (JSON's form) that reads back as store(value).
+std::string shortest_decimal(double value, ResultLine::Store store);
+
 // --- files ---------------------------------------------------------------------
 // DOS name (drive letter, backslashes, any case) to a host path: an existing
 // file is found without regard to case; a new one keeps the name as given.

@@ -20,6 +20,7 @@ struct HostOptions {
   std::string keys_file;  // empty unless --keys-file was given
   std::string shot;
   std::string log;
+  std::string results;  // the results stream, appended
   std::string module = "sim";
   std::string printer = "LPT1.PRN";
   std::map<char, std::string> drives;  // upper-case letter -> host folder

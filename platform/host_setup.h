@@ -22,6 +22,11 @@ namespace platform {
 bool log_open(const std::string& path, std::string& error);
 void log_close();
 
+// --- results stream --------------------------------------------------------------
+// Appends to the file (created when missing).
+bool results_open(const std::string& path, std::string& error);
+void results_close();
+
 // --- program name ----------------------------------------------------------------
 // From argv[0]: its last path component.
 void set_program_name(std::string_view started_as);
@@ -34,10 +39,10 @@ bool clock_is_virtual();
 
 // --- input -----------------------------------------------------------------------
 struct InputHooks {
-  bool (*in_text_mode)() = nullptr;               // the title-screen key is offered only then
-  bool (*save_shot)(const char* path) = nullptr;  // {shot FILE.png}
+  bool (*in_text_mode)() = nullptr;                    // the title-screen key is offered only then
+  bool (*save_shot)(const char* path) = nullptr;       // {shot FILE.png}
   bool (*save_picture)(std::string& error) = nullptr;  // {F12}, the picture key
-  void (*script_used_up)() = nullptr;             // headless, waiting with the script used up
+  void (*script_used_up)() = nullptr;                  // headless, waiting with the script used up
   // {sim NAME=VALUE} refused: the message, then the run ends (normally exit 2).
   void (*script_failed)(const std::string& message) = nullptr;
 };

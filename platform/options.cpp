@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/port_device.h"
 #include "platform/host_options.h"
+#include "platform/port_device.h"
 
 namespace platform {
 
@@ -54,6 +54,15 @@ bool set_shot(std::string_view v, HostOptions& o, std::string&) {
 
 bool set_log(std::string_view v, HostOptions& o, std::string&) {
   o.log = std::string(v);
+  return true;
+}
+
+bool set_results(std::string_view v, HostOptions& o, std::string& error) {
+  if (v.empty()) {
+    error = "--results: expected a file";
+    return false;
+  }
+  o.results = std::string(v);
   return true;
 }
 
@@ -138,10 +147,10 @@ bool set_scale(std::string_view v, HostOptions& o, std::string& error) {
 }
 
 constexpr ValueOption kValueOptions[] = {
-    {"--keys", set_keys},   {"--keys-file", set_keys_file}, {"--shot", set_shot},
-    {"--log", set_log},     {"--module", set_module},       {"--printer", set_printer},
-    {"--drive", set_drive}, {"--adapter", set_adapter},     {"--clock", set_clock},
-    {"--scale", set_scale},
+    {"--keys", set_keys},       {"--keys-file", set_keys_file}, {"--shot", set_shot},
+    {"--log", set_log},         {"--results", set_results},     {"--module", set_module},
+    {"--printer", set_printer}, {"--drive", set_drive},         {"--adapter", set_adapter},
+    {"--clock", set_clock},     {"--scale", set_scale},
 };
 
 const ValueOption* find_value_option(std::string_view name) {
@@ -372,6 +381,7 @@ const char* usage_text() {
          "  --keys-file FILE        the key script read from a file\n"
          "  --shot FILE.png         at exit, save the visible page as PNG\n"
          "  --log FILE              write the event log\n"
+         "  --results FILE          append every result shown as JSON Lines\n"
          "  --module WHAT           sim (default), sim:FILE, none, parport:/dev/parportN,\n"
          "                          audio[:KEY=VALUE,...] (a sound card as the module),\n"
          "                          audio:list (its devices, then exit)\n"

@@ -41,6 +41,14 @@ std::string time_cursor_readout(int sample);
 std::string freq_cursor_readout(int bin);
 std::string impedance_cursor_readout(int bin);
 
+// The same readouts as lines of the results stream, each time one is shown.
+void report_time_readout();
+// The levels and phases of a response or of the calibration curve.
+void report_freq_readout(const ComplexBlock& block, bool smoothed);
+void report_impedance_readout();
+void report_time_cursor(int sample);
+void report_bin_cursor(bool impedance, int bin);  // the frequency or impedance cursor
+
 // The bins a curve of the block covers, as the plots clamp their markers.
 struct BinSpan {
   int first = 1;

@@ -1,16 +1,19 @@
 // Long random key scripts against both programs headless and the simulated
 // module: every run must end by using up its script (exit code 3) or by a
-// confirmed Quit (0) — never a crash, a sanitizer report or a hang. A failing
+// confirmed Quit (0) — never a crash, a sanitizer report or a hang — and every
+// line the results stream wrote on the way is JSON, whatever the data. A failing
 // run names its seed; UI_FUZZ_SEED=N replays that one run, UI_FUZZ_RUNS=N
 // runs more of them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/json_line.h"
 #include "support/run_analyzer.h"
 
 namespace {
@@ -76,7 +79,12 @@ TEST_P(UiFuzz, RandomScriptsEndByUsingUpTheScriptOrByQuit) {
     o.keys = random_script(seed, 300);
     o.shot = false;
     o.timeout_s = env_or("UI_FUZZ_TIMEOUT", 60);
+    o.extra_args = {"--results", "results.jsonl"};
     const e2e::Run r = e2e::run(o);
+    std::ifstream results(r.dir + "/results.jsonl");
+    for (std::string line; std::getline(results, line);)
+      EXPECT_TRUE(test_support::parse_json_line(line))
+          << "seed " << seed << " (replay: UI_FUZZ_SEED=" << seed << "): " << line;
     if (replay >= 0) {
       std::cout << "script: " << o.keys << "\nexit " << r.exit_code << ", last events:\n";
       for (std::size_t k = r.log.size() > 40 ? r.log.size() - 40 : 0; k < r.log.size(); ++k)

@@ -88,6 +88,7 @@ TEST_F(HostMain, RefusedBeforeStartUp) {
       {{"--headless", "--keys", "ab{Nope}"}, "key script: position 3: unknown key {Nope}"},
       {{"--headless", "--module", "sim:missing.txt"}, "cannot read missing.txt"},
       {{"--headless", "--log", "/no/such/dir/x.log"}, "--log"},
+      {{"--headless", "--results", "/no/such/dir/r.jsonl"}, "--results: cannot open"},
   };
   for (const auto& [args, message] : cases) {
     testing::internal::CaptureStderr();

@@ -26,13 +26,15 @@ TEST(HostOptions, DefaultsAndEveryOption) {
   ASSERT_TRUE(parse({"--headless",    "--keys",   "DS{Esc}",       "--shot",    "a.png",
                      "--log=run.log", "--module", "sim:bench.txt", "--printer", "|lp -o raw",
                      "--drive",       "c=/tmp",   "--drive",       "D=.",       "--adapter",
-                     "hercules",      "--clock",  "real",          "--scale",   "3"},
+                     "hercules",      "--clock",  "real",          "--scale",   "3",
+                     "--results",     "r.jsonl"},
                     o, error))
       << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.keys, "DS{Esc}");
   EXPECT_EQ(o.shot, "a.png");
   EXPECT_EQ(o.log, "run.log");
+  EXPECT_EQ(o.results, "r.jsonl");
   EXPECT_EQ(o.module, "sim:bench.txt");
   EXPECT_EQ(o.printer, "|lp -o raw");
   EXPECT_EQ(o.drives.at('C'), "/tmp");
@@ -68,6 +70,8 @@ TEST(HostOptions, ErrorsNameTheOption) {
       {{"--drive", "1=/tmp"}, "--drive"},
       {{"--drive", "E=/no/such/folder"}, "no such folder"},
       {{"--printer", ""}, "--printer"},
+      {{"--results"}, "--results: a value is missing"},
+      {{"--results="}, "--results: expected a file"},
       {{"--keys-file", "/no/such/file"}, "cannot read"},
   };
   for (const auto& [args, expected] : cases) {
