@@ -52,6 +52,7 @@ void draw_merge(bool with_response, bool paste, bool magnitude, bool fix, int c,
   } else {
     draw_phase_frame(c, h);
   }
+  draw_logo_box(c - h / 2, false, false);
   set_band_viewport(c, h);
   screen::set_draw_colour(kHotkeySlot);
   platform::out_text_xy(260, 10, !with_response || fix ? "MERGED DATA" : "**preview**");
