@@ -1,6 +1,8 @@
 // The function keys that change settings, blocks or the screen, and the
 // title keys of the menu line. The console hands them here; the path keys,
 // markers, help and macros it handles itself.
+#include <cmath>
+
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
@@ -42,6 +44,7 @@ void size_key() {
 
 void gain_key() {
   using enum display::DisplayKind;
+  using std::fabs;
   const display::DisplayKind kind = display::display_kind;
   if (kind == impulse) {
     real gain = settings.time_gain;
