@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 #include "dsp/blocks.h"
 
@@ -29,6 +30,15 @@ extern Progress progress;
 // Every folder reads `settings`; it changes only through these commands (and
 // the operations below that set what they compute). Each stores what it is
 // given: the menus, the files and the configuration check the ranges they take.
+
+// What one of these commands takes: the tables that give a stored value back
+// through its command convert to it.
+template <class Command>
+struct SettingArgument;
+template <class A>
+struct SettingArgument<void (*)(A)> {
+  using type = std::remove_cvref_t<A>;
+};
 
 void set_record_size(std::uint16_t n);
 void set_rate_selection(std::int16_t selection);  // 0 high, 1 low

@@ -27,19 +27,11 @@ constexpr StoredSetting<int> marker() {
           }};
 }
 
-// The type a setting's command takes.
-template <class F>
-struct TakenType;
-template <class A>
-struct TakenType<void (*)(A)> {
-  using type = std::remove_cvref_t<A>;
-};
-
 // A measurement setting stored as it is, taken through its command.
 template <class T, auto Member, auto Take>
 constexpr StoredSetting<T> measurement() {
   return {[] { return T(settings.*Member); },
-          [](T value) { Take(static_cast<typename TakenType<decltype(Take)>::type>(value)); }};
+          [](T value) { Take(static_cast<typename SettingArgument<decltype(Take)>::type>(value)); }};
 }
 
 }  // namespace

@@ -48,14 +48,6 @@ constexpr ConfigField copied() {
           }};
 }
 
-// The type a setting's command takes.
-template <class F>
-struct TakenType;
-template <class A>
-struct TakenType<void (*)(A)> {
-  using type = std::remove_cvref_t<A>;
-};
-
 // A measurement setting stored as it is, given back through its command.
 template <auto Record, auto Member, auto Take>
 constexpr ConfigField setting() {
@@ -63,7 +55,7 @@ constexpr ConfigField setting() {
             c.*Record = static_cast<std::remove_reference_t<decltype(c.*Record)>>(settings.*Member);
           },
           [](const ConfigRecords& c) {
-            Take(static_cast<typename TakenType<decltype(Take)>::type>(c.*Record));
+            Take(static_cast<typename SettingArgument<decltype(Take)>::type>(c.*Record));
           }};
 }
 
