@@ -47,8 +47,7 @@ std::uint16_t dos_seconds_of_day() {
 }
 
 void restore_module_lpt(int n) {
-  module.lpt_number = n;
-  module.status_port = static_cast<std::uint16_t>(settings.module_port + 1);
+  select_lpt(n, settings.module_port);
 }
 
 bool select_module_port(int n) {

@@ -218,14 +218,11 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
 
 files::Decoded<std::string> spectrum_to_text(const files::SpectrumFile& f) {
   if (!(f.rate_hz > real(0)))
-    return {{}, "the file's rate is " + shown(to_double(f.rate_hz)) + " Hz: no frequencies to write"};
+    return {{},
+            "the file's rate is " + shown(to_double(f.rate_hz)) + " Hz: no frequencies to write"};
   static ComplexBlock block;  // 32 kB and more: not on the stack
   block = ComplexBlock{};
-  block.rate_hz = f.rate_hz;
-  block.point_count = static_cast<std::int16_t>(f.point_count);
-  block.calibrated = f.calibrated ? 1 : 0;
-  std::copy(f.bins.begin(), f.bins.end(), block.bin);
-  block.bin[0] = Complex{};  // as a load leaves it
+  files::spectrum_block_of(f, block);  // as a load leaves it
   files::ExportSettings s;
   s.lower_edge_hz = f.lower_edge_hz;
   s.upper_edge_hz = f.upper_edge_hz;

@@ -181,9 +181,6 @@ void set_palette_slot(int slot, int ega_colour);  // 0..63, into the current pal
 void set_background_slot(int slot);               // 0..15
 void reset_palette();          // Reset: the default colours and background slot 1
 void apply_current_palette();  // after the configuration file set the colours
-// SPL scaling: frequency input code 4 and the SPL switch on (settings). The
-// microphone curve is never drawn with it.
-bool spl_scaling_active();
 
 // --- redraw of the current display kind ---------------------------------------------
 // The kind's traits say what is drawn; the waterfall is never redrawn. Drawing
@@ -274,9 +271,8 @@ inline int round_pixel(double v) {
 }
 // The frequency axis: the edges as typed, made a decade step wide at least and
 // cut to their first digit, and the log span from them; the frames and curves
-// only read them. Returns the decade step of the lower edge.
-int normalise_freq_range();
-void set_frequency_edges(int lower_hz, int upper_hz);  // then normalised
+// only read them.
+void set_frequency_edges(int lower_hz, int upper_hz);
 int lower_edge_step();  // the decade step of the (normalised) lower edge
 int freq_x(double f_hz);
 void set_band_viewport(int c, int h);
@@ -325,10 +321,9 @@ void plot_magnitude_in(const ComplexBlock& block, int c, int h, double gain_db, 
 // Impedance magnitude (0 at the bottom, 4 ohm divisions at the top) and phase in one band.
 void plot_impedance(const ImpedanceTrace& trace, int c, int h,
                     ImpedanceParts parts = ImpedanceParts::both, const CurveStyle& style = {});
-// Magnitude lower and phase upper: display kind 3 for the frequency block, the
-// calibration curve (kind 7) for the cal block.
+// Magnitude lower and phase upper of a block with the response's settings:
+// display kind 3.
 void show_response(const ComplexBlock& block);
-void draw_response(const ComplexBlock& block);  // the same without choosing the kind
 // The response in memory drawn with other settings (the delay the acoustic
 // distance shows it without): display kind 3.
 void show_response(const ResponseTrace& trace);

@@ -69,9 +69,7 @@ void draw_phase_labels(int h, int x) {
   }
 }
 
-}  // namespace
-
-int normalise_freq_range() {
+void normalise_freq_range() {
   long lower = view.lower_edge_hz;
   long upper = view.upper_edge_hz;
   if (upper < lower) std::swap(lower, upper);
@@ -95,8 +93,9 @@ int normalise_freq_range() {
   view.upper_edge_hz = static_cast<std::uint16_t>(upper);
   using std::log;
   view.log_span = to_double(log(wide(upper) / wide(lower)));
-  return step;
 }
+
+}  // namespace
 
 void set_frequency_edges(int lower_hz, int upper_hz) {
   view.lower_edge_hz = static_cast<std::uint16_t>(std::clamp(lower_hz, 0, 65535));
@@ -105,7 +104,7 @@ void set_frequency_edges(int lower_hz, int upper_hz) {
 }
 
 int lower_edge_step() {
-  return view.lower_edge_hz < 2 ? 1 : decade_of(view.lower_edge_hz);
+  return decade_of(view.lower_edge_hz);
 }
 
 int freq_x(double f_hz) {

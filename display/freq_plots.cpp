@@ -261,7 +261,7 @@ void draw_frame_logo(int c, int h, const ResponseTrace& trace) {
 void plot_magnitude(const ResponseTrace& trace, int c, int h, CurveKind kind,
                     const CurveStyle& style) {
   show_busy("PLOTTING");
-  const bool spl = kind != CurveKind::mic && spl_scaling_active();
+  const bool spl = kind != CurveKind::mic && spl_scaling_applies();
   const CurveOptions curve = curve_options(trace, kind);
   if (style.frame) {
     draw_level_frame(c, h, spl ? settings.spl_reference_db : 0);
@@ -379,13 +379,11 @@ void draw_response(const ResponseTrace& trace, CurveKind kind) {
 
 }  // namespace
 
-void draw_response(const ComplexBlock& block) {
-  draw_response(response_of(block),
-                &block == &cal_block ? CurveKind::calibration : CurveKind::measured);
+void draw_frequency_response() {
+  draw_response(memory_response(), CurveKind::measured);
 }
 
 void show_response(const ComplexBlock& block) {
-  if (&block == &cal_block) return show_cal_curve();
   show_response(response_of(block));
 }
 
@@ -396,7 +394,7 @@ void show_response(const ResponseTrace& trace) {
 }
 
 void draw_cal_curve() {
-  draw_response(cal_block);
+  draw_response(response_of(cal_block), CurveKind::calibration);
   clear_marker_strip();
 }
 
@@ -411,7 +409,6 @@ void draw_time_and_response() {
   draw_time_trace(memory_time_trace(), kUpperCentre, kBandHeight, settings.marker1,
                   settings.marker2, to_double(settings.time_gain));
   plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
-  draw_freq_markers();
   clear_gauge_strip();
 }
 
@@ -424,7 +421,6 @@ void draw_driver_data() {
   clear_plot_area();
   plot_impedance(memory_impedance(), kUpperCentre, kBandHeight);
   plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
-  draw_freq_markers();
   clear_gauge_strip();
 }
 
@@ -500,7 +496,6 @@ void draw_impedance_display() {
   platform::clear_viewport();
   plot_impedance(memory_impedance(), kFullCentre, kFullHeight);
   impedance_readout();
-  draw_impedance_markers();
   clear_gauge_strip();
 }
 

@@ -25,10 +25,6 @@ constexpr PlotClicks kLowerBand{true, PlotBand::lower, PlotBand::none};
 constexpr PlotClicks kLowerBandAndEdges{true, PlotBand::lower, PlotBand::lower};
 constexpr PlotClicks kFullPlot{true, PlotBand::full, PlotBand::full};
 
-void draw_frequency_response() {
-  draw_response(frequency_block);
-}
-
 constexpr bool kOverlay = true, kSingle = false;
 
 // By kind, from 1: status markers, level, marker keys, clicks, frequency

@@ -74,7 +74,7 @@ std::string level_piece() {
     case LevelShown::time_gain:
       return " " + screen::format_real(to_double(settings.time_gain), 6);
     case LevelShown::frequency_gain:
-      if (spl_scaling_active()) return " (spl) ";
+      if (spl_scaling_applies()) return " (spl) ";
       return " " + screen::format_real(to_double(settings.frequency_gain_db), 4) + "dB";
     case LevelShown::none:
       break;
@@ -235,10 +235,6 @@ char ohm_glyph() {
 }
 char degree_glyph() {
   return screen::hercules_adapter ? static_cast<char>(7) : static_cast<char>(248);
-}
-
-bool spl_scaling_active() {
-  return spl_scaling_applies();
 }
 
 bool set_colour_mode(bool colour) {

@@ -92,7 +92,7 @@ wide impedance_ohms(int k) {
 }
 
 wide response_level(int k) {
-  return bin_level_db(frequency_block, k, spl_scaling_active());
+  return bin_level_db(frequency_block, k, spl_scaling_applies());
 }
 
 // --- strip and flags ----------------------------------------------------------------------
@@ -113,7 +113,7 @@ FlagPoints bin_flag_points(int k) {
   const DisplayKind kind = display_kind;
   if (kind_in(kind, {time_and_response, response, driver_data, merge_and_magnitude})) {
     using std::log;
-    const bool spl = spl_scaling_active();
+    const bool spl = spl_scaling_applies();
     const wide p = smoothed_power(frequency_block, k);
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
     if (spl) level -= wide(settings.spl_reference_db);
@@ -211,8 +211,7 @@ void show_cursor(int& cursor) {
     draw_cursor_triangle(time_strip_position(cursor));
     screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above,
                               false);
-    screen::show_prompt_line("#" + screen::format_int(cursor, 4) + ", " + fr(time_ms(cursor), 5) +
-                             "msec:  " + fr(sample_at(cursor), 7));
+    screen::show_prompt_line(time_cursor_readout(cursor));
     report_time_cursor(cursor);
     return;
   }
@@ -477,19 +476,33 @@ std::string time_readout_text() {
          "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
 }
 
-std::string freq_readout_text(const ComplexBlock& f, bool smoothed) {
+namespace {
+
+FreqReadout freq_readout_values(const ComplexBlock& f, bool smoothed) {
   using std::log;
   const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
-  const std::string gap(11, ' ');
   // Each marker's power once: its level and the ratio between them.
   const wide p1 = smoothed_power(f, m1, smoothed);
   const wide p2 = smoothed_power(f, m2, smoothed);
-  const wide offset = level_offset_db(spl_scaling_active());
-  return fr(bin_frequency(f, m1), 5) + "Hz: " + fr(level_db_of_power(p1) + offset, 5) + "dB " +
-         " " + fr(response_phase(f, m1), 5) + degree() + gap + kDelta + "=" +
-         fr(wide(kDbPerNeper) * log(p2 / p1), 5) + "dB" + gap + fr(bin_frequency(f, m2), 5) +
-         "Hz: " + fr(level_db_of_power(p2) + offset, 5) + "dB" + " " +
-         fr(response_phase(f, m2), 5) + degree();
+  const bool spl = spl_scaling_applies();
+  const wide offset = level_offset_db(spl);
+  return {bin_frequency(f, m1),  level_db_of_power(p1) + offset,
+          response_phase(f, m1), wide(kDbPerNeper) * log(p2 / p1),
+          bin_frequency(f, m2),  level_db_of_power(p2) + offset,
+          response_phase(f, m2), spl};
+}
+
+std::string freq_readout_line(const FreqReadout& r) {
+  const std::string gap(11, ' ');
+  return fr(r.hz1, 5) + "Hz: " + fr(r.db1, 5) + "dB " + " " + fr(r.deg1, 5) + degree() + gap +
+         kDelta + "=" + fr(r.delta_db, 5) + "dB" + gap + fr(r.hz2, 5) + "Hz: " + fr(r.db2, 5) +
+         "dB" + " " + fr(r.deg2, 5) + degree();
+}
+
+}  // namespace
+
+std::string freq_readout_text(const ComplexBlock& f, bool smoothed) {
+  return freq_readout_line(freq_readout_values(f, smoothed));
 }
 
 namespace {
@@ -532,9 +545,9 @@ void time_readout() {
 
 void freq_readout(const ComplexBlock& block, CurveKind kind) {
   if (kind == CurveKind::mic || !block_usable(block)) return;
-  const bool smoothed = kind == CurveKind::measured;
-  show_readout(freq_readout_text(block, smoothed));
-  report_freq_readout(block, smoothed);
+  const FreqReadout r = freq_readout_values(block, kind == CurveKind::measured);
+  show_readout(freq_readout_line(r));
+  report_freq_readout(block, r);
 }
 
 void impedance_readout() {
@@ -657,29 +670,20 @@ void report_time_readout() {
   platform::write_result(line);
 }
 
-void report_freq_readout(const ComplexBlock& f, bool smoothed) {
+void report_freq_readout(const ComplexBlock& f, const FreqReadout& r) {
   if (!platform::results_wanted()) return;
-  using std::log;
-  const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
-  const wide p1 = smoothed_power(f, m1, smoothed);
-  const wide p2 = smoothed_power(f, m2, smoothed);
-  const bool spl = spl_scaling_active();
-  const wide offset = level_offset_db(spl);
   const bool calibration = &f == &cal_block;
-  const auto phase = [&f](int k) {
-    return phase_degrees(bin_value(f, k), bin_frequency(f, k), wide(settings.phase_delay_ms));
-  };
   platform::ResultLine line =
       block_line("freq_readout", f, calibration ? -1 : settings.frequency_input_code);
   line.text("curve", calibration ? "calibration" : "response");
-  line.flag("spl", spl);  // the levels are dB SPL
-  put(line, "marker1_hz", bin_frequency(f, m1));
-  put(line, "marker1_db", level_db_of_power(p1) + offset);
-  put(line, "marker1_deg", phase(m1));
-  put(line, "delta_db", wide(kDbPerNeper) * log(p2 / p1));
-  put(line, "marker2_hz", bin_frequency(f, m2));
-  put(line, "marker2_db", level_db_of_power(p2) + offset);
-  put(line, "marker2_deg", phase(m2));
+  line.flag("spl", r.spl);
+  put(line, "marker1_hz", r.hz1);
+  put(line, "marker1_db", r.db1);
+  put(line, "marker1_deg", r.deg1);
+  put(line, "delta_db", r.delta_db);
+  put(line, "marker2_hz", r.hz2);
+  put(line, "marker2_db", r.db2);
+  put(line, "marker2_deg", r.deg2);
   platform::write_result(line);
 }
 
@@ -714,7 +718,7 @@ void report_bin_cursor(bool impedance, int bin) {
   }
   const ComplexBlock& f = frequency_block;
   platform::ResultLine line = block_line("freq_cursor", f, settings.frequency_input_code);
-  line.flag("spl", spl_scaling_active());
+  line.flag("spl", spl_scaling_applies());
   put(line, "cursor_hz", bin_frequency(f, bin));
   put(line, "cursor_db", response_level(bin));
   put(line, "cursor_deg", response_phase(bin));

@@ -135,7 +135,7 @@ struct OverlayDraw {
     if (type == kOverlayFrequency) {
       if (magnitude) {
         // The curves are drawn without their frames: the top label says SPL now.
-        draw_level_frame(band.c, band.h, spl_scaling_active() ? settings.spl_reference_db : 0);
+        draw_level_frame(band.c, band.h, spl_scaling_applies() ? settings.spl_reference_db : 0);
       } else {
         draw_phase_frame(band.c, band.h);
       }
@@ -214,11 +214,23 @@ struct OverlayDraw {
   }
 };
 
+// The display kind of each overlay: a time overlay has one, whichever part it shows.
+struct KindOverlay {
+  DisplayKind kind;
+  int type;
+  bool magnitude;
+};
+constexpr KindOverlay kOverlayKinds[] = {
+    {DisplayKind::overlay_magnitude, kOverlayFrequency, true},
+    {DisplayKind::overlay_phase, kOverlayFrequency, false},
+    {DisplayKind::overlay_impedance, kOverlayImpedance, true},
+    {DisplayKind::overlay_impedance_angle, kOverlayImpedance, false},
+    {DisplayKind::overlay_time, kOverlayTime, true}};
+
 DisplayKind overlay_kind(int type, bool magnitude) {
-  using enum DisplayKind;
-  if (type == kOverlayTime) return overlay_time;
-  if (type == kOverlayFrequency) return magnitude ? overlay_magnitude : overlay_phase;
-  return magnitude ? overlay_impedance : overlay_impedance_angle;
+  for (const KindOverlay& o : kOverlayKinds)
+    if (o.type == type && (type == kOverlayTime || o.magnitude == magnitude)) return o.kind;
+  return DisplayKind::overlay_magnitude;
 }
 
 int known_type(int type) {
@@ -229,20 +241,10 @@ int known_type(int type) {
 
 // Each overlay kind redraws the overlay it names, whatever the menu chose since.
 void redraw_overlay() {
-  struct KindOverlay {
-    DisplayKind kind;
-    int type;
-    bool magnitude;
-  };
-  using enum DisplayKind;
-  static constexpr KindOverlay kByKind[] = {{overlay_magnitude, kOverlayFrequency, true},
-                                            {overlay_phase, kOverlayFrequency, false},
-                                            {overlay_impedance, kOverlayImpedance, true},
-                                            {overlay_impedance_angle, kOverlayImpedance, false},
-                                            {overlay_time, kOverlayTime, true}};
-  const auto* k = std::find_if(std::begin(kByKind), std::end(kByKind),
+  const auto* k = std::find_if(std::begin(kOverlayKinds), std::end(kOverlayKinds),
                                [](const KindOverlay& o) { return o.kind == display_kind; });
-  if (k == std::end(kByKind) || k->type != overlay.type) return;  // its traces went with the type
+  if (k == std::end(kOverlayKinds) || k->type != overlay.type)
+    return;  // its traces went with the type
   draw_overlay(k->type, k->type == kOverlayTime ? overlay.magnitude : k->magnitude);
 }
 

@@ -41,8 +41,6 @@ void draw_time_trace(const TimeTrace& trace, int c, int h, int first, int last, 
     scaled_gain = scaled_gain / wide(n);
   }
 
-  set_band_viewport(c, h);
-  if (style.frame) screen::clear_region(kPlotFillSlot);
   draw_time_frame(c, h, style.frame);
   if (style.frame) {
     draw_logo_box(c - h / 2, trace.calibrated, trace.mic_corrected);

@@ -82,8 +82,7 @@ void draw_time_tick(double t_ms, double shown_ms, const std::string& label) {
 void draw_level_axis(bool cal_mark) {
   platform::line(8, 301, 8, 148);
   for (int i = 0; i <= 4; ++i) platform::line(14, 263 - 23 * i, 1, 263 - 23 * i);
-  const bool spl =
-      settings.frequency_input_code == input_mic_corrected && settings.use_spl && cal_mark;
+  const bool spl = spl_scaling_applies() && cal_mark;
   const int reference = spl ? settings.spl_reference_db : 0;
   platform::out_text_xy(11, 162, spl ? screen::format_int(reference, 3) + "SPL" : "0dB");
   for (int i = 1; i <= 2; ++i) {

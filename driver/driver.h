@@ -100,7 +100,7 @@ inline constexpr double kAirStiffnessBoxUnits = 2090;
 
 // The results stream's lines of the result box and of the acoustic distance.
 void report_ts_result();
-void report_distance(wide excess_ms);
+void report_distance(wide excess_ms, wide metres);
 
 // --- drawing ----------------------------------------------------------------------
 // One text of the result box, at (x, y) inside it.

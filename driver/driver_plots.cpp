@@ -170,7 +170,7 @@ void acoustic_distance() {
                             "cm = " + number(wide(kInchesPerMetre) * metres, 5) + "inches");
   screen::set_draw_colour(display::kTextSlot);
   platform::set_viewport(0, 0, 639, 347);
-  report_distance(excess);
+  report_distance(excess, metres);
 }
 
 }  // namespace driver

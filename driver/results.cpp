@@ -57,8 +57,8 @@ void report_ts_result() {
   const DriverResults& r = driver_results;
   const DriverSettings& s = driver_settings;
   const ComplexBlock& z = impedance_block;
-  platform::ResultLine line = display::result_line("thiele_small", to_double(z.rate_hz), z.point_count,
-                                                   settings.impedance_input_code);
+  platform::ResultLine line = display::result_line("thiele_small", to_double(z.rate_hz),
+                                                   z.point_count, settings.impedance_input_code);
   const auto of_run = [&line](bool done, std::string_view name, real value) {
     if (done)
       line.number(name, to_double(value));
@@ -93,12 +93,11 @@ void report_ts_result() {
   platform::write_result(line);
 }
 
-void report_distance(wide excess_ms) {
+void report_distance(wide excess_ms, wide metres) {
   if (!platform::results_wanted()) return;
   const ComplexBlock& f = frequency_block;
   platform::ResultLine line = display::result_line("acoustic_distance", to_double(f.rate_hz),
                                                    f.point_count, settings.frequency_input_code);
-  const wide metres = excess_ms * wide(kSpeedOfSoundMs) / wide(1000);
   const wide step_hz = f.point_count > 0 ? wide(f.rate_hz) / wide(f.point_count) : wide(0);
   line.number("distance_cm", to_double(metres * wide(100)));
   line.number("distance_in", to_double(wide(kInchesPerMetre) * metres));

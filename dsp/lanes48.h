@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "dsp/real48.h"
+
 namespace lanes48 {
 
 // The processor has AVX2 and the lanes are not switched off.
@@ -28,16 +30,16 @@ void set_enabled(bool on);
 
 #define LANES48_TARGET [[gnu::target("avx2"), gnu::always_inline]] inline
 
-// Magnitude bounds of a real's value as double bits: biased double exponents
-// 895 .. 1149 are 48-bit exponents 1 .. 255.
-inline constexpr std::int64_t kLowestBits = std::int64_t{895} << 52;
-inline constexpr std::int64_t kHighestBits = (std::int64_t{1150} << 52) - 1;
+// Magnitude bounds of a real's value as double bits: the double exponents
+// of 48-bit exponents 1 .. 255.
+inline constexpr std::int64_t kLowestBits = (Real48::kExponentShift + 1) << 52;
+inline constexpr std::int64_t kHighestBits = ((Real48::kExponentShift + 256) << 52) - 1;
 
 // Each lane rounded as Wide48 rounds it; a lane that would saturate sets its
 // bits in `overflow` (its value here is then of no use).
 LANES48_TARGET __m256d rounded(__m256d v, __m256i& overflow) {
-  const __m256i half_unit = _mm256_set1_epi64x(std::int64_t{1} << 12);
-  const __m256i dropped = _mm256_set1_epi64x((std::int64_t{1} << 13) - 1);
+  const __m256i half_unit = _mm256_set1_epi64x(static_cast<std::int64_t>(Real48::kHalfUnit));
+  const __m256i dropped = _mm256_set1_epi64x(static_cast<std::int64_t>(Real48::kDroppedBits));
   const __m256i magnitude_bits = _mm256_set1_epi64x(INT64_MAX);
   __m256i bits = _mm256_add_epi64(_mm256_castpd_si256(v), half_unit);
   bits = _mm256_andnot_si256(dropped, bits);

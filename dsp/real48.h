@@ -43,6 +43,13 @@ class Real48 {
   explicit operator float() const { return static_cast<float>(to_double()); }
   explicit operator long double() const { return to_double(); }
 
+  // A real's exponent e is the double exponent e + kExponentShift; rounding
+  // to bit 40 of the mantissa adds kHalfUnit and clears kDroppedBits (the
+  // four-lane code rounds with the same constants).
+  static constexpr std::int64_t kExponentShift = 1023 - 129;
+  static constexpr std::uint64_t kHalfUnit = std::uint64_t{1} << 12;
+  static constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 13) - 1;
+
   // Rounds to nearest (ties away from zero) at bit 40 of the mantissa.
   static Real48 from_double(double v) {
     const std::uint64_t rounded = rounded_bits(v);
@@ -94,7 +101,6 @@ class Real48 {
   friend auto operator<=>(Real48 a, Real48 b) { return a.to_double() <=> b.to_double(); }
 
  private:
-  static constexpr std::int64_t kExponentShift = 1023 - 129;
   static constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
   static std::int64_t real_exponent(std::uint64_t double_bits) {
     return static_cast<std::int64_t>((double_bits >> 52) & 0x7FF) - kExponentShift;
@@ -119,9 +125,6 @@ class Real48 {
     std::memcpy(b_.data(), &low, 4);
     std::memcpy(b_.data() + 4, &high, 2);
   }
-  static constexpr std::uint64_t kHalfUnit = std::uint64_t{1} << 12;
-  static constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 13) - 1;
-
   // Zero, the values too small for a real (they underflow to zero), NaN
   // (there is none to give: zero), and the values too large, which saturate.
   static Real48 out_of_range(double v) {

@@ -140,10 +140,10 @@ ExportSettings export_settings(const ComplexBlock& block) {
   // The block's own bin spacing: the shared frequency step belongs to whichever
   // block was prepared last, which need not be the one written (an impedance
   // at the low rate after a high-rate response would get the wrong frequencies).
-  s.step_hz = block.point_count > 0 ? static_cast<real>(wide(block.rate_hz) / wide(block.point_count))
-                                    : settings.frequency_step_hz;
-  s.level_offset_db = display::spl_scaling_active() ? wide(92.94) + wide(settings.spl_offset_db)
-                                                    : wide(settings.frequency_gain_db);
+  s.step_hz = block.point_count > 0
+                  ? static_cast<real>(wide(block.rate_hz) / wide(block.point_count))
+                  : settings.frequency_step_hz;
+  s.level_offset_db = level_offset_db(spl_scaling_applies());
   s.phase_delay_ms = settings.phase_delay_ms;
   s.reference_resistor_ohms = settings.reference_resistor_ohms;
   return s;

@@ -18,12 +18,10 @@ namespace {
 
 // How a header field is stored: a guarded integer, a real (a whole one, the
 // rate, is read truncated) or a flag of kind A or B.
-enum class Encoding { tenth, hundredth, thousandth, real_value, whole_real, flag_a, flag_b };
+enum class Encoding { tenth, thousandth, real_value, whole_real, flag_a, flag_b };
 
 Guard guard_of(Encoding e) {
   switch (e) {
-    case Encoding::hundredth:
-      return Guard::hundredth;
     case Encoding::thousandth:
       return Guard::thousandth;
     default:
@@ -330,11 +328,14 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
   }
 }
 
-void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
-  ComplexBlock& b = trace.spectrum;
+void spectrum_block_of(const SpectrumFile& f, ComplexBlock& b) {
   b.point_count = static_cast<std::int16_t>(f.point_count);
   b.rate_hz = f.rate_hz;
   store_bins(f, b);
+}
+
+void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
+  spectrum_block_of(f, trace.spectrum);
   trace.reference_ohms = f.impedance.reference_resistor_ohms;
   trace.frequency_gain_db = f.frequency.frequency_gain_db;
   trace.gate_length = f.frequency.gate_length;

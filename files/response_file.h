@@ -82,6 +82,8 @@ void commit_spectrum(const SpectrumFile& file, SpectrumKind kind);
 // gain, gate length, delay and the block; ZF2 the block and the reference
 // resistor; the title is the trace's legend.
 void spectrum_trace_of(const SpectrumFile& file, display::LoadedTrace& trace);
+// The file's spectrum into a block: its point count, rate and bins, bin 0 zero.
+void spectrum_block_of(const SpectrumFile& file, ComplexBlock& block);
 
 bool valid_point_count(int n);
 

@@ -257,11 +257,29 @@ bool file_exists(std::string_view dos_name) {
   return !path.empty() && is_regular(path);
 }
 
+namespace {
+
+// A regular file whose mode has no write bit is read-only, as DOS would keep it.
+bool read_only_mode(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+bool read_only_path(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && read_only_mode(st);
+}
+
+// What a save may not write over: a folder, or a read-only file.
+bool unwritable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || read_only_mode(st));
+}
+
+}  // namespace
+
 bool file_read_only(std::string_view dos_name) {
   const std::string path = host_path(dos_name);
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         (st.st_mode & 0222) == 0;
+  return !path.empty() && read_only_path(path);
 }
 
 bool change_directory_exists(std::string_view dos_dir) {
@@ -279,7 +297,7 @@ std::FILE* open_file(std::string_view dos_name) {
 
 std::FILE* create_file(std::string_view dos_name) {
   const std::string path = host_path(dos_name);
-  if (path.empty() || is_directory(path) || file_read_only(dos_name)) return nullptr;
+  if (path.empty() || unwritable(path)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file != nullptr) log_event("create", path);
   return file;
@@ -315,7 +333,7 @@ int write_replacing(const std::string& path, std::string temp,
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = host_path(dos_name);
   // The rename would replace it whatever its mode, even for root.
-  if (path.empty() || is_directory(path) || file_read_only(dos_name)) return false;
+  if (path.empty() || unwritable(path)) return false;
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == path.npos ? std::string() : path.substr(0, slash);
   remove_stale_temporaries(folder);

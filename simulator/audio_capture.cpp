@@ -98,8 +98,8 @@ CapturePlan plan_capture(const platform::AudioModuleOptions& options,
   plan.grid_frames = static_cast<long>(per_second / common);
   plan.mls = request.mls;
   plan.emit_sample = std::lround(plan.module_rate_hz * kPreRollMs / 1000);
-  plan.lead_samples = request.low_rate ? kLowRateLead : kHighRateLead;
-  plan.record_sample = plan.emit_sample + (request.mls ? kRecordSamples : 0) - plan.lead_samples;
+  const long lead_samples = request.low_rate ? kLowRateLead : kHighRateLead;
+  plan.record_sample = plan.emit_sample + (request.mls ? kRecordSamples : 0) - lead_samples;
   plan.latency_search_frames =
       options.loop > 0 ? static_cast<long>(options.rate_hz) * kLatencySearchMs / 1000 : 0;
   const long latency_bound = options.loop > 0 ? plan.latency_search_frames : options.latency_frames;

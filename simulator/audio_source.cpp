@@ -97,6 +97,20 @@ Prepared prepare(const platform::AudioModuleOptions& options, const CaptureReque
   return p;
 }
 
+// Why a capture that has stopped gives no record; none when it gives one.
+const char* capture_failure(CaptureState state, const CardCapture& capture) {
+  if (state == CaptureState::failed)
+    return "the capture did not complete (the stream stopped, or ran past its time)";
+  if (capture.dropped()) return "the card dropped frames during the capture";
+  return nullptr;
+}
+
+// The input calibration reads the latency on: the loop channel, or PROBE1
+// when no loop channel is named.
+int calibration_loop(const platform::AudioModuleOptions& options) {
+  return options.loop > 0 ? options.loop : options.probe1;
+}
+
 std::vector<int> distinct(std::vector<int> channels) {
   std::sort(channels.begin(), channels.end());
   channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
@@ -135,12 +149,8 @@ class SoundCardSource final : public MeasurementSource {
     const CaptureState state = backend_->state();
     if (state == CaptureState::running) return state;
     backend_->stop();
-    if (state == CaptureState::failed) {
-      report("the capture did not complete (the stream stopped, or ran past its time)");
-      return state;
-    }
-    if (capture_.dropped()) {
-      report("the card dropped frames during the capture");
+    if (const char* failure = capture_failure(state, capture_)) {
+      report(failure);
       return CaptureState::failed;
     }
     long latency = options_.latency_frames;
@@ -204,12 +214,8 @@ bool run_capture(AudioBackend& backend, const platform::AudioModuleOptions& opti
   while ((state = backend.state()) == CaptureState::running) {
   }
   backend.stop();
-  if (state == CaptureState::failed) {
-    error = "the capture did not complete (the stream stopped, or ran past its time)";
-    return false;
-  }
-  if (capture.dropped()) {
-    error = "the card dropped frames during the capture";
+  if (const char* failure = capture_failure(state, capture)) {
+    error = failure;
     return false;
   }
   return true;
@@ -254,7 +260,7 @@ std::string names_of_channel(const platform::AudioModuleOptions& options, int ch
   add(options.mic, "MIC");
   add(options.probe1, "PROBE1");
   add(options.probe2, "PROBE2");
-  add(options.loop > 0 ? options.loop : options.probe1, "loop");
+  add(calibration_loop(options), "loop");
   return names;
 }
 
@@ -269,7 +275,7 @@ std::string one_decimal(double v) {
 bool calibrate(const platform::AudioModuleOptions& options, AudioBackend& backend, int runs,
                Calibration& result, std::string& error) {
   platform::AudioModuleOptions o = options;
-  o.loop = options.loop > 0 ? options.loop : options.probe1;
+  o.loop = calibration_loop(options);
   const std::vector<int> channels = distinct({o.mic, o.probe1, o.probe2, o.loop});
   CardCapture capture;
   const Prepared impulse = prepare(o, CaptureRequest{});
@@ -310,7 +316,7 @@ bool calibrate(const platform::AudioModuleOptions& options, AudioBackend& backen
 
 std::string calibration_report(const platform::AudioModuleOptions& options,
                                const Calibration& result) {
-  const int loop = options.loop > 0 ? options.loop : options.probe1;
+  const int loop = calibration_loop(options);
   std::string text = "latency of output " + std::to_string(options.out) + " to input " +
                      std::to_string(loop) + " at " + std::to_string(options.rate_hz) + " Hz:";
   for (long l : result.latencies) text += " " + std::to_string(l);

@@ -6,6 +6,7 @@
 namespace display {
 
 void draw_time_and_response();    // kind 2
+void draw_frequency_response();   // kind 3
 void draw_impedance_display();    // kind 5
 void draw_driver_data();          // kind 6
 void draw_cal_curve();            // kind 7

@@ -33,6 +33,12 @@ void time_readout();
 void freq_readout(const ComplexBlock& block, CurveKind kind);
 void impedance_readout();
 std::string time_readout_text();
+// What the frequency readout shows, worked out once for the line and the
+// results stream: each marker's frequency, level and phase, and the ratio.
+struct FreqReadout {
+  wide hz1, db1, deg1, delta_db, hz2, db2, deg2;
+  bool spl;  // the levels are dB SPL
+};
 std::string freq_readout_text(const ComplexBlock& block, bool smoothed = true);
 std::string impedance_readout_text();
 
@@ -44,7 +50,7 @@ std::string impedance_cursor_readout(int bin);
 // The same readouts as lines of the results stream, each time one is shown.
 void report_time_readout();
 // The levels and phases of a response or of the calibration curve.
-void report_freq_readout(const ComplexBlock& block, bool smoothed);
+void report_freq_readout(const ComplexBlock& block, const FreqReadout& r);
 void report_impedance_readout();
 void report_time_cursor(int sample);
 void report_bin_cursor(bool impedance, int bin);  // the frequency or impedance cursor

@@ -61,7 +61,6 @@ struct CapturePlan {
   long grid_frames = 1;
   bool mls = false;
   long emit_sample = 0;            // where the impulse or the sequence starts
-  long lead_samples = 0;           // how far before the excitation the record starts
   long record_sample = 0;          // the record's first sample (a period later with MLS)
   long latency_search_frames = 0;  // lags searched on the loop channel, 0 without one
   long total_frames = 0;           // frames the capture records

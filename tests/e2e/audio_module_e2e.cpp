@@ -28,6 +28,7 @@
 
 namespace {
 
+using e2e::on_path;
 using e2e::spawn;
 
 // A record starts this many samples before the excitation's instant, at the
@@ -333,10 +334,6 @@ TEST(AudioModuleFaults, ACaptureThatStallsCostsTheRecordAndNeverTheProgram) {
   EXPECT_TRUE(r.has("exit 0"));
 }
 
-bool on_path(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 bool log_shows(const std::string& path, const std::string& prefix) {
   std::ifstream in(path);
   for (std::string l; std::getline(in, l);)
@@ -349,17 +346,8 @@ bool log_shows(const std::string& path, const std::string& prefix) {
 // the program at once, with exit code 0. Skipped without Xvfb.
 TEST(AudioModuleFaults, InAWindowTheProgramEndsAtOnceWhileACaptureStalls) {
   if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
-  int number_pipe[2];
-  ASSERT_EQ(::pipe(number_pipe), 0);
-  const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                              "1024x768x24", "-nolisten", "tcp"});
-  ::close(number_pipe[1]);
-  char number[16] = {};
-  const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
-  ::close(number_pipe[0]);
-  ASSERT_GT(got, 0) << "Xvfb did not start";
-  ::setenv("DISPLAY",
-           (":" + std::string(number, std::strlen(number) - (number[got - 1] == '\n'))).c_str(), 1);
+  const pid_t server = e2e::start_xvfb();
+  ASSERT_GT(server, 0) << "Xvfb did not start";
   const std::string dir = e2e::make_temp_dir();
   const std::string pipe = dir + "/quiet.pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

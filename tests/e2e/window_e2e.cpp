@@ -23,11 +23,8 @@
 
 namespace {
 
+using e2e::on_path;
 using e2e::spawn;
-
-bool on_path(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A child process started here, ended (by its id) when the test is done.
 struct Child {
@@ -104,18 +101,8 @@ class WindowHost : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-    int number_pipe[2];
-    ASSERT_EQ(::pipe(number_pipe), 0);
-    server_.pid = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                         "1024x768x24", "-nolisten", "tcp"});
-    ::close(number_pipe[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
-    ::close(number_pipe[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    const std::string display =
-        ":" + std::string(number, std::strlen(number) - (number[got - 1] == '\n'));
-    ::setenv("DISPLAY", display.c_str(), 1);
+    server_.pid = e2e::start_xvfb();
+    ASSERT_GT(server_.pid, 0) << "Xvfb did not start";
   }
   void TearDown() override { ::unsetenv("DISPLAY"); }
 

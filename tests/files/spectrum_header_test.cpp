@@ -116,7 +116,7 @@ std::vector<std::uint8_t> first_records(const std::vector<std::uint8_t>& bytes, 
   return {bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 6u * n)};
 }
 
-TEST_F(SpectrumHeader, ASaveWritesTheCurrentSettingsInTheOrderOfItsLayout) {
+TEST_F(SpectrumHeader, ASaveWritesTheCurrentSettingsInFileOrder) {
   RecordWriter frequency;
   frequency.write_guarded(12, Guard::tenth);
   frequency.write_guarded(17, Guard::tenth);

@@ -1,6 +1,7 @@
 #include "support/run_analyzer.h"
 
 #include <png.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +190,29 @@ int spawn(const std::vector<std::string>& args, const std::string& dir) {
   argv.push_back(nullptr);
   ::execvp(argv[0], argv.data());
   ::_exit(127);
+}
+
+bool on_path(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int start_xvfb() {
+  int number_pipe[2];
+  if (::pipe(number_pipe) != 0) return -1;
+  const int pid = spawn({"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
+                         "1024x768x24", "-nolisten", "tcp"});
+  ::close(number_pipe[1]);
+  char number[16] = {};
+  const ssize_t got = ::read(number_pipe[0], number, sizeof number - 1);
+  ::close(number_pipe[0]);
+  if (got <= 0) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  const std::string display = ":" + std::string(number, got - (number[got - 1] == '\n'));
+  ::setenv("DISPLAY", display.c_str(), 1);
+  return pid;
 }
 
 double number_after(const Run& r, const std::string& prefix, const std::string& label) {

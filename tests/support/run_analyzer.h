@@ -60,6 +60,11 @@ Command run_command(const std::vector<std::string>& argv, const std::string& dir
 // A program started in dir (the current one when empty) and left running: the
 // caller ends it by its id.
 int spawn(const std::vector<std::string>& args, const std::string& dir = "");
+// Whether the shell finds the program on the PATH.
+bool on_path(const std::string& program);
+// An Xvfb of 1024 by 768 on a display number it picks itself, named in
+// DISPLAY: its process id, or -1 when it did not start.
+int start_xvfb();
 // The number after `label` in the last log line that starts with `prefix`;
 // NaN when there is none.
 double number_after(const Run& r, const std::string& prefix, const std::string& label);
