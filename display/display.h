@@ -61,6 +61,7 @@ struct DisplayKindTraits {
   bool is_overlay;                 // memory traces of one kind (13 to 17)
   DrawHook redraw;                 // what redraw_display draws (nothing when empty)
   DrawHook fit;                    // pulls the markers into what its plots span (see fit_markers)
+  bool frequency_axis;             // its frames have the frequency axis (their edges are tidied)
 };
 const DisplayKindTraits& traits_of(DisplayKind kind);
 // The traits of the kind on the screen.
@@ -76,6 +77,9 @@ void fit_markers(DisplayKind kind);
 void fit_markers();  // for the kind on the screen
 // A command's choice of what the plot area shows next: the kind, its markers fitted.
 void choose_display(DisplayKind kind);
+// A show command's kind, set just before it draws; a kind with a frequency
+// axis tidies the edges first (normalise_freq_range).
+void show_kind(DisplayKind kind);
 // The time markers into the record (the impulse display's fit).
 void fit_time_markers();
 
@@ -269,10 +273,13 @@ inline int round_pixel(double v) {
   if (v < -kFarPixel) return -kFarPixel;
   return static_cast<int>(std::lround(v));
 }
-// The frequency axis: the edges as typed, made a decade step wide at least and
-// cut to their first digit, and the log span from them; the frames and curves
-// only read them.
+// The frequency axis. The edges are kept as typed or loaded; every command
+// that draws a frequency frame tidies them just before it draws (edges in
+// order, the upper at most 30000, the lower at least 2 and cut to its first
+// digit, the upper a step above it at least and rounded up to its first
+// digit) and sets the log span from them. The frames and curves only read them.
 void set_frequency_edges(int lower_hz, int upper_hz);
+void normalise_freq_range();
 int lower_edge_step();  // the decade step of the (normalised) lower edge
 int freq_x(double f_hz);
 void set_band_viewport(int c, int h);

@@ -69,6 +69,8 @@ void draw_phase_labels(int h, int x) {
   }
 }
 
+}  // namespace
+
 void normalise_freq_range() {
   long lower = view.lower_edge_hz;
   long upper = view.upper_edge_hz;
@@ -95,12 +97,9 @@ void normalise_freq_range() {
   view.log_span = to_double(log(wide(upper) / wide(lower)));
 }
 
-}  // namespace
-
 void set_frequency_edges(int lower_hz, int upper_hz) {
   view.lower_edge_hz = static_cast<std::uint16_t>(std::clamp(lower_hz, 0, 65535));
   view.upper_edge_hz = static_cast<std::uint16_t>(std::clamp(upper_hz, 0, 65535));
-  normalise_freq_range();
 }
 
 int lower_edge_step() {

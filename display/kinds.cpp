@@ -26,41 +26,48 @@ constexpr PlotClicks kLowerBandAndEdges{true, PlotBand::lower, PlotBand::lower};
 constexpr PlotClicks kFullPlot{true, PlotBand::full, PlotBand::full};
 
 constexpr bool kOverlay = true, kSingle = false;
+constexpr bool kFrequencyAxis = true, kNoFrequencyAxis = false;
 
 // By kind, from 1: status markers, level, marker keys, clicks, frequency
 // markers after a redraw, one full plot, overlay, the redraw, the markers'
-// fit. The waterfall is never redrawn.
+// fit, a frequency axis. The waterfall is never redrawn.
 constexpr DisplayKindTraits kTraits[] = {
     {kTime, kTimeGain, kTime, kLowerBand, false, false, kSingle, draw_impulse_display,
-     fit_time_markers},
+     fit_time_markers, kNoFrequencyAxis},
     {kFrequency, kFrequencyGain, kFrequency, kLowerBandAndEdges, true, false, kSingle,
-     draw_time_and_response, fit_time_and_response_markers},
+     draw_time_and_response, fit_time_and_response_markers, kFrequencyAxis},
     {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle,
-     draw_frequency_response, fit_present_response_markers},
+     draw_frequency_response, fit_present_response_markers, kFrequencyAxis},
     // The waterfall.
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, nullptr, nullptr},
+    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, nullptr, nullptr,
+     kFrequencyAxis},
     {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, kSingle, draw_impedance_display,
-     fit_impedance_markers},
+     fit_impedance_markers, kFrequencyAxis},
     {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, kSingle, draw_driver_data,
-     fit_driver_data_markers},
+     fit_driver_data_markers, kFrequencyAxis},
     {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, kSingle, draw_cal_curve,
-     fit_cal_curve_markers},
+     fit_cal_curve_markers, kFrequencyAxis},
     {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, draw_merge_previews,
-     nullptr},
+     nullptr, kFrequencyAxis},
     {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle,
-     draw_merge_and_magnitude, fit_present_response_markers},
+     draw_merge_and_magnitude, fit_present_response_markers, kFrequencyAxis},
     {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle, draw_merge_and_phase,
-     fit_present_response_markers},
+     fit_present_response_markers, kFrequencyAxis},
     {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, kSingle,
-     draw_transfer_product, fit_transfer_product_markers},
+     draw_transfer_product, fit_transfer_product_markers, kFrequencyAxis},
     {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kSingle, draw_mic_curve,
-     fit_mic_curve_markers},
+     fit_mic_curve_markers, kFrequencyAxis},
     // The overlays show no markers; the traces are other data than the markers point into.
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+     kFrequencyAxis},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+     kFrequencyAxis},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+     kFrequencyAxis},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+     kFrequencyAxis},
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+     kNoFrequencyAxis},
 };
 static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overlay_time));
 
@@ -69,7 +76,7 @@ static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overla
 const DisplayKindTraits& traits_of(DisplayKind kind) {
   const int index = static_cast<int>(kind) - 1;
   static constexpr DisplayKindTraits kNothing{kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false,
-                                              false,      false,    nullptr,    nullptr};
+                                              false,      false,    nullptr,    nullptr,   false};
   if (index < 0 || index >= static_cast<int>(std::size(kTraits))) return kNothing;
   return kTraits[index];
 }
@@ -79,7 +86,15 @@ const DisplayKindTraits& kind_traits() {
 }
 
 void fit_markers(DisplayKind kind) {
-  if (const DrawHook fit = traits_of(kind).fit) fit();
+  const DisplayKindTraits& traits = traits_of(kind);
+  // The plots' spans end at the upper edge as the frame will show it.
+  if (traits.frequency_axis) normalise_freq_range();
+  if (traits.fit != nullptr) traits.fit();
+}
+
+void show_kind(DisplayKind kind) {
+  display_kind = kind;
+  if (kind_traits().frequency_axis) normalise_freq_range();
 }
 
 void fit_markers() {

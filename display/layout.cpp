@@ -279,6 +279,7 @@ void apply_current_palette() {
 void redraw_display() {
   const DisplayKindTraits& kind = kind_traits();
   if (display_kind != DisplayKind::waterfall) screen::remove_marker_flags();
+  if (kind.frequency_axis) normalise_freq_range();
   if (kind.redraw != nullptr) kind.redraw();
   if (kind.freq_markers_after_redraw) draw_freq_markers();
 }

@@ -25,16 +25,18 @@ TEST_F(Frames, NormaliseFrequencyRange) {
   };
   for (const auto& c : cases) {
     display::set_frequency_edges(c.lower, c.upper);
+    display::normalise_freq_range();
     EXPECT_EQ(display::lower_edge_step(), c.want_step) << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.lower_edge_hz, c.want_lower) << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.upper_edge_hz, c.want_upper) << c.lower << ".." << c.upper;
   }
+  // The edges are kept as typed until a command tidies them; the frames only read them.
   display::set_frequency_edges(35, 18500);
-  EXPECT_NEAR(display::view.log_span, std::log(20000.0 / 30), 1e-6);
-  // The frames only read the edges, as they were set.
   display::draw_level_frame(253, 140);
-  EXPECT_EQ(display::view.lower_edge_hz, 30);
-  EXPECT_EQ(display::view.upper_edge_hz, 20000);
+  EXPECT_EQ(display::view.lower_edge_hz, 35);
+  EXPECT_EQ(display::view.upper_edge_hz, 18500);
+  display::normalise_freq_range();
+  EXPECT_NEAR(display::view.log_span, std::log(20000.0 / 30), 1e-6);
 }
 
 TEST_F(Frames, FreqXOnTheDefaultAxis) {

@@ -303,6 +303,7 @@ void put_markers_outside_the_plots() {
   settings.marker1 = 300;
   settings.marker2 = 400;
   display::set_frequency_edges(display::view.lower_edge_hz, 7000);
+  display::normalise_freq_range();  // as a frequency display left them
   display::view.frequency_marker1 = 0;
   display::view.frequency_marker2 = 500;
   display::view.impedance_marker1 = 1;
