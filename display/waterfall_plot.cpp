@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "display/display.h"
 #include "display/private/annotations.h"
@@ -135,93 +136,115 @@ void draw_frame(double shown_ms, bool use_cal) {
 // Where a slice stands: its stacking height and the lowest frequency its gate
 // supports.
 struct Slice {
-  int h = 0;
+  int stack_px = 0;
   double f_min_hz = 0;  // 0: an empty slice
 };
 
-void fill_strip(int x0, int y0, int x, int y, int b) {
-  const platform::Point strip[] = {{x0, b}, {x0, y0}, {x, y}, {x, b}};
-  platform::set_line_style(platform::user_bit_line, 0);
-  platform::fill_poly(strip, 4);
-  platform::set_line_style(platform::solid_line);
+// What every slice of a run shares: the bins it draws, their frequencies and
+// their columns on the floor before the slice's shift (one logarithm per bin
+// and run).
+struct SliceAxis {
+  int last_bin = 0;
+  double lower_edge_hz = 1;
+  double bin_hz[kBins] = {};
+  int column[kBins] = {};
+};
+
+void prepare_slice_axis(SliceAxis& axis) {
+  const wide rate = settings.sample_rate_hz;
+  const wide bin_step_hz = rate / wide(settings.record_size);
+  const wide top = std::min(rate / wide(kUsableTopDivisor), wide(view.upper_edge_hz));
+  using std::trunc;
+  axis.last_bin = std::min(static_cast<int>(to_double(trunc(top / bin_step_hz))),
+                           settings.record_size / 2 - 1);
+  axis.lower_edge_hz = view.lower_edge_hz;
+  for (int bin = 1; bin <= axis.last_bin; ++bin) {
+    const double f = to_double(wide(bin) * bin_step_hz);
+    axis.bin_hz[bin] = f;
+    axis.column[bin] = round_pixel(std::log(f / axis.lower_edge_hz) / view.log_span * kSliceWidth);
+  }
 }
 
-// One slice over the ones behind it; false when Esc or "*" stopped it.
-bool draw_slice(const Slice& slice) {
+// The strip under a curve segment, filled down to the baseline with no outline.
+void fill_strip(platform::ScreenBatch& screen, platform::Point from, platform::Point to,
+                int baseline_y) {
+  const platform::Point strip[] = {{from.x, baseline_y}, from, to, {to.x, baseline_y}};
+  screen.set_line_style(platform::user_bit_line, 0);
+  screen.fill_poly(strip, 4);
+  screen.set_line_style(platform::solid_line);
+}
+
+// One slice over the ones behind it; false when Esc or "*" stopped it. The
+// screen is held for the slice, and let go only to read a key typed meanwhile.
+bool draw_slice(const Slice& slice, const SliceAxis& axis) {
   show_busy("PLOTTING");
   plot_area_viewport();
-  const int h = slice.h;
-  const int s = round_pixel(h * 18.0 / 46.0);
-  const int b = h + kFloorTop;
+  const int shift_px = round_pixel(slice.stack_px * 18.0 / 46.0);
+  const int baseline_y = slice.stack_px + kFloorTop;
+  const int left_x = kSliceLeft - shift_px, right_x = kSliceRight - shift_px;
+  const int grid = screen::draw_colour_slot(kGridSlot), curve = screen::draw_colour_slot(kCurveSlot);
+  std::optional<platform::ScreenBatch> screen;
+  screen.emplace();
   if (slice.f_min_hz <= 0) {
-    screen::set_draw_colour(kGridSlot);
-    platform::move_to(kSliceLeft - s, b);
-    platform::line_to(kSliceRight - s, b);
-    screen::set_draw_colour(kTextSlot);
+    screen->set_color(grid);
+    screen->move_to(left_x, baseline_y);
+    screen->line_to(right_x, baseline_y);
+    screen->set_color(screen::draw_colour_slot(kTextSlot));
     return true;
   }
-
-  const wide rate = settings.sample_rate_hz;
-  const wide bin_hz = rate / wide(settings.record_size);
-  const wide upper = view.upper_edge_hz;
-  const wide usable = rate / wide(kUsableTopDivisor);
-  const wide top = std::min(usable, upper);
-  using std::trunc;
-  const int last_bin =
-      std::min(static_cast<int>(to_double(trunc(top / bin_hz))), settings.record_size / 2 - 1);
+  screen.reset();
   platform::set_fill_style(platform::solid_fill, screen::colour_mode ? kMaskFillSlot : 0);
-  const double lower_edge = view.lower_edge_hz;
-  const double f_min = slice.f_min_hz;
-  const double db_per_division = view.db_per_division;
-
   static wide level_db[kBins];
-  waterfall_levels_db(1, last_bin, level_db);
+  waterfall_levels_db(1, axis.last_bin, level_db);
+  const double db_per_division = view.db_per_division;
+  screen.emplace();
 
-  bool placed = false;  // the first point
-  bool segments = false;
-  int prev_x = 0, prev_y = 0, x = 0;
-  for (int i = 1; i <= last_bin; ++i) {
-    if (slice_stopped()) return false;
-    const double f = to_double(wide(i) * bin_hz);
-    const double level = to_double(level_db[i - 1]);
-    const int y = std::min(round_pixel(31 - level * 23 / db_per_division) + h, b);
-    x = round_pixel(std::log(f / lower_edge) / view.log_span * kSliceWidth) - s + kSliceLeft;
+  bool placed = false;    // the first point
+  bool segments = false;  // a curve segment drawn
+  platform::Point previous{0, 0};
+  int x = 0;
+  for (int bin = 1; bin <= axis.last_bin; ++bin) {
+    if (platform::abort_key_waiting()) {
+      screen.reset();
+      if (slice_stopped()) return false;
+      screen.emplace();
+    }
+    const double f = axis.bin_hz[bin];
+    const double level = to_double(level_db[bin - 1]);
+    const int y =
+        std::min(round_pixel(31 - level * 23 / db_per_division) + slice.stack_px, baseline_y);
+    x = axis.column[bin] - shift_px + kSliceLeft;
     if (!placed) {
-      if (f >= f_min && f >= lower_edge) {
-        platform::move_to(x, y);
-        prev_x = x;
-        prev_y = y;
+      if (f >= slice.f_min_hz && f >= axis.lower_edge_hz) {
+        screen->move_to(x, y);
+        previous = {x, y};
         placed = true;
       }
       continue;
     }
-    if (!(f > f_min && f > lower_edge)) continue;
+    if (!(f > slice.f_min_hz && f > axis.lower_edge_hz)) continue;
     if (!segments) {
-      screen::set_draw_colour(kGridSlot);
-      platform::move_to(kSliceLeft - s, b);
-      platform::line_to(x, b);
-      prev_x = x + 1;
-      screen::set_draw_colour(kCurveSlot);
+      screen->set_color(grid);
+      screen->move_to(left_x, baseline_y);
+      screen->line_to(x, baseline_y);
+      screen->set_color(curve);
       segments = true;
-    } else if (x != prev_x) {
-      const bool on_floor = platform::get_y() == b && y == b;
-      screen::set_draw_colour(on_floor ? kGridSlot : kCurveSlot);
-      const int pen_x = platform::get_x(), pen_y = platform::get_y();
-      fill_strip(prev_x, prev_y, x, y, b);
-      platform::move_to(pen_x, pen_y);
+    } else if (x != previous.x) {
+      const bool on_floor = screen->get_y() == baseline_y && y == baseline_y;
+      screen->set_color(on_floor ? grid : curve);
+      fill_strip(*screen, previous, {x, y}, baseline_y);  // the pen stays where it is
     }
-    platform::line_to(x, y);
-    prev_x = x;
-    prev_y = y;
+    screen->line_to(x, y);
+    previous = {x, y};
   }
   if (segments) {
-    platform::line_to(x, b);
+    screen->line_to(x, baseline_y);
   } else {
-    platform::move_to(kSliceLeft - s, b);
+    screen->move_to(left_x, baseline_y);
   }
-  screen::set_draw_colour(kGridSlot);
-  platform::line_to(kSliceRight - s, b);
-  screen::set_draw_colour(kTextSlot);
+  screen->set_color(grid);
+  screen->line_to(right_x, baseline_y);
+  screen->set_color(screen::draw_colour_slot(kTextSlot));
   return true;
 }
 
@@ -237,6 +260,8 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   screen::forget_flags();
   show_kind(DisplayKind::waterfall);
   draw_frame(to_double(g.shown_ms), use_cal);
+  static SliceAxis axis;
+  prepare_slice_axis(axis);
 
   Slice slice;
   for (int n = 0; n < g.slice_count; ++n) {
@@ -247,8 +272,8 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
     }
     if (settings.marker1 + o < settings.marker2) show_busy("FFT-ING");
     slice.f_min_hz = to_double(waterfall_slice_spectrum(o, use_cal));
-    const bool finished = draw_slice(slice);
-    slice.h += g.pixel_step;
+    const bool finished = draw_slice(slice, axis);
+    slice.stack_px += g.pixel_step;
     if (!finished) {
       waterfall_restore();
       return false;
