@@ -57,16 +57,17 @@ constexpr DisplayKindTraits kTraits[] = {
      draw_transfer_product, fit_transfer_product_markers, kFrequencyAxis},
     {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kSingle, draw_mic_curve,
      fit_mic_curve_markers, kFrequencyAxis},
-    // The overlays show no markers; the traces are other data than the markers point into.
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+    // The overlays show no markers; the traces are other data than the markers
+    // point into. The files redraw them, reading their traces again.
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, nullptr, nullptr,
      kFrequencyAxis},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, nullptr, nullptr,
      kFrequencyAxis},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, nullptr, nullptr,
      kFrequencyAxis},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, nullptr, nullptr,
      kFrequencyAxis},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr,
+    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, nullptr, nullptr,
      kNoFrequencyAxis},
 };
 static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overlay_time));
@@ -90,6 +91,16 @@ void fit_markers(DisplayKind kind) {
   // The plots' spans end at the upper edge as the frame will show it.
   if (traits.frequency_axis) normalise_freq_range();
   if (traits.fit != nullptr) traits.fit();
+}
+
+DrawContext drawing_context() {
+  return drawing_context(frequency_block, settings);
+}
+
+DrawContext drawing_context(const ComplexBlock& response, const MeasurementSettings& s) {
+  return {display_kind,      time_block,       response, impedance_block,       cal_block,
+          mic_table,         s,                view,     overlay,               frequency_axis(),
+          spl_scaling_applies(s)};
 }
 
 void show_kind(DisplayKind kind) {

@@ -80,27 +80,28 @@ void draw_time_tick(double t_ms, double shown_ms, const std::string& label) {
   platform::out_text_xy(x, y, label);
 }
 
-void draw_level_axis(bool cal_mark) {
+void draw_level_axis(const DrawContext& ctx, bool cal_mark) {
   platform::line(8, 301, 8, 148);
   for (int i = 0; i <= 4; ++i) platform::line(14, 263 - 23 * i, 1, 263 - 23 * i);
-  const bool spl = spl_scaling_applies() && cal_mark;
-  const int reference = spl ? settings.spl_reference_db : 0;
+  const bool spl = ctx.spl_scaling && cal_mark;
+  const int reference = spl ? ctx.settings.spl_reference_db : 0;
   platform::out_text_xy(11, 162, spl ? screen::format_int(reference, 3) + "SPL" : "0dB");
   for (int i = 1; i <= 2; ++i) {
     platform::out_text_xy(11, 162 + 23 * i,
-                          screen::format_int(reference - i * view.db_per_division, 3));
+                          screen::format_int(reference - i * ctx.view.db_per_division, 3));
   }
 }
 
-void draw_frame(double shown_ms, bool use_cal) {
+void draw_frame(const DrawContext& ctx, double shown_ms, bool use_cal) {
+  const MeasurementSettings& s = ctx.settings;
   plot_area_viewport();
   screen::clear_region(kPlotFillSlot);
   screen::set_draw_colour(kGridSlot);
   platform::set_line_style(platform::solid_line);
-  const bool cal_mark = (use_cal && settings.mic_table_loaded && settings.time_calibrated == 0) ||
-                        settings.time_input_code == input_mic_corrected;
-  draw_logo_box(45, use_cal || settings.time_calibrated != 0, cal_mark);
-  draw_annotation_boxes(45, frequency_block);
+  const bool cal_mark = (use_cal && s.mic_table_loaded && s.time_calibrated == 0) ||
+                        s.time_input_code == input_mic_corrected;
+  draw_logo_box(45, use_cal || s.time_calibrated != 0, cal_mark);
+  draw_annotation_boxes(ctx, 45, ctx.response);
 
   plot_area_viewport();
   screen::set_draw_colour(kGridSlot);
@@ -110,7 +111,7 @@ void draw_frame(double shown_ms, bool use_cal) {
       {8, kFloorFront}, {561, kFloorFront}, {617, kFloorTop}, {64, kFloorTop}};
   platform::fill_poly(floor, 4);
 
-  draw_level_axis(cal_mark);
+  draw_level_axis(ctx, cal_mark);
   platform::move_to(0, kFloorFront);
   platform::line_to(561, kFloorFront);
   platform::line_to(617, kFloorTop);
@@ -129,7 +130,7 @@ void draw_frame(double shown_ms, bool use_cal) {
   }
 
   // The floor's grid is drawn as every frequency grid is, in the grid slot.
-  draw_freq_grid(0, lower_edge_step(), true);
+  draw_freq_grid(ctx.axis, 0, lower_edge_step(ctx.axis), true);
   screen::set_draw_colour(kTextSlot);
 }
 
@@ -150,18 +151,20 @@ struct SliceAxis {
   int column[kBins] = {};
 };
 
-void prepare_slice_axis(SliceAxis& axis) {
-  const wide rate = settings.sample_rate_hz;
-  const wide bin_step_hz = rate / wide(settings.record_size);
-  const wide top = std::min(rate / wide(kUsableTopDivisor), wide(view.upper_edge_hz));
+void prepare_slice_axis(const DrawContext& ctx, SliceAxis& axis) {
+  const wide rate = ctx.settings.sample_rate_hz;
+  const int record_size = ctx.settings.record_size;
+  const wide bin_step_hz = rate / wide(record_size);
+  const wide top = std::min(rate / wide(kUsableTopDivisor), wide(ctx.axis.upper_hz));
   using std::trunc;
-  axis.last_bin = std::min(static_cast<int>(to_double(trunc(top / bin_step_hz))),
-                           settings.record_size / 2 - 1);
-  axis.lower_edge_hz = view.lower_edge_hz;
+  axis.last_bin =
+      std::min(static_cast<int>(to_double(trunc(top / bin_step_hz))), record_size / 2 - 1);
+  axis.lower_edge_hz = ctx.axis.lower_hz;
   for (int bin = 1; bin <= axis.last_bin; ++bin) {
     const double f = to_double(wide(bin) * bin_step_hz);
     axis.bin_hz[bin] = f;
-    axis.column[bin] = round_pixel(std::log(f / axis.lower_edge_hz) / view.log_span * kSliceWidth);
+    axis.column[bin] =
+        round_pixel(std::log(f / axis.lower_edge_hz) / ctx.axis.log_span * kSliceWidth);
   }
 }
 
@@ -174,15 +177,18 @@ void fill_strip(platform::ScreenBatch& screen, platform::Point from, platform::P
   screen.set_line_style(platform::solid_line);
 }
 
-// One slice over the ones behind it; false when Esc or "*" stopped it. The
-// screen is held for the slice, and let go only to read a key typed meanwhile.
-bool draw_slice(const Slice& slice, const SliceAxis& axis) {
+// One slice over the ones behind it, from the levels of its bins (level_db[i -
+// 1] for bin i); false when Esc or "*" stopped it. The screen is held for the
+// slice, and let go only to read a key typed meanwhile.
+bool draw_slice(const DrawContext& ctx, const Slice& slice, const SliceAxis& axis,
+                const wide* level_db) {
   show_busy("PLOTTING");
   plot_area_viewport();
   const int shift_px = round_pixel(slice.stack_px * 18.0 / 46.0);
   const int baseline_y = slice.stack_px + kFloorTop;
   const int left_x = kSliceLeft - shift_px, right_x = kSliceRight - shift_px;
-  const int grid = screen::draw_colour_slot(kGridSlot), curve = screen::draw_colour_slot(kCurveSlot);
+  const int grid = screen::draw_colour_slot(kGridSlot);
+  const int curve = screen::draw_colour_slot(kCurveSlot);
   std::optional<platform::ScreenBatch> screen;
   screen.emplace();
   if (slice.f_min_hz <= 0) {
@@ -194,9 +200,7 @@ bool draw_slice(const Slice& slice, const SliceAxis& axis) {
   }
   screen.reset();
   platform::set_fill_style(platform::solid_fill, screen::colour_mode ? kMaskFillSlot : 0);
-  static wide level_db[kBins];
-  waterfall_levels_db(1, axis.last_bin, level_db);
-  const double db_per_division = view.db_per_division;
+  const double db_per_division = ctx.view.db_per_division;
   screen.emplace();
 
   bool placed = false;    // the first point
@@ -252,33 +256,34 @@ bool draw_slice(const Slice& slice, const SliceAxis& axis) {
 
 bool waterfall_run(int steps, double length_ms, bool use_cal) {
   stop_pending = false;
-  waterfall_begin();
+  // The run works on its own copy of the frequency block and the settings;
+  // only a finished run commits them.
+  static WaterfallRun run;
+  waterfall_start(run);
   show_busy("PLOTTING");
-  const wide rate = settings.sample_rate_hz;
-  const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), rate);
+  const MeasurementSettings& s = run.settings;
+  const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), s.sample_rate_hz);
   screen::remove_marker_flags();
   screen::forget_flags();
   show_kind(DisplayKind::waterfall);
-  draw_frame(to_double(g.shown_ms), use_cal);
+  const DrawContext ctx = drawing_context(run.spectrum, run.settings);
+  draw_frame(ctx, to_double(g.shown_ms), use_cal);
   static SliceAxis axis;
-  prepare_slice_axis(axis);
+  prepare_slice_axis(ctx, axis);
 
+  static wide level_db[kBins];
   Slice slice;
   for (int n = 0; n < g.slice_count; ++n) {
-    const int o = n * g.sample_step;
-    if (run_stopped()) {
-      waterfall_restore();
-      return false;
-    }
-    if (settings.marker1 + o < settings.marker2) show_busy("FFT-ING");
-    slice.f_min_hz = to_double(waterfall_slice_spectrum(o, use_cal));
-    const bool finished = draw_slice(slice, axis);
+    const int offset = n * g.sample_step;
+    if (run_stopped()) return false;
+    if (s.marker1 + offset < s.marker2) show_busy("FFT-ING");
+    slice.f_min_hz = to_double(waterfall_slice_spectrum(run, offset, use_cal));
+    if (slice.f_min_hz > 0) waterfall_levels_db(run, 1, axis.last_bin, level_db);
+    const bool finished = draw_slice(ctx, slice, axis, level_db);
     slice.stack_px += g.pixel_step;
-    if (!finished) {
-      waterfall_restore();
-      return false;
-    }
+    if (!finished) return false;
   }
+  waterfall_commit(run);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "dsp/dsp.h"
 #include "dsp/private/bit_reverse.h"
 #include "dsp/private/fft48.h"
+#include "dsp/private/on_settings.h"
 #include "dsp/private/wide_math.h"
 
 using namespace dsp_math;
@@ -119,22 +120,25 @@ Complex conjugate(Complex c) {
 }  // namespace
 
 void gate_into_frequency_block(int a, int b) {
-  ComplexBlock& f = frequency_block;
-  const int n = settings.record_size;
+  gate_into(settings, frequency_block, a, b);
+}
+
+void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b) {
+  const int n = s.record_size;
   if (a < 1) a = 1;
   if (b <= a) b = a + 1;
   b = std::min(b, a + kMaxPoints);  // every gated sample must have a bin
   const int d = b - a;
-  const int end = std::min({n, b, static_cast<int>(settings.valid_length)});
-  settings.gate_length = static_cast<std::uint16_t>(std::max(end - a, 1));
-  if (settings.window_type > 6) settings.window_type = 0;
+  const int end = std::min({n, b, static_cast<int>(s.valid_length)});
+  s.gate_length = static_cast<std::uint16_t>(std::max(end - a, 1));
+  if (s.window_type > 6) s.window_type = 0;
 
-  const int type = settings.window_type;
+  const int type = s.window_type;
   const bool windowed = type != 0 && d >= 2;
   const bool half_window = type >= 4;
   const WindowShape shape = windowed ? kWindowShapes[(type - 1) % 3] : nullptr;
   const int middle = (a + b) / 2;
-  const wide scale = wide(settings.time_gain) / wide(2);
+  const wide scale = wide(s.time_gain) / wide(2);
 
   for (int i = a; i <= b; ++i) {
     wide w = 1;
@@ -187,14 +191,17 @@ void prepare_for_ifft(ComplexBlock& block) {
 }
 
 void gated_fft(int first, int last) {
-  ComplexBlock& f = frequency_block;
-  f.point_count = static_cast<std::int16_t>(settings.record_size);
-  f.calibrated = settings.time_calibrated;
-  f.rate_hz = settings.sample_rate_hz;
-  gate_into_frequency_block(first, last);
+  gated_fft(settings, frequency_block, first, last);
+}
+
+void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last) {
+  f.point_count = static_cast<std::int16_t>(s.record_size);
+  f.calibrated = s.time_calibrated;
+  f.rate_hz = s.sample_rate_hz;
+  gate_into(s, f, first, last);
   fft(f);
-  update_magnitude_cache(f);
-  settings.frequency_input_code = settings.time_input_code;
+  update_magnitude_cache(s, f);
+  s.frequency_input_code = s.time_input_code;
 }
 
 void run_fft() {

@@ -255,6 +255,42 @@ bool load_trace_file(std::string_view base, int type, display::LoadedTrace& trac
   return true;
 }
 
+namespace {
+
+// Trace n (2..5) of the overlay read from its file, its magnitudes cached for a magnitude curve.
+bool read_trace(int n, int type, bool magnitude, display::LoadedTrace& trace) {
+  if (!load_trace_file(display::overlay.file_name[n - 2], type, trace)) return false;
+  if (type == display::kOverlayFrequency && magnitude) cache_magnitudes(trace.spectrum);
+  return true;
+}
+
+}  // namespace
+
+void show_overlay(int type, bool magnitude) {
+  display::show_overlay_kind(type, magnitude);
+  const display::DrawContext ctx = display::drawing_context();
+  display::OverlayPlot plot(ctx, type, magnitude);
+  // Where the traces are read into; kept between overlays, as the blocks are,
+  // so that an overlay allocates nothing.
+  static display::LoadedTrace trace;
+  for (int n = 2; n <= 5; ++n) {
+    if (ctx.overlay.file_name[n - 2].empty()) continue;
+    if (read_trace(n, type, magnitude, trace)) plot.draw_trace(n, trace);
+  }
+}
+
+void redraw_display() {
+  int type = 0;
+  bool magnitude = true;
+  if (!display::kind_traits().is_overlay) {
+    display::redraw_display();
+  } else {
+    screen::remove_marker_flags();
+    if (display::kind_traits().frequency_axis) display::normalise_freq_range();
+    if (display::overlay_of_kind(display::display_kind, type, magnitude)) show_overlay(type, magnitude);
+  }
+}
+
 LoadResult load_mic_file(MicLoad how) {
   DataPathAside aside;
   const bool interactive = how == MicLoad::interactive;
@@ -263,7 +299,7 @@ LoadResult load_mic_file(MicLoad how) {
     list_directory("DAT", false);
     if (!console::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry)
              .accepted) {
-      display::redraw_display();
+      redraw_display();
       return LoadResult::cancelled;
     }
   }
@@ -303,7 +339,7 @@ LoadResult load_mic_file(MicLoad how) {
     }
     if (how != MicLoad::start_up) {
       console::show_notice(file.error);
-      display::redraw_display();
+      redraw_display();
     }
     return LoadResult::failed;
   }

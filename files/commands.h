@@ -63,6 +63,13 @@ bool load_trace_file(std::string_view base, int type, display::LoadedTrace& trac
 // The extension of a trace file of that type, without the dot; FR2 for a
 // type that names none.
 const char* trace_extension(int type);
+// Display, Ovrlay, Go: the overlay of that type drawn (display kinds 13..17),
+// the data in memory first, then each trace file read in turn and drawn as
+// it is read; one that cannot be read is skipped (a damaged one with its notice).
+void show_overlay(int type, bool magnitude);
+// The display redrawn as its kind says; an overlay reads its trace files
+// again, as its Go did. Every command above the display redraws through this.
+void redraw_display();
 
 // interactive: the Micdat prompt; configured: the microphone the configuration
 // names (after Setup, Config_file, Use); start_up: the same, silent.

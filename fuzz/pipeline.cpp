@@ -126,7 +126,7 @@ void exports() {
 
 void redraw(display::DisplayKind kind) {
   display::display_kind = kind;
-  display::redraw_display();
+  files::redraw_display();
 }
 
 void every_display_kind() {

@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -154,7 +155,7 @@ void list_macros() {
   using enum display::DisplayKind;
   const display::DisplayKind kind = display::display_kind;
   if (kind != impulse && kind != waterfall && !display::kind_traits().is_overlay)
-    display::redraw_display();
+    files::redraw_display();
   else
     show_impulse_display();
 }

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -68,7 +69,7 @@ void smoothing_menu() {
     const display::DisplayKind kind = display::display_kind;
     if (set_smoothing(c.smoothing) &&
         (kind == time_and_response || kind == response || kind == transfer_product)) {
-      display::redraw_display();
+      files::redraw_display();
     }
   }
 }
@@ -81,7 +82,7 @@ void phase_delay_command() {
     return;
   set_phase_delay(delay);
   if (display::kind_traits().is_overlay) {
-    display::redraw_display();
+    files::redraw_display();
   } else {
     show_response_display();
   }
@@ -89,18 +90,18 @@ void phase_delay_command() {
 }
 
 void db_scale_command() {
-  if (ask_db_per_division()) display::redraw_display();
+  if (ask_db_per_division()) files::redraw_display();
 }
 
 void ohm_scale_command() {
-  if (ask_ohms_per_division()) display::redraw_display();
+  if (ask_ohms_per_division()) files::redraw_display();
 }
 
 void reference_resistor_command() {
   real ohms = settings.reference_resistor_ohms;
   if (!ask_real("Resistor value?:", ohms).accepted) return;
   set_reference_resistor(ohms);
-  display::redraw_display();
+  files::redraw_display();
 }
 
 // Replaying the path through oN keeps SPL scaling on while this menu is used.
@@ -124,7 +125,7 @@ void spl_values_menu() {
       break;
     }
     case 'O':
-      display::redraw_display();
+      files::redraw_display();
       go_up();
       break;
     default:
@@ -142,7 +143,7 @@ void spl_menu() {
     case 'F': {
       const bool was_on = settings.use_spl;
       set_use_spl(false);
-      if (was_on) display::redraw_display();
+      if (was_on) files::redraw_display();
       go_up();
       break;
     }
@@ -199,7 +200,7 @@ void frequency_edge_command(bool lower, std::string_view question, long smallest
   const int edge = static_cast<int>(std::max(*hz, smallest));
   display::set_frequency_edges(lower ? edge : v.lower_edge_hz, lower ? v.upper_edge_hz : edge);
   display::fit_markers();
-  display::redraw_display();
+  files::redraw_display();
 }
 
 void freq_range_menu() {
@@ -302,7 +303,7 @@ void show_menu() {
     case 'C':
       if (!settings.cal_present) return refuse("No valid cal! ", 47);
       display::choose_display(display::DisplayKind::calibration);
-      display::redraw_display();
+      files::redraw_display();
       break;
     case 'M':
       more_menu();
@@ -370,7 +371,7 @@ void mic_freq_data_menu() {
     case 'Y':
       if (frequency_block.calibrated != 0) {
         apply_mic_correction(frequency_block);
-        display::redraw_display();
+        files::redraw_display();
       } else {
         set_frequency_input_code(input_mic);
       }
@@ -534,7 +535,7 @@ void ovrlay_menu() {
       overlay_legends_menu();
       break;
     case 'G':
-      display::show_overlay(overlay.type, overlay.magnitude);
+      files::show_overlay(overlay.type, overlay.magnitude);
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -29,7 +30,7 @@ void show_response_display() {
 
 void redraw_impulse_display() {
   display::fit_time_markers();
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
 }
 
 namespace {
@@ -50,7 +51,7 @@ void gain_key() {
     real gain = settings.time_gain;
     if (ask_real("GAIN? ", gain).accepted && fabs(wide(gain)) > wide(real(0.001))) {
       set_time_gain(gain);
-      display::draw_impulse_display();
+      display::draw_impulse_display(display::drawing_context());
     }
     return;
   }
@@ -62,7 +63,7 @@ void gain_key() {
     return;
   set_frequency_gain(gain);
   if (kind == transfer_product)
-    display::redraw_display();
+    files::redraw_display();
   else if (kind != waterfall)
     replot_request = true;
 }
@@ -72,7 +73,7 @@ void scale_key() {
   using enum display::DisplayKind;
   const display::DisplayKind kind = display::display_kind;
   if (kind == impedance || kind == overlay_impedance || kind == overlay_impedance_angle) {
-    if (ask_ohms_per_division() && settings.impedance_data_present) display::redraw_display();
+    if (ask_ohms_per_division() && settings.impedance_data_present) files::redraw_display();
     return;
   }
   if (ask_db_per_division()) replot_request = true;

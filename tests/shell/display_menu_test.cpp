@@ -57,7 +57,6 @@ class DisplayMenu : public ::testing::Test {
     }
     display::view = display::DisplaySettings{};
     display::overlay = display::OverlayState{};
-    display::overlay_hooks = display::OverlayHooks{};
     display::display_kind = display::DisplayKind::impulse;
     screen::mouse.enabled = false;
     console::recording_slot = 0;
