@@ -191,6 +191,46 @@ TEST_P(ResultsE2e, DistanceOnceForEachShowing) {
   EXPECT_NE(shown[1].find(std::string("= ") + cm + "cm"), std::string::npos) << shown[1];
 }
 
+// What the program cannot stand behind is flagged where it is shown, never
+// by a notice (which would end the script), and is null in the stream: a
+// load forgotten (the fit's fs moves by noise only), a resonance below six
+// bins of the high rate, a distance the 1024-point record aliases.
+TEST_P(ResultsE2e, FlaggedResultsAreNullInTheStream) {
+  const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
+  const std::vector<std::string> mechanics = {"vas_l", "mms_g", "cms_mm_per_n", "bl_tm",
+                                              "rms_kg_per_s"};
+  std::vector<std::string> free_air = {"fs_hz", "qms", "qes", "qts", "re_ohm", "le_mh", "ebp_hz"};
+  free_air.insert(free_air.end(), mechanics.begin(), mechanics.end());
+  struct Case {
+    const char* name;
+    std::string keys, kind, shown;
+    std::vector<std::string> nulls, numbers;
+  } cases[] = {
+      {"mass forgotten", kSetup + "MTAN*MTAL", "thiele_small",
+       "text 118 99                     error!", mechanics, {"fs_hz", "fs_loaded_hz", "ebp_hz"}},
+      {"box forgotten", kSetup + "MTAN" + litres20 + "*MTAL", "thiele_small",
+       "text 118 99                     error!", mechanics, {"fs_hz", "fs_loaded_hz"}},
+      {"20 Hz at the high rate", "{sim fs_hz=20}{F2}{F2}{F2}AM*MTAN", "thiele_small",
+       "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)", free_air,
+       {"sd_cm2"}},
+      {"5 m in 1024 points", "{sim distance_m=5}{sim reflection_m=20}{F2}AC*TF" +
+           std::string("{F5}1000{Enter}{F6}10000{Enter}*DSMD"),
+       "acoustic_distance", "text 147 73  error! beyond this record: more points",
+       {"distance_cm", "distance_in", "excess_delay_ms"}, {"marker1_hz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Streamed s = run_streamed(GetParam(), c.keys);
+    EXPECT_TRUE(s.run.starting("notice ").empty());
+    EXPECT_TRUE(s.run.has(c.shown));
+    const auto lines = s.of(c.kind);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& name : c.nulls) EXPECT_TRUE(is_null(lines.back(), name)) << name;
+    for (const std::string& name : c.numbers)
+      EXPECT_TRUE(std::isfinite(number(lines.back(), name))) << name;
+  }
+}
+
 // The bench's driver impedance at f: Re + j w Le + Bl^2 / Zm.
 std::complex<double> true_impedance(double f_hz) {
   const double w = 2 * std::numbers::pi * f_hz;
