@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -265,11 +266,17 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
     return number_after(r, "text 147 63 ", "acoustic distance = ");
   };
   const double per_metre = 100 * 345.0 / 344;  // the analyzer's 345 m/s against the bench's 344
-  const double one = cm_at(1, false), two = cm_at(2, false);
+  const double half = cm_at(0.5, false), one = cm_at(1, false), two = cm_at(2, false);
   EXPECT_NEAR(one, per_metre, 2.0);
   EXPECT_NEAR(two - one, per_metre, 1.0);
-  EXPECT_NEAR(cm_at(1, true), per_metre, 1.0);
-  EXPECT_NEAR(cm_at(2, true), 2 * per_metre, 1.0);
+  EXPECT_NEAR(one - half, per_metre / 2, 1.0);
+  const double one_calibrated = cm_at(1, true), two_calibrated = cm_at(2, true);
+  EXPECT_NEAR(one_calibrated, per_metre, 1.0);
+  EXPECT_NEAR(two_calibrated, 2 * per_metre, 1.0);
+  // The figures of the documentation's accuracy notes.
+  std::printf("distance: %.1f cm at 0.5 m, %.1f cm at 1 m, %.1f cm at 2 m; calibrated %.1f and "
+              "%.1f cm\n",
+              half, one, two, one_calibrated, two_calibrated);
 }
 
 // The settings prompts show and take the other unit; the stored value is in

@@ -151,6 +151,58 @@ TEST_P(ResultsE2e, ThieleSmallReadsTheBenchsDriver) {
   EXPECT_NE(box.back().find(std::string("f  = ") + shown + " Hz"), std::string::npos) << box.back();
 }
 
+// The accuracy table of the documentation, printed as its rows: full_Auto,
+// Normal then Loaded at the low rate, 4096 points, on the bench's driver by
+// MLS with the added mass and with a 20-litre box, by impulses, and with a
+// lossy voice coil (L2 1 mH parallel R2 3 ohm on top of Le), its Re
+// extracted and fixed at the ohmmeter's 6.0. Every row meets the aims (fs 2 %,
+// Qts 5 %, Re 3 %, Vas 10 %), except impulse mode's Qts and Re.
+TEST_P(ResultsE2e, AccuracyRowsOfTheDriverAnalysis) {
+  const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
+  const std::string lossy = "{sim l2_mh=1}{sim r2_ohm=3}";
+  const std::string fixed = "MTSDD6{Enter}*";
+  const std::string mass = "MTAN{sim added_mass_g=28.59}*MTAL";
+  struct Row {
+    const char* name;
+    std::string keys;
+    bool aims;
+  } rows[] = {
+      {"MLS, added mass", kSetup + mass, true},
+      {"MLS, closed box", kSetup + "MTAN" + litres20 + "{sim box_l=20}*MTAL", true},
+      {"impulses, added mass", "{F3}{F2}{F2}{F2}" + mass, false},
+      {"lossy coil, MLS, added mass", lossy + kSetup + mass, true},
+      {"lossy coil, Re fixed at 6.0", lossy + kSetup + fixed + mass, true},
+  };
+  const auto cell = [](double v, double truth, const char* format) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, v, 100 * (v / truth - 1));
+    return std::string(text);
+  };
+  std::printf("| run | fs | Qts | Re | Qes | Qms | Vas | Mms | Bl |\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Streamed s = run_streamed(GetParam(), row.keys);
+    const auto ts = s.of("thiele_small");
+    ASSERT_EQ(ts.size(), 2u);
+    const JsonObject& t = ts[1];
+    const double fs = number(t, "fs_hz"), qts = number(t, "qts"), re = number(t, "re_ohm");
+    const double vas = number(t, "vas_l");
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.name,
+                cell(fs, kFs, "%.2f Hz (%+.1f %%)").c_str(), cell(qts, kQts, "%.3f (%+.1f %%)").c_str(),
+                cell(re, kRe, "%.2f ohm (%+.1f %%)").c_str(),
+                cell(number(t, "qes"), kQes, "%.3f (%+.1f %%)").c_str(),
+                cell(number(t, "qms"), kQms, "%.3f (%+.1f %%)").c_str(),
+                cell(vas, kVasLitres, "%.1f l (%+.1f %%)").c_str(),
+                cell(number(t, "mms_g"), kMmsKg * 1000, "%.2f g (%+.1f %%)").c_str(),
+                cell(number(t, "bl_tm"), kBl, "%.2f T m (%+.1f %%)").c_str());
+    EXPECT_LT(rel(fs, kFs), 0.02) << fs;
+    EXPECT_LT(rel(vas, kVasLitres), 0.10) << vas;
+    if (!row.aims) continue;
+    EXPECT_LT(rel(qts, kQts), 0.05) << qts;
+    EXPECT_LT(rel(re, kRe), 0.03) << re;
+  }
+}
+
 // The box's other method: V_as from the box, and Mms and Cms from it.
 TEST_P(ResultsE2e, ClosedBoxGivesTheSameDriver) {
   const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
@@ -300,6 +352,8 @@ TEST_P(ResultsE2e, EveryReadoutShownIsOneLine) {
   EXPECT_GE(s.of("freq_cursor").size(), 2u);
   EXPECT_GE(s.of("impedance_cursor").size(), 4u);
   EXPECT_FALSE(s.of("freq_readout").empty());
+  // A cursor line carries the readout's fields, with the prefix cursor_.
+  for (const JsonObject& o : s.of("freq_cursor")) EXPECT_EQ(text(o, "curve"), "response");
 
   // The time readout's values are its text's: marker 2 two samples back from 512 at 61440 Hz.
   const auto times = s.of("time_readout");
