@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -103,6 +104,11 @@ bool level_readout(const std::string& line, double& f_hz, double& db) {
   return true;
 }
 
+std::vector<test_support::BenchCheckpoint> top_checkpoints() {
+  return {std::begin(test_support::kTopBenchCheckpoints),
+          std::end(test_support::kTopBenchCheckpoints)};
+}
+
 using Case = std::tuple<std::string, int>;
 
 class BenchCard : public ::testing::TestWithParam<Case> {};
@@ -130,25 +136,33 @@ TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
   for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints)
     if (c.f_hz > 15) checkpoints.push_back(c);
   std::string keys = "{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}{F4}FMBENCHMIC{Enter}*DFSSN*AC*TFC";
-  for (const test_support::BenchCheckpoint& c : checkpoints)
-    keys += "{F5}" + std::to_string(static_cast<int>(c.f_hz)) + "{Enter}{F5}{Esc}";
+  for (const auto& list : {checkpoints, top_checkpoints()})
+    for (const test_support::BenchCheckpoint& c : list)
+      keys += "{F5}" + std::to_string(static_cast<int>(c.f_hz)) + "{Enter}{F5}{Esc}";
   const std::string dir = e2e::make_temp_dir();
   std::filesystem::copy_file(BENCH_MIC_FILE, dir + "/BENCHMIC.DAT");
   auto spl = run(program, rate_hz, keys + "*QY", dir);
   EXPECT_EQ(spl.exit_code, 0) << spl.stderr_text;
   EXPECT_TRUE(spl.starting("notice ").empty()) << spl.stderr_text;
-  double worst_db = 0;
-  int checked = 0;
-  for (const test_support::BenchCheckpoint& c : checkpoints) {
-    for (const std::string& line : spl.log) {
-      double f = 0, db = 0;
-      if (!level_readout(line, f, db) || std::fabs(f - c.f_hz) > 1) continue;
-      EXPECT_NEAR(db, true_spl_db(c.level_db), 0.2) << c.f_hz << " Hz";
-      worst_db = std::max(worst_db, std::fabs(db - true_spl_db(c.level_db)));
-      ++checked;
+  const auto worst_error_db = [&spl](const std::vector<test_support::BenchCheckpoint>& list) {
+    double worst = 0;
+    int checked = 0;
+    for (const test_support::BenchCheckpoint& c : list) {
+      for (const std::string& line : spl.log) {
+        double f = 0, db = 0;
+        if (!level_readout(line, f, db) || std::fabs(f - c.f_hz) > 1) continue;
+        worst = std::max(worst, std::fabs(db - true_spl_db(c.level_db)));
+        ++checked;
+      }
     }
-  }
-  EXPECT_GE(checked, static_cast<int>(checkpoints.size()));
+    return checked >= static_cast<int>(list.size()) ? worst : NAN;
+  };
+  const double worst_db = worst_error_db(checkpoints);
+  EXPECT_LT(worst_db, 0.2);
+  // Above 15 kHz the card's converter filters (flat to 0.40 of its rate) take
+  // their share: 0.22 dB at 44100 Hz. Printed, and held to what it shows.
+  const double top_db = worst_error_db(top_checkpoints());
+  EXPECT_LT(top_db, 0.3);
 
   // The low-rate impedance (Impdance, MLS, 4096 points) from 10 to 600 Hz.
   auto z = run(program, rate_hz, "{F3}{F2}{F2}{F2}AM*MI*FSZAOUT{Enter}");
@@ -161,9 +175,9 @@ TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
   std::printf(
       "| %s | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f "
       "ft^3 "
-      "(%+.1f %%) | %.2f dB | %.2f %% |\n",
+      "(%+.1f %%) | %.2f dB | %.2f dB | %.2f %% |\n",
       module.c_str(), fs, 100 * (fs / kFs - 1), qts, 100 * (qts / kQts - 1), re,
-      100 * (re / kRe - 1), vas, 100 * (vas / true_vas_ft3() - 1), worst_db, 100 * z_rms);
+      100 * (re / kRe - 1), vas, 100 * (vas / true_vas_ft3() - 1), worst_db, top_db, 100 * z_rms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BenchCard,
