@@ -178,7 +178,7 @@ TEST_P(ResultsE2e, AccuracyRowsOfTheDriverAnalysis) {
     std::snprintf(text, sizeof text, format, v, 100 * (v / truth - 1));
     return std::string(text);
   };
-  std::printf("| run | fs | Qts | Re | Qes | Qms | Vas | Mms | Bl |\n");
+  std::printf("| run | fs | Qts | Re | Qes | Qms | Le | fs loaded | Vas | Mms | Bl |\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Streamed s = run_streamed(GetParam(), row.keys);
@@ -187,11 +187,17 @@ TEST_P(ResultsE2e, AccuracyRowsOfTheDriverAnalysis) {
     const JsonObject& t = ts[1];
     const double fs = number(t, "fs_hz"), qts = number(t, "qts"), re = number(t, "re_ohm");
     const double vas = number(t, "vas_l");
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.name,
+    const double fs_loaded = number(t, "fs_loaded_hz");
+    const double true_fs_loaded = text(t, "vas_method") == "box"
+                                      ? kFs * std::sqrt(1 + kVasLitres / 20)
+                                      : kFs * std::sqrt(20 / (20 + 28.59));
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.name,
                 cell(fs, kFs, "%.2f Hz (%+.1f %%)").c_str(), cell(qts, kQts, "%.3f (%+.1f %%)").c_str(),
                 cell(re, kRe, "%.2f ohm (%+.1f %%)").c_str(),
                 cell(number(t, "qes"), kQes, "%.3f (%+.1f %%)").c_str(),
                 cell(number(t, "qms"), kQms, "%.3f (%+.1f %%)").c_str(),
+                cell(number(t, "le_mh"), 0.5, "%.2f mH (%+.0f %%)").c_str(),
+                cell(fs_loaded, true_fs_loaded, "%.2f Hz (%+.1f %%)").c_str(),
                 cell(vas, kVasLitres, "%.1f l (%+.1f %%)").c_str(),
                 cell(number(t, "mms_g"), kMmsKg * 1000, "%.2f g (%+.1f %%)").c_str(),
                 cell(number(t, "bl_tm"), kBl, "%.2f T m (%+.1f %%)").c_str());
@@ -305,6 +311,7 @@ TEST_P(ResultsE2e, ImpedanceReadoutWithF0AndTheEquivalentCircuits) {
   EXPECT_EQ(number(r, "rate_hz"), 1920);
   EXPECT_EQ(text(r, "input"), "PROBE2");
   EXPECT_LT(rel(number(r, "f0_hz"), kFs), 0.02) << number(r, "f0_hz");
+  std::printf("f0 between the markers at 40 and 50 Hz: %.2f Hz\n", number(r, "f0_hz"));
   for (const std::string m : {"marker1_", "marker2_"}) {
     SCOPED_TRACE(m);
     const double f = number(r, m + "hz"), w = 2 * std::numbers::pi * f;
