@@ -89,11 +89,12 @@ const DisplayKindTraits& kind_traits();
 // the frequency block cut to it. The overlays fit nothing.
 void fit_markers(DisplayKind kind);
 void fit_markers();  // for the kind on the screen
-// The kind on the screen becomes this one, and the menu line's clicks follow
-// it (console::hooks.plot_clicks). Every change of the kind goes through here.
-void set_display_kind(DisplayKind kind);
 // A command's choice of what the plot area shows next: the kind, its markers fitted.
 void choose_display(DisplayKind kind);
+// A show command's kind, set just before it draws. Every change of the kind
+// goes through these two: the menu line's clicks (console::hooks.plot_clicks)
+// follow it.
+void show_kind(DisplayKind kind);
 // The time markers into the record (the impulse display's fit).
 void fit_time_markers();
 

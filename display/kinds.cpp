@@ -156,13 +156,13 @@ void fit_markers() {
   fit_markers(display_kind);
 }
 
-void set_display_kind(DisplayKind kind) {
+void show_kind(DisplayKind kind) {
   display_kind = kind;
   console::hooks.plot_clicks = traits_of(kind).clicks;
 }
 
 void choose_display(DisplayKind kind) {
-  set_display_kind(kind);
+  show_kind(kind);
   fit_markers(kind);
 }
 

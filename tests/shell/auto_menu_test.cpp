@@ -149,7 +149,7 @@ TEST_F(AutoMenu, TheListRedrawsTheKindsThatCanBeDrawnAgain) {
   for (int k = 1; k <= static_cast<int>(overlay_time); ++k) {
     const auto kind = static_cast<display::DisplayKind>(k);
     SCOPED_TRACE(k);
-    display::set_display_kind(kind);
+    display::show_kind(kind);
     type_on_keyboard("x");  // a key that edits no name
     choose("UL");
     const bool redrawn =

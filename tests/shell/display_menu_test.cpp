@@ -330,7 +330,7 @@ TEST_F(DisplayMenu, GainAndScaleKeysAskWhatTheKindShows) {
     for (const display::DisplayKind kind : c.kinds) {
       SetUp();
       SCOPED_TRACE(static_cast<int>(kind));
-      display::set_display_kind(kind);
+      display::show_kind(kind);
       shell::replot_request = false;
       console::playback_buffer = "12\r";
       const auto texts = texts_drawn([] { shell::function_key(console::scan_f8); });
@@ -355,7 +355,7 @@ TEST_F(DisplayMenu, GainAndScaleKeysAskWhatTheKindShows) {
     const bool ohms = std::find(in_ohms.begin(), in_ohms.end(), kind) != in_ohms.end();
     SetUp();
     SCOPED_TRACE(k);
-    display::set_display_kind(kind);
+    display::show_kind(kind);
     shell::replot_request = false;
     console::playback_buffer = "7\r";
     const auto texts = texts_drawn([] { shell::function_key(console::scan_shift_f8); });
@@ -378,7 +378,7 @@ TEST_F(DisplayMenu, SmoothingRedrawsOnlyTheResponsesItSmooths) {
     fill_response(512, 61440);
     cal_block = frequency_block;  // so that the transfer product has something to draw
     settings.cal_present = true;
-    display::set_display_kind(kind);
+    display::show_kind(kind);
     const auto texts = texts_drawn([this] { play("DFMO" + kEsc); });
     const bool plot_drawn = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
       return std::stoi(t.substr(t.find(' ') + 1)) >= 40;  // below the four text rows
