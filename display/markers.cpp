@@ -731,6 +731,7 @@ void report_bin_cursor(const DrawContext& ctx, bool impedance, int bin) {
   }
   const ComplexBlock& f = ctx.response;
   platform::ResultLine line = block_line(ctx, "freq_cursor", f, ctx.settings.frequency_input_code);
+  line.text("curve", "response");  // the cursor reads the response, whatever curve is shown
   line.flag("spl", ctx.spl_scaling);
   put(line, "cursor_hz", bin_frequency(f, bin));
   put(line, "cursor_db", response_level(ctx, bin));
