@@ -69,12 +69,12 @@ TimeTrace memory_time_trace(const DrawContext& ctx) {
 
 ResponseTrace response_of(const DrawContext& ctx, const ComplexBlock& block) {
   const MeasurementSettings& s = ctx.settings;
-  return {block,
-          to_double(s.frequency_gain_db),
-          to_double(s.phase_delay_ms),
-          s.gate_length,
-          to_double(s.gate_start_s),
-          s.frequency_input_code == input_mic_corrected};
+  return {.block = block,
+          .gain_db = to_double(s.frequency_gain_db),
+          .delay_ms = to_double(s.phase_delay_ms),
+          .gate_length = s.gate_length,
+          .gate_start_s = to_double(s.gate_start_s),
+          .mic_corrected = s.frequency_input_code == input_mic_corrected};
 }
 
 ResponseTrace memory_response(const DrawContext& ctx) {
@@ -178,9 +178,8 @@ void draw_curve_boxes(const DrawContext& ctx, int t, const ComplexBlock& block,
   const int smoothing = ctx.settings.smoothing;
   if (smoothing != 0 && curve.measured) {
     annotation_box(12, t + 2, 54, t + 11);
-    platform::out_text_xy(2, 2,
-                          smoothing < 10 ? "sm/" + screen::format_int(smoothing, 1)
-                                         : std::string("sm/12"));
+    platform::out_text_xy(
+        2, 2, smoothing < 10 ? "sm/" + screen::format_int(smoothing, 1) : std::string("sm/12"));
   }
   if (curve.measured && wide(block.rate_hz) > wide(0)) {
     annotation_box(12, t + 12, 78, t + 21);

@@ -183,9 +183,17 @@ DrawContext drawing_context() {
 }
 
 DrawContext drawing_context(const ComplexBlock& response, const MeasurementSettings& s) {
-  return {display_kind,      time_block,       response, impedance_block,       cal_block,
-          mic_table,         s,                view,     overlay,               frequency_axis(),
-          spl_scaling_applies(s)};
+  return {.kind = display_kind,
+          .time = time_block,
+          .response = response,
+          .impedance = impedance_block,
+          .cal = cal_block,
+          .mic = mic_table,
+          .settings = s,
+          .view = view,
+          .overlay = overlay,
+          .axis = frequency_axis(),
+          .spl_scaling = spl_scaling_applies(s)};
 }
 
 void fit_markers() {

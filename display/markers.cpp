@@ -73,7 +73,8 @@ WideComplex bin_value(const ComplexBlock& block, int k) {
 
 // Phase in degrees; a response with the phase delay removed.
 wide response_phase(const DrawContext& ctx, const ComplexBlock& block, int k) {
-  return phase_degrees(bin_value(block, k), bin_frequency(block, k), wide(ctx.settings.phase_delay_ms));
+  return phase_degrees(bin_value(block, k), bin_frequency(block, k),
+                       wide(ctx.settings.phase_delay_ms));
 }
 wide response_phase(const DrawContext& ctx, int k) {
   return response_phase(ctx, ctx.response, k);
@@ -151,8 +152,9 @@ int bin_flag_x(const DrawContext& ctx, const ComplexBlock& block, int bin) {
 
 void place_bin_flags(const DrawContext& ctx, const ComplexBlock& block, int m1, int m2) {
   const FlagPoints p1 = bin_flag_points(ctx, m1), p2 = bin_flag_points(ctx, m2);
-  screen::place_marker_flags(bin_flag_x(ctx, block, m1), p1.upper, p1.lower, bin_flag_x(ctx, block, m2),
-                             p2.upper, p2.lower, flag_above, traits_of(ctx.kind).one_full_plot);
+  screen::place_marker_flags(bin_flag_x(ctx, block, m1), p1.upper, p1.lower,
+                             bin_flag_x(ctx, block, m2), p2.upper, p2.lower, flag_above,
+                             traits_of(ctx.kind).one_full_plot);
 }
 
 void draw_bin_markers(const DrawContext& ctx, const ComplexBlock& block, int m1, int m2) {
@@ -209,8 +211,8 @@ void show_cursor(const DrawContext& ctx, int& cursor) {
     cursor = std::clamp(cursor, 1, std::max<int>(ctx.settings.record_size, 1));
     draw_time_markers(ctx);
     draw_cursor_triangle(time_strip_position(ctx, cursor));
-    screen::place_cursor_flag(time_flag_x(ctx, cursor), time_flag_y(ctx, cursor), kNoPoint, flag_above,
-                              false);
+    screen::place_cursor_flag(time_flag_x(ctx, cursor), time_flag_y(ctx, cursor), kNoPoint,
+                              flag_above, false);
     screen::show_prompt_line(time_cursor_readout(ctx, cursor));
     report_time_cursor(ctx, cursor);
     return;
@@ -351,9 +353,9 @@ void redraw_time_view() {
 }
 
 void time_marker_key(bool first) {
-  const int value = marker_entry(drawing_context(),
-                                 first ? "**Set LEFT Marker** " : "**Set RIGHT Marker** ",
-                                 first ? settings.marker1 : settings.marker2);
+  const int value =
+      marker_entry(drawing_context(), first ? "**Set LEFT Marker** " : "**Set RIGHT Marker** ",
+                   first ? settings.marker1 : settings.marker2);
   if (first) {
     if (value >= 1 && value < settings.marker2 - 1) {
       set_time_markers(static_cast<std::uint16_t>(value), settings.marker2);
@@ -388,8 +390,8 @@ void impedance_marker_key(bool first) {
     report_bin_cursor(ctx, true, marker);
     const int value = marker_entry(ctx, first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq", marker);
     const BinSpan span = impedance_bin_span(ctx);
-    set_impedance_marker(first, static_cast<std::uint16_t>(
-                                    std::clamp(value, span.first, std::max(span.first, span.last))));
+    set_impedance_marker(first, static_cast<std::uint16_t>(std::clamp(
+                                    value, span.first, std::max(span.first, span.last))));
   }
   const DrawContext ctx = drawing_context();
   draw_impedance_markers(ctx);
@@ -452,8 +454,9 @@ void draw_time_markers(const DrawContext& ctx) {
   }
   clear_marker_strip();
   const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
-  screen::place_marker_flags(time_flag_x(ctx, m1), time_flag_y(ctx, m1), kNoPoint, time_flag_x(ctx, m2),
-                             time_flag_y(ctx, m2), kNoPoint, flag_above, false);
+  screen::place_marker_flags(time_flag_x(ctx, m1), time_flag_y(ctx, m1), kNoPoint,
+                             time_flag_x(ctx, m2), time_flag_y(ctx, m2), kNoPoint, flag_above,
+                             false);
   draw_strip_triangle(time_strip_position(ctx, m1));
   draw_strip_triangle(time_strip_position(ctx, m2));
 }
@@ -484,9 +487,9 @@ BinSpan impedance_bin_span(const DrawContext& ctx) {
 std::string time_readout_text(const DrawContext& ctx) {
   const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
   const wide span_s = wide(m2 - m1) / wide(ctx.settings.sample_rate_hz);
-  return "MKR1: " + fr(time_ms(ctx, m1), 5) + "msec: " + fr(sample_at(ctx, m1), 7) + "    " + kDelta + "= " +
-         fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) + "m)   " +
-         "MKR2: " + fr(time_ms(ctx, m2), 5) + "msec: " + fr(sample_at(ctx, m2), 7);
+  return "MKR1: " + fr(time_ms(ctx, m1), 5) + "msec: " + fr(sample_at(ctx, m1), 7) + "    " +
+         kDelta + "= " + fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) +
+         "m)   " + "MKR2: " + fr(time_ms(ctx, m2), 5) + "msec: " + fr(sample_at(ctx, m2), 7);
 }
 
 namespace {
@@ -499,9 +502,9 @@ FreqReadout freq_readout_values(const DrawContext& ctx, const ComplexBlock& f, b
   const wide p2 = smoothed_power(ctx.settings, f, m2, smoothed);
   const bool spl = ctx.spl_scaling;
   const wide offset = level_offset_db(ctx.settings, spl);
-  return {bin_frequency(f, m1),  level_db_of_power(p1) + offset,
+  return {bin_frequency(f, m1),       level_db_of_power(p1) + offset,
           response_phase(ctx, f, m1), wide(kDbPerNeper) * log(p2 / p1),
-          bin_frequency(f, m2),  level_db_of_power(p2) + offset,
+          bin_frequency(f, m2),       level_db_of_power(p2) + offset,
           response_phase(ctx, f, m2), spl};
 }
 
@@ -577,8 +580,8 @@ std::string time_cursor_readout(const DrawContext& ctx, int sample) {
 }
 
 std::string freq_cursor_readout(const DrawContext& ctx, int bin) {
-  return fr(bin_frequency(ctx.response, bin), 5) + "Hz: " + fr(response_level(ctx, bin), 6) + " dB" +
-         " @  " + fr(response_phase(ctx, bin), 5) + degree();
+  return fr(bin_frequency(ctx.response, bin), 5) + "Hz: " + fr(response_level(ctx, bin), 6) +
+         " dB" + " @  " + fr(response_phase(ctx, bin), 5) + degree();
 }
 
 namespace {
@@ -617,8 +620,8 @@ EquivalentCircuit equivalent_circuit(const DrawContext& ctx, int bin) {
 std::string impedance_cursor_readout(const DrawContext& ctx, int bin) {
   const EquivalentCircuit c = equivalent_circuit(ctx, bin);
   const std::string unit = c.capacitive ? "F)" : "H)";
-  return fr(bin_frequency(ctx.impedance, bin), 5) + "Hz: Z=" + fe(impedance_ohms(ctx, bin), 4) + "," +
-         fr(impedance_phase(ctx, bin), 4) + degree() + "(" + fe(c.rs, 6) + ohm() + " + " +
+  return fr(bin_frequency(ctx.impedance, bin), 5) + "Hz: Z=" + fe(impedance_ohms(ctx, bin), 4) +
+         "," + fr(impedance_phase(ctx, bin), 4) + degree() + "(" + fe(c.rs, 6) + ohm() + " + " +
          fe(c.series, 6) + unit + "or(" + fe(c.rp, 6) + ohm() + " || " + fe(c.parallel, 6) + unit;
 }
 
@@ -632,7 +635,8 @@ void put(platform::ResultLine& line, const std::string& name, wide value) {
 }
 
 // Every field of both kinds of circuit: those of the other kind are null.
-void put_circuit(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix, int bin) {
+void put_circuit(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix,
+                 int bin) {
   const EquivalentCircuit c = equivalent_circuit(ctx, bin);
   const auto of_kind = [&](const std::string& name, bool capacitive, wide value) {
     if (c.capacitive == capacitive)
@@ -648,7 +652,8 @@ void put_circuit(const DrawContext& ctx, platform::ResultLine& line, const std::
   of_kind("lp_h", false, c.parallel);
 }
 
-void put_impedance_point(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix, int bin) {
+void put_impedance_point(const DrawContext& ctx, platform::ResultLine& line,
+                         const std::string& prefix, int bin) {
   put(line, prefix + "hz", bin_frequency(ctx.impedance, bin));
   put(line, prefix + "ohm", impedance_ohms(ctx, bin));
   put(line, prefix + "deg", impedance_phase(ctx, bin));
@@ -659,11 +664,13 @@ platform::ResultLine time_line(const DrawContext& ctx, std::string_view kind) {
   return result_line(ctx, kind, to_double(ctx.settings.sample_rate_hz), ctx.settings.record_size,
                      ctx.settings.time_input_code);
 }
-platform::ResultLine block_line(const DrawContext& ctx, std::string_view kind, const ComplexBlock& block, int input) {
+platform::ResultLine block_line(const DrawContext& ctx, std::string_view kind,
+                                const ComplexBlock& block, int input) {
   return result_line(ctx, kind, to_double(block.rate_hz), block.point_count, input);
 }
 
-void put_time_point(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix, int sample) {
+void put_time_point(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix,
+                    int sample) {
   line.integer(prefix + "sample", sample);
   put(line, prefix + "ms", time_ms(ctx, sample));
   put(line, prefix + "value", sample_at(ctx, sample));
@@ -801,15 +808,18 @@ int marker_handle_x(bool first_marker) {
   int position = kNoStripPosition;
   switch (marker_keys(ctx)) {
     case MarkerSet::time:
-      position = time_strip_position(ctx, first_marker ? ctx.settings.marker1 : ctx.settings.marker2);
+      position =
+          time_strip_position(ctx, first_marker ? ctx.settings.marker1 : ctx.settings.marker2);
       break;
     case MarkerSet::frequency:
-      position = bin_strip_position(ctx, ctx.response,
-                                    first_marker ? ctx.view.frequency_marker1 : ctx.view.frequency_marker2);
+      position = bin_strip_position(
+          ctx, ctx.response,
+          first_marker ? ctx.view.frequency_marker1 : ctx.view.frequency_marker2);
       break;
     case MarkerSet::impedance:
-      position = bin_strip_position(ctx, ctx.impedance,
-                                    first_marker ? ctx.view.impedance_marker1 : ctx.view.impedance_marker2);
+      position = bin_strip_position(
+          ctx, ctx.impedance,
+          first_marker ? ctx.view.impedance_marker1 : ctx.view.impedance_marker2);
       break;
     case MarkerSet::none:
       break;

@@ -308,8 +308,8 @@ void show_trace_list(int type) {
   platform::rectangle(0, 0, 270, 70);
   platform::out_text_xy(27, 2, kHeadings[type - 1]);
   screen::set_draw_colour(trace_colour(1));
-  platform::out_text_xy(12, 17, memory_shown_for(overlay, type) ? "MEMORY DISPLAYED "
-                                                                 : "MEMORY NOT DISPLAYED");
+  platform::out_text_xy(
+      12, 17, memory_shown_for(overlay, type) ? "MEMORY DISPLAYED " : "MEMORY NOT DISPLAYED");
   const bool symbols = type != kOverlayTime;
   if (symbols) symbol_at(1, 5, 20);
   for (int n = 2; n <= 5; ++n) {

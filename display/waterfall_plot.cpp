@@ -161,10 +161,10 @@ void prepare_slice_axis(const DrawContext& ctx, SliceAxis& axis) {
       std::min(static_cast<int>(to_double(trunc(top / bin_step_hz))), record_size / 2 - 1);
   axis.lower_edge_hz = ctx.axis.lower_hz;
   for (int bin = 1; bin <= axis.last_bin; ++bin) {
-    const double f = to_double(wide(bin) * bin_step_hz);
-    axis.bin_hz[bin] = f;
+    const double f_hz = to_double(wide(bin) * bin_step_hz);
+    axis.bin_hz[bin] = f_hz;
     axis.column[bin] =
-        round_pixel(std::log(f / axis.lower_edge_hz) / ctx.axis.log_span * kSliceWidth);
+        round_pixel(std::log(f_hz / axis.lower_edge_hz) / ctx.axis.log_span * kSliceWidth);
   }
 }
 
@@ -213,20 +213,20 @@ bool draw_slice(const DrawContext& ctx, const Slice& slice, const SliceAxis& axi
       if (slice_stopped()) return false;
       screen.emplace();
     }
-    const double f = axis.bin_hz[bin];
+    const double f_hz = axis.bin_hz[bin];
     const double level = to_double(level_db[bin - 1]);
     const int y =
         std::min(round_pixel(31 - level * 23 / db_per_division) + slice.stack_px, baseline_y);
     x = axis.column[bin] - shift_px + kSliceLeft;
     if (!placed) {
-      if (f >= slice.f_min_hz && f >= axis.lower_edge_hz) {
+      if (f_hz >= slice.f_min_hz && f_hz >= axis.lower_edge_hz) {
         screen->move_to(x, y);
         previous = {x, y};
         placed = true;
       }
       continue;
     }
-    if (!(f > slice.f_min_hz && f > axis.lower_edge_hz)) continue;
+    if (!(f_hz > slice.f_min_hz && f_hz > axis.lower_edge_hz)) continue;
     if (!segments) {
       screen->set_color(grid);
       screen->move_to(left_x, baseline_y);

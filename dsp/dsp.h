@@ -214,8 +214,8 @@ wide level_offset_db(const MeasurementSettings& s, bool spl_scaling);
 // Level of bin `bin` in dB with the level offset added. Under SPL scaling the
 // magnitude plots still subtract the SPL reference themselves.
 wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed = true);
-wide bin_level_db(const MeasurementSettings& s, const ComplexBlock& block, int bin, bool spl_scaling,
-                  bool smoothed = true);
+wide bin_level_db(const MeasurementSettings& s, const ComplexBlock& block, int bin,
+                  bool spl_scaling, bool smoothed = true);
 
 // The value turned by 2 pi f delay (its magnitude limited to 1e15 when
 // |re| + |im| > 1e15); a delay of exactly 0 returns it unchanged.

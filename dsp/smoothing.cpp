@@ -160,8 +160,8 @@ wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smo
   return bin_level_db(settings, block, bin, spl_scaling, smoothed);
 }
 
-wide bin_level_db(const MeasurementSettings& s, const ComplexBlock& block, int bin, bool spl_scaling,
-                  bool smoothed) {
+wide bin_level_db(const MeasurementSettings& s, const ComplexBlock& block, int bin,
+                  bool spl_scaling, bool smoothed) {
   return level_db_of_power(smoothed_power(s, block, bin, smoothed)) +
          level_offset_db(s, spl_scaling);
 }

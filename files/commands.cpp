@@ -287,7 +287,8 @@ void redraw_display() {
   } else {
     screen::remove_marker_flags();
     if (display::kind_traits().frequency_axis) display::normalise_freq_range();
-    if (display::overlay_of_kind(display::display_kind, type, magnitude)) show_overlay(type, magnitude);
+    if (display::overlay_of_kind(display::display_kind, type, magnitude))
+      show_overlay(type, magnitude);
   }
 }
 

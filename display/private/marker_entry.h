@@ -41,7 +41,8 @@ struct FreqReadout {
   wide hz1, db1, deg1, delta_db, hz2, db2, deg2;
   bool spl;  // the levels are dB SPL
 };
-std::string freq_readout_text(const DrawContext& ctx, const ComplexBlock& block, bool smoothed = true);
+std::string freq_readout_text(const DrawContext& ctx, const ComplexBlock& block,
+                              bool smoothed = true);
 std::string impedance_readout_text(const DrawContext& ctx);
 
 // The live readouts of the point under the cursor (the prompt line).
@@ -55,7 +56,8 @@ void report_time_readout(const DrawContext& ctx);
 void report_freq_readout(const DrawContext& ctx, const ComplexBlock& block, const FreqReadout& r);
 void report_impedance_readout(const DrawContext& ctx);
 void report_time_cursor(const DrawContext& ctx, int sample);
-void report_bin_cursor(const DrawContext& ctx, bool impedance, int bin);  // the frequency or impedance cursor
+void report_bin_cursor(const DrawContext& ctx, bool impedance,
+                       int bin);  // the frequency or impedance cursor
 
 // The bins a curve of the block covers, as the plots clamp their markers.
 struct BinSpan {

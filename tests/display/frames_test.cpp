@@ -26,7 +26,8 @@ TEST_F(Frames, NormaliseFrequencyRange) {
   for (const auto& c : cases) {
     display::set_frequency_edges(c.lower, c.upper);
     display::normalise_freq_range();
-    EXPECT_EQ(display::lower_edge_step(display::frequency_axis()), c.want_step) << c.lower << ".." << c.upper;
+    EXPECT_EQ(display::lower_edge_step(display::frequency_axis()), c.want_step)
+        << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.lower_edge_hz, c.want_lower) << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.upper_edge_hz, c.want_upper) << c.lower << ".." << c.upper;
   }
@@ -43,7 +44,8 @@ TEST_F(Frames, FreqXOnTheDefaultAxis) {
   const std::pair<double, int> cases[] = {{20, 0},     {100, 146},   {200, 209},   {1000, 355},
                                           {2000, 418}, {10000, 564}, {20000, 627}, {10, -63}};
   for (auto [f, x] : cases) EXPECT_EQ(display::freq_x(display::frequency_axis(), f), x) << f;
-  EXPECT_LT(display::freq_x(display::frequency_axis(), 0), -1000);  // no frequency: far off the axis, no crash
+  EXPECT_LT(display::freq_x(display::frequency_axis(), 0),
+            -1000);  // no frequency: far off the axis, no crash
 }
 
 TEST_F(Frames, LevelFrameGridAndLabels) {
@@ -93,7 +95,8 @@ TEST_F(Frames, PhaseFrameLabels) {
 }
 
 TEST_F(Frames, ImpedanceFrameScales) {
-  display::draw_impedance_frame(display::drawing_context(), 180, 281);  // viewport y 40..320; rows 70, 141, 211
+  display::draw_impedance_frame(display::drawing_context(), 180,
+                                281);  // viewport y 40..320; rows 70, 141, 211
   EXPECT_EQ(pixel(300, 40), 10);
   EXPECT_EQ(pixel(300, 40 + 280), 10);  // frame bottom at h - 1
   const std::string ohm(1, '\xea');
@@ -110,7 +113,8 @@ TEST_F(Frames, ImpedanceFrameScales) {
 }
 
 TEST_F(Frames, ImpedanceOverlaysShowOneScale) {
-  display::draw_impedance_frame(display::drawing_context(), 180, 281, display::ImpedanceParts::phase);
+  display::draw_impedance_frame(display::drawing_context(), 180, 281,
+                                display::ImpedanceParts::phase);
   // No ohm labels (the dotted 30 Hz line at column 44 is left out).
   EXPECT_EQ(count_slot(8, 40 + 71, 43, 40 + 78, 10) + count_slot(45, 40 + 71, 7 + 47, 40 + 78, 10),
             0);

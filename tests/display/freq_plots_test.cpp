@@ -69,7 +69,8 @@ TEST_F(FreqPlots, QuarterGateStartsMagnitudeAtBin4AndPhaseAtBin5) {
   settings.gate_length = 128;
   display::set_frequency_edges(200, display::view.upper_edge_hz);
   display::plot_magnitude(display::drawing_context(), with_gain(-5), 253, 140);
-  display::plot_phase(display::drawing_context(), display::memory_response(display::drawing_context()), 111, 140);
+  display::plot_phase(display::drawing_context(),
+                      display::memory_response(display::drawing_context()), 111, 140);
   // Level -4.03 dB: y = round(35 (1 + 0.806)) = 63; phase: y = round(70 (1 - 0.1476)) = 60.
   EXPECT_EQ(row_span(kLowerTop + 63, kTrace).first, column(4 * 120.0));
   EXPECT_EQ(row_span(kUpperTop + 60, kTrace).first, column(5 * 120.0));
@@ -142,10 +143,12 @@ TEST_F(FreqPlots, AnnotationBoxesTellSmoothingGateAndOffsets) {
     EXPECT_EQ(pixel(12, kLowerTop + 2), 7) << "box filled with the plot background";
   }
   // Offset box with the phase: only for a gate start or a phase delay.
-  display::plot_phase(display::drawing_context(), display::memory_response(display::drawing_context()), 111, 140);
+  display::plot_phase(display::drawing_context(),
+                      display::memory_response(display::drawing_context()), 111, 140);
   EXPECT_FALSE(text_at(14, kUpperTop + 13, "COMP=", 10));
   settings.phase_delay_ms = 0.5;
-  display::plot_phase(display::drawing_context(), display::memory_response(display::drawing_context()), 111, 140);
+  display::plot_phase(display::drawing_context(),
+                      display::memory_response(display::drawing_context()), 111, 140);
   EXPECT_TRUE(text_at(14, kUpperTop + 4, "OFFS=" + screen::format_real(0, 5) + "ms", 10));
   EXPECT_TRUE(text_at(14, kUpperTop + 13, "COMP=" + screen::format_real(0.5, 5) + "ms", 10));
 }

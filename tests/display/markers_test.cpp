@@ -115,7 +115,8 @@ TEST_F(Markers, FrequencyMarkerTakesTypedFrequencies) {
   EXPECT_EQ(display::view.frequency_marker2, 100);
   press_marker_key(true, kRight + "\r");
   EXPECT_EQ(display::view.frequency_marker1, 101);
-  EXPECT_EQ(display::freq_readout_text(display::drawing_context(), frequency_block).substr(0, 11), " 1515Hz: -2");
+  EXPECT_EQ(display::freq_readout_text(display::drawing_context(), frequency_block).substr(0, 11),
+            " 1515Hz: -2");
 }
 
 TEST_F(Markers, MarkersAreClampedToThePlottedBins) {
@@ -141,7 +142,7 @@ TEST_F(Markers, FlagsAndTrianglesFollowTheMarker) {
   settings.marker1 = 100;
   settings.marker2 = 300;
   display::draw_impulse_display(display::drawing_context());  // samples 0: the flags point at y 253
-  press_marker_key(true, "\r");     // marker 1's key: flags above the curve
+  press_marker_key(true, "\r");  // marker 1's key: flags above the curve
   // The flag of marker 1 points at the curve; the triangle sits in the strip.
   const int a = display::time_strip_position(display::drawing_context(), 100);
   EXPECT_EQ(pixel(a + 7, 324), 14) << "triangle apex";
@@ -224,13 +225,13 @@ TEST_F(Markers, ImpedanceReadoutsGiveTheEquivalentCircuits) {
   impedance_block.rate_hz = real(1000.0 / (2 * 3.14159265358979323846) * 4096 / 10);
   impedance_block.bin[10] = {real(0.6), real(0.3)};
   impedance_block.bin[20] = {real(0.6), real(-0.3)};
-  EXPECT_EQ(display::impedance_cursor_readout(display::drawing_context(), 10), "159.2Hz: Z=6.71,26.6" + kDeg + "(6.0000" +
-                                                       kOhm + " + 3.000mH)or(7.5000" + kOhm +
-                                                       " || 15.00mH)");
+  EXPECT_EQ(display::impedance_cursor_readout(display::drawing_context(), 10),
+            "159.2Hz: Z=6.71,26.6" + kDeg + "(6.0000" + kOhm + " + 3.000mH)or(7.5000" + kOhm +
+                " || 15.00mH)");
   impedance_block.bin[10] = {real(0.6), real(-0.3)};
-  EXPECT_EQ(display::impedance_cursor_readout(display::drawing_context(), 10), "159.2Hz: Z=6.71, -27" + kDeg + "(6.0000" +
-                                                       kOhm + " + 333.3uF)or(7.5000" + kOhm +
-                                                       " || 66.67uF)");
+  EXPECT_EQ(display::impedance_cursor_readout(display::drawing_context(), 10),
+            "159.2Hz: Z=6.71, -27" + kDeg + "(6.0000" + kOhm + " + 333.3uF)or(7.5000" + kOhm +
+                " || 66.67uF)");
   // Reactances of opposite sign at the markers: the resonance estimate between them.
   impedance_block.bin[10] = {real(0.6), real(0.3)};
   display::view.impedance_marker1 = 10;
@@ -239,7 +240,8 @@ TEST_F(Markers, ImpedanceReadoutsGiveTheEquivalentCircuits) {
             "159.2Hz: Z=6.71, 26.6" + kDeg +
                 "            f0= 225.1            318.3Hz: Z=6.71,  -27" + kDeg);
   impedance_block.bin[20] = {real(0.6), real(0.3)};
-  EXPECT_EQ(display::impedance_readout_text(display::drawing_context()).find("f0="), std::string::npos);
+  EXPECT_EQ(display::impedance_readout_text(display::drawing_context()).find("f0="),
+            std::string::npos);
   EXPECT_EQ(display::impedance_readout_text(display::drawing_context()).size(), 78u);
 }
 

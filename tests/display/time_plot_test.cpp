@@ -104,7 +104,8 @@ TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
   style.overlay = true;
   style.stack_count = 1;
   style.curve = false;
-  display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 253, 140, 1, 512, 1.0, style);
+  display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 253, 140, 1, 512,
+                           1.0, style);
   EXPECT_EQ(count_slot(8, kLowerTop + 1, 632, kLowerTop + 139, 3), 0);
   EXPECT_EQ(pixel(7, 200), 10);
 }
@@ -112,7 +113,8 @@ TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
 TEST_F(TimeTrace, FirstPointBeforeMarker1KeepsTheOutsideColour) {
   settings.marker1 = 300;
   settings.marker2 = 400;
-  display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 111, 140, 200, 450, 1.0);
+  display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 111, 140, 200,
+                           450, 1.0);
   EXPECT_EQ(pixel(sample_x(250, 200, 450), kUpperTop + 70), 14);
   EXPECT_EQ(pixel(sample_x(350, 200, 450), kUpperTop + 70), 3);
   EXPECT_EQ(pixel(sample_x(430, 200, 450), kUpperTop + 70), 14);
