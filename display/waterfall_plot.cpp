@@ -23,6 +23,7 @@ constexpr int kFloorTop = 146, kFloorFront = 286;
 constexpr int kTimeEdgePixels = kFloorFront - kFloorTop;
 constexpr int kSliceLeft = 64, kSliceRight = 617, kSliceWidth = 553;
 constexpr std::uint8_t kEsc = 27;
+constexpr int kBinsBetweenKeyChecks = 32;
 
 // Esc and "*" stop a slice at once; a backslash and a click stop the run
 // between slices, so a backslash read during a slice is kept for the next
@@ -208,7 +209,8 @@ bool draw_slice(const DrawContext& ctx, const Slice& slice, const SliceAxis& axi
   platform::Point previous{0, 0};
   int x = 0;
   for (int bin = 1; bin <= axis.last_bin; ++bin) {
-    if (platform::abort_key_waiting()) {
+    // A key typed meanwhile is looked for every few bins (microseconds apart).
+    if (bin % kBinsBetweenKeyChecks == 1 && platform::abort_key_waiting()) {
       screen.reset();
       if (slice_stopped()) return false;
       screen.emplace();
