@@ -207,7 +207,10 @@ void apply_current_palette();  // after the configuration file set the colours
 
 // --- redraw of the current display kind ---------------------------------------------
 // The kind's traits say what is drawn; the waterfall is never redrawn. Drawing
-// only reads: the commands that choose a display set the kind first.
+// only reads: the commands that choose a display set the kind first, and this
+// tidies the edges of a kind with a frequency axis and builds the context. The
+// overlays' traces come from files: files::redraw_display redraws those kinds
+// (and the others through this).
 void redraw_display();
 
 // Every acquired record: the data in memory has the acquired name.
