@@ -35,7 +35,7 @@ TEST(ConvertText, SkipsCommentsAndHeadersAsToolsWriteThem) {
       "20.0\t85.5\t-12.5\n"
       "40, 86, 10\n"
       "8e1;  87 ; 20 ; extra columns are ignored\n"
-      "+160 88\n";  // no phase
+      "+160 88 30\n";
   const auto c = convert::read_curve_text(text, CurveKind::frequency);
   ASSERT_TRUE(c.ok()) << c.error;
   ASSERT_EQ(c.value.points.size(), 4u);
@@ -45,7 +45,9 @@ TEST(ConvertText, SkipsCommentsAndHeadersAsToolsWriteThem) {
   EXPECT_DOUBLE_EQ(c.value.points[2].hz, 80.0);
   EXPECT_DOUBLE_EQ(c.value.points[2].phase_deg, 20.0);
   EXPECT_DOUBLE_EQ(c.value.points[3].hz, 160.0);
-  EXPECT_DOUBLE_EQ(c.value.points[3].phase_deg, 0.0);
+  EXPECT_DOUBLE_EQ(c.value.points[3].phase_deg, 30.0);
+  EXPECT_TRUE(c.value.has_phase);
+  EXPECT_TRUE(c.value.notes.empty());
 }
 
 // A comma between digits is a decimal mark when blanks, tabs or semicolons
@@ -106,7 +108,12 @@ TEST(ConvertText, BadLinesAreRefusedByNumber) {
 }
 
 Curve curve(CurveKind kind, std::initializer_list<CurvePoint> points) {
-  return Curve{kind, points};
+  return Curve{kind, points, true, {}};
+}
+
+// Bins of the grid with the levels as they are.
+convert::FileSetup at(convert::Grid grid, std::string title = "") {
+  return {grid, std::move(title), {}, {}};
 }
 
 // Level and phase straight lines in log frequency come out exactly on every
@@ -114,7 +121,7 @@ Curve curve(CurveKind kind, std::initializer_list<CurvePoint> points) {
 TEST(ConvertBins, InterpolatesInLogFrequencyAndHoldsTheEnds) {
   // 6 dB and 30 degrees per octave from 100 Hz to 1600 Hz.
   const Curve c = curve(CurveKind::frequency, {{100, 60, 0}, {1600, 84, 120}});
-  const auto f = convert::curve_to_spectrum(c, {61440, 4096}, "SLOPE");
+  const auto f = convert::curve_to_spectrum(c, at({61440, 4096}, "SLOPE"));
   ASSERT_TRUE(f.ok()) << f.error;
   ASSERT_EQ(f.value.bins.size(), 2049u);
   EXPECT_EQ(f.value.point_count, 4096);
@@ -138,7 +145,7 @@ TEST(ConvertBins, PhaseIsInterpolatedAcrossItsWrap) {
   // 170 degrees, then -170: twenty degrees on, not 340 back.
   auto c = convert::read_curve_text("100 0 170\n400 0 -170\n", CurveKind::frequency);
   ASSERT_TRUE(c.ok());
-  const auto f = convert::curve_to_spectrum(c.value, {1920, 4096}, "");
+  const auto f = convert::curve_to_spectrum(c.value, at({1920, 4096}, ""));
   ASSERT_TRUE(f.ok());
   // 200 Hz, the octave's middle, is bin 426.67: take bin 427 (200.16 Hz).
   const double expected = 170 + 20 * std::log2(427 * 1920.0 / 4096 / 100) / 2;
@@ -147,7 +154,7 @@ TEST(ConvertBins, PhaseIsInterpolatedAcrossItsWrap) {
 
 TEST(ConvertBins, ImpedanceBlockHoldsZOverTheReferenceResistor) {
   const Curve c = curve(CurveKind::impedance, {{10, 6, 0}, {1000, 60, 90}});
-  const auto f = convert::curve_to_spectrum(c, {1920, 512}, "Z");
+  const auto f = convert::curve_to_spectrum(c, at({1920, 512}, "Z"));
   ASSERT_TRUE(f.ok()) << f.error;
   EXPECT_TRUE(f.value.impedance_layout);
   EXPECT_EQ(f.value.input_code, input_probe2);
@@ -163,34 +170,70 @@ TEST(ConvertBins, ImpedanceBlockHoldsZOverTheReferenceResistor) {
 
 TEST(ConvertBins, ACurveBetweenTwoBinsIsRefused) {
   const Curve c = curve(CurveKind::frequency, {{20000, 0, 0}, {25000, 0, 0}});
-  const auto f = convert::curve_to_spectrum(c, {1920, 256}, "");
+  const auto f = convert::curve_to_spectrum(c, at({1920, 256}, ""));
   EXPECT_EQ(f.error,
             "its range 20000 to 25000 Hz holds no bin of 256 points at 1920 Hz (bins every 7.5 Hz "
             "up to 960 Hz)");
   const Curve narrow = curve(CurveKind::frequency, {{106, 0, 0}, {119, 0, 0}});
-  EXPECT_FALSE(convert::curve_to_spectrum(narrow, {61440, 4096}, "").ok());  // bins at 105, 120
+  EXPECT_FALSE(convert::curve_to_spectrum(narrow, at({61440, 4096}, "")).ok());  // bins at 105, 120
   const Curve one_bin = curve(CurveKind::frequency, {{100, 0, 0}, {120, 0, 0}});
-  EXPECT_TRUE(convert::curve_to_spectrum(one_bin, {61440, 4096}, "").ok());
+  EXPECT_TRUE(convert::curve_to_spectrum(one_bin, at({61440, 4096}, "")).ok());
 }
 
-// The export takes the file's own gain, delay and edges, and the sound
-// pressure scaling only for microphone-corrected data with the switch on.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    out.push_back(text.substr(at, end - at));
+    at = end == text.npos ? text.size() : end + 2;
+  }
+  return out;
+}
+
+// The export takes the file's own gain and delay, and the sound pressure
+// scaling only for microphone-corrected data with the switch on.
 TEST(ConvertExport, LevelsTakeTheFilesGainOrItsSplScaling) {
   const Curve c = curve(CurveKind::frequency, {{100, 0, 0}, {1000, 0, 0}});
-  auto f = convert::curve_to_spectrum(c, {61440, 4096}, "").value;
-  f.lower_edge_hz = 110;
-  f.upper_edge_hz = 135;
+  auto f = convert::curve_to_spectrum(c, at({61440, 4096})).value;
+  f.lower_edge_hz = 100;
+  f.upper_edge_hz = 200;
   f.frequency.frequency_gain_db = 3;
   auto text = convert::spectrum_to_text(f);
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(text.value, "120.000  3.000  0.00\r\n135.000  3.000  0.00\r\n");
+  EXPECT_EQ(lines_of(text.value).front(), "105.000  3.000  0.00");
   f.use_spl = true;
   f.spl_offset = -0.94;
   EXPECT_EQ(convert::spectrum_to_text(f).value, text.value);  // not microphone-corrected data
   f.input_code = input_mic_corrected;
-  EXPECT_EQ(convert::spectrum_to_text(f).value, "120.000  92.00  0.00\r\n135.000  92.00  0.00\r\n");
+  EXPECT_EQ(lines_of(convert::spectrum_to_text(f).value).front(), "105.000  92.00  0.00");
   f.rate_hz = 0;
   EXPECT_FALSE(convert::spectrum_to_text(f).ok());
+}
+
+// The export spans what the plot spans after the load: the file's edges
+// widened to whole decade steps, at most 30 kHz, or the default 20 Hz to 20 kHz
+// where a load would not take them.
+TEST(ConvertExport, SpansTheEdgesAsTheRetrievedPlotWidensThem) {
+  struct Case {
+    int lower_hz, upper_hz;
+    std::string first, last;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {10, 40000, "15.0000", "30000.0", 2000}, {24, 24000, "30.0000", "30000.0", 1999},
+      {110, 135, "105.000", "195.000", 7},     {0, 20000, "30.0000", "19995.0", 1332},
+      {500, 400, "30.0000", "19995.0", 1332},
+  };
+  const Curve c = curve(CurveKind::frequency, {{10, 0, 0}, {40000, 0, 0}});
+  auto f = convert::curve_to_spectrum(c, at({61440, 4096})).value;
+  for (const Case& k : cases) {
+    f.lower_edge_hz = k.lower_hz;
+    f.upper_edge_hz = k.upper_hz;
+    const auto lines = lines_of(convert::spectrum_to_text(f).value);
+    ASSERT_EQ(lines.size(), k.lines) << k.lower_hz << " " << k.upper_hz;
+    EXPECT_EQ(lines.front().substr(0, lines.front().find(' ')), k.first);
+    EXPECT_EQ(lines.back().substr(0, lines.back().find(' ')), k.last);
+  }
 }
 
 }  // namespace

@@ -124,19 +124,21 @@ TEST_P(ConvertRoundTrip, ASmoothCurveSurvivesTheWayThereAndBack) {
   const RoundTrip& t = GetParam();
   const std::string dir = e2e::make_temp_dir();
   write_text(fs::path(dir) / ("curve" + t.text_ext), tool_text(t.response, t.impedance));
-  const auto there = convert({"curve" + t.text_ext, "CURVE" + t.file_ext}, dir);
+  const auto there = convert({"--rate", "61440", "curve" + t.text_ext, "CURVE" + t.file_ext}, dir);
   ASSERT_EQ(there.exit_code, 0) << there.stderr_text;
   EXPECT_EQ(there.stderr_text, "");
   const auto back = convert({"CURVE" + t.file_ext, "back" + t.text_ext}, dir);
   ASSERT_EQ(back.exit_code, 0) << back.stderr_text;
   const std::vector<Line> lines = lines_of(read_text(fs::path(dir) / ("back" + t.text_ext)));
-  // 61440 Hz and 4096 points: bins every 15 Hz, from 15 Hz to the top the
-  // exports write (bin 2046, 30690 Hz) within the curve's 10 Hz .. 24 kHz.
-  ASSERT_EQ(lines.size(), 1600u);
+  // 61440 Hz and 4096 points: bins every 15 Hz, from 15 Hz to 30 kHz, the
+  // curve's 10 Hz .. 24 kHz as the plot widens it; above 24 kHz the bins hold
+  // the curve's last point.
+  ASSERT_EQ(lines.size(), 2000u);
   EXPECT_DOUBLE_EQ(lines.front().hz, 15.0);
-  EXPECT_DOUBLE_EQ(lines.back().hz, 24000.0);
+  EXPECT_DOUBLE_EQ(lines.back().hz, 30000.0);
   double worst_db = 0, worst_deg = 0;
   for (const Line& l : lines) {
+    if (l.hz > 24000) break;
     const std::complex<double> truth = t.response(l.hz);
     const double db = t.impedance ? 20 * std::log10(l.value / std::abs(truth))
                                   : l.value - 20 * std::log10(std::abs(truth));
@@ -269,14 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a.frd", "A.ZF2"},
                 kGood,
                 2,
-                "cannot convert a.frd to A.ZF2: FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA "
-                "(see --help)"},
+                "cannot convert a.frd to A.ZF2: FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA; "
+                "--from frd or --from zma says what IN holds (see --help)"},
         Refusal{"unknown_extension",
                 {"a.txt", "A.FR2"},
                 kGood,
                 2,
-                "cannot convert a.txt to A.FR2: FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA "
-                "(see --help)"},
+                "cannot convert a.txt to A.FR2: FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA; "
+                "--from frd or --from zma says what IN holds (see --help)"},
         Refusal{"rate_out_of_range",
                 {"--rate", "50", "a.frd", "A.FR2"},
                 kGood,
@@ -301,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--rate", "1920", "A.FR2", "a.frd"},
                 "x",
                 2,
-                "--rate, --points and --title apply to FRD and ZMA input only"},
+                "--from, --rate, --points and --title apply to FRD and ZMA input only (see --help)"},
         Refusal{"missing_input",
                 {"gone.frd", "GONE.FR2"},
                 "",
