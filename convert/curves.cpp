@@ -254,7 +254,9 @@ int chosen_rate_hz(const Curve& curve, std::string& why) {
     why = rate_name(kHighRateHz) + ": the impedance has no resonance peak" + kOther;
     return kHighRateHz;
   }
-  const std::string at = "the impedance peaks at " + shown(peak->hz) + " Hz";
+  char hz[16];
+  std::snprintf(hz, sizeof hz, "%.3g", peak->hz);
+  const std::string at = "the impedance peaks at " + std::string(hz) + " Hz";
   if (peak->hz < kLowRateBelowHz) {
     why = rate_name(kLowRateHz) + ": " + at + ", below " + shown(kLowRateBelowHz) +
           " Hz, where the high rate's bins are too coarse for a fit" + kOther;

@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
+#include <functional>
+#include <optional>
 #include <numbers>
 #include <string>
 
@@ -20,6 +23,16 @@ using convert::CurvePoint;
 double level_db(const Complex& c) {
   return 10 * std::log10(to_double(c.re) * to_double(c.re) + to_double(c.im) * to_double(c.im));
 }
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    out.push_back(text.substr(at, end - at));
+    at = end == text.npos ? text.size() : end + 2;
+  }
+  return out;
+}
+
 double phase_deg(const Complex& c) {
   return std::atan2(to_double(c.im), to_double(c.re)) * 180 / std::numbers::pi;
 }
@@ -107,6 +120,41 @@ TEST(ConvertText, BadLinesAreRefusedByNumber) {
   }
 }
 
+// A line without its phase among lines with one would get 0 there; a file
+// without any phase is a magnitude curve.
+TEST(ConvertText, PhasesOnEveryLineOrOnNone) {
+  struct Case {
+    std::string text;
+    std::string error;
+    bool has_phase;
+  };
+  const Case cases[] = {
+      {"20 80 -10\n630 80\n1000 80 -40\n", "line 2: no phase (line 1 has one)", true},
+      {"0 80\n20 80\n630 80 -35\n1000 80 -40\n", "line 2: no phase (line 3 has one)", true},
+      {"0 80\n20 80 -10\n630 80 -35\n", "", true},  // a DC line is left out whole
+      {"20 80\n630 80\n1000 80\n", "", false},
+  };
+  for (const Case& c : cases) {
+    const auto r = convert::read_curve_text(c.text, CurveKind::frequency);
+    EXPECT_EQ(r.error, c.error) << c.text;
+    if (r.ok()) {
+      EXPECT_EQ(r.value.has_phase, c.has_phase) << c.text;
+    }
+  }
+}
+
+// Measurement tools head the data with the conditions ("1 m, 2.83 V"):
+// taken as a header before the first data line, with a note; an error after it.
+TEST(ConvertText, AConditionsLineBeforeTheDataIsAHeader) {
+  auto r = convert::read_curve_text("1 m, 2.83 V\r\n20 80 0\r\n40 81 0\r\n", CurveKind::frequency);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.value.points.size(), 2u);
+  ASSERT_EQ(r.value.notes.size(), 1u);
+  EXPECT_EQ(r.value.notes[0], "line 1: \"1 m, 2.83 V\" taken as a header");
+  r = convert::read_curve_text("20 80 0\n1 m, 2.83 V\n40 81 0\n", CurveKind::frequency);
+  EXPECT_EQ(r.error, "line 2: not a number: \"m\"");
+}
+
 Curve curve(CurveKind kind, std::initializer_list<CurvePoint> points) {
   return Curve{kind, points, true, {}};
 }
@@ -180,15 +228,168 @@ TEST(ConvertBins, ACurveBetweenTwoBinsIsRefused) {
   EXPECT_TRUE(convert::curve_to_spectrum(one_bin, at({61440, 4096}, "")).ok());
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    out.push_back(text.substr(at, end - at));
-    at = end == text.npos ? text.size() : end + 2;
-  }
-  return out;
+// A driver's impedance: Re and Le in series with the motional resonance.
+std::complex<double> driver_ohms(double hz, double fs = 45) {
+  const double re = 6, le = 0.5e-3, qms = 3, qes = 0.45;
+  const std::complex<double> x(0, hz / fs - fs / hz);
+  return re + std::complex<double>(0, 2 * std::numbers::pi * hz * le) +
+         re * qms / qes / (1.0 + qms * x);
 }
+
+// A first-order low pass at 1 kHz, 80 dB in its pass band.
+std::complex<double> low_pass(double hz) {
+  return 1e4 / std::complex<double>(1, hz / 1000);
+}
+
+// Points log spaced from 10 Hz to 20 kHz, as text; dB (or ohms) and, when
+// asked, the phase.
+std::string curve_text(const std::function<std::complex<double>(double)>& r, bool impedance,
+                       bool with_phase) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    const double hz = 10 * std::pow(2000.0, i / 299.0);
+    const std::complex<double> v = r(hz);
+    char line[96];
+    std::snprintf(line, sizeof line, with_phase ? "%.5f %.6f %.5f\n" : "%.5f %.6f\n", hz,
+                  impedance ? std::abs(v) : 20 * std::log10(std::abs(v)),
+                  std::arg(v) * 180 / std::numbers::pi);
+    text += line;
+  }
+  return text;
+}
+
+// Without phases each bin takes the minimum phase of the magnitude, which
+// for a low pass and for a driver's impedance is their own phase.
+TEST(ConvertBins, AMagnitudeCurveGetsTheMinimumPhaseOfItsMagnitude) {
+  struct Case {
+    const char* name;
+    std::function<std::complex<double>(double)> response;
+    bool impedance;
+    convert::Grid grid;
+    double from_hz, to_hz, within_deg;
+  };
+  const Case cases[] = {
+      // The bins end at half the rate, the curve's last level held to there:
+      // the phase drifts off towards the top, as a band-limited one does.
+      {"low pass", low_pass, false, {61440, 4096}, 50, 1000, 3.0},
+      {"driver", [](double hz) { return driver_ohms(hz); }, true, {1920, 4096}, 20, 100, 3.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto curve = convert::read_curve_text(
+        curve_text(c.response, c.impedance, false),
+        c.impedance ? CurveKind::impedance : CurveKind::frequency);
+    ASSERT_TRUE(curve.ok()) << curve.error;
+    ASSERT_FALSE(curve.value.has_phase);
+    const auto f = convert::curve_to_spectrum(curve.value, at(c.grid, "NAME"));
+    ASSERT_TRUE(f.ok()) << f.error;
+    EXPECT_EQ(f.value.title, "NAME [minimum phase]");
+    const double step = double(c.grid.rate_hz) / c.grid.points;
+    double worst = 0;
+    for (int k = int(c.from_hz / step) + 1; k * step <= c.to_hz; ++k)
+      worst = std::max(worst, std::abs(phase_deg(f.value.bins[k]) -
+                                       std::arg(c.response(k * step)) * 180 / std::numbers::pi));
+    EXPECT_LT(worst, c.within_deg);
+  }
+}
+
+// The low rate for a woofer's impedance, whose resonance the high rate's
+// 15 Hz bins cannot resolve; the high rate for everything else.
+TEST(ConvertRate, TheLowRateForAResonanceBelow200Hz) {
+  struct Case {
+    const char* name;
+    CurveKind kind;
+    std::function<std::complex<double>(double)> response;
+    int rate_hz;
+    std::string why;
+  };
+  const auto at_fs = [](double fs) {
+    return [fs](double hz) { return driver_ohms(hz, fs); };
+  };
+  const Case cases[] = {
+      // Its voice coil's 63 ohm at 20 kHz top the resonance's 46: the peak is the resonance.
+      {"woofer", CurveKind::impedance, at_fs(45), 1920,
+       "rate 1920 Hz (the low rate): the impedance peaks at 44.8 Hz, below 200 Hz, where the "
+       "high rate's bins are too coarse for a fit; --rate sets another"},
+      {"tweeter", CurveKind::impedance, at_fs(800), 61440,
+       "rate 61440 Hz (the high rate): the impedance peaks at 792 Hz, not below 200 Hz; --rate "
+       "sets another"},
+      {"coil", CurveKind::impedance,
+       [](double hz) { return std::complex<double>(6, 2 * std::numbers::pi * hz * 1e-3); }, 61440,
+       "rate 61440 Hz (the high rate): the impedance has no resonance peak; --rate sets another"},
+      {"response", CurveKind::frequency, low_pass, 61440,
+       "rate 61440 Hz (the high rate) for a frequency response; --rate sets another"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto curve = convert::read_curve_text(
+        curve_text(c.response, c.kind == CurveKind::impedance, true), c.kind);
+    ASSERT_TRUE(curve.ok()) << curve.error;
+    std::string why;
+    EXPECT_EQ(convert::chosen_rate_hz(curve.value, why), c.rate_hz);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+// Levels go where the default plot shows them: dB SPL under SPL scaling (87
+// dB SPL at the top grid line), plain dB with 0 dB there; a curve beyond the
+// band's top three divisions moves by whole 10 dB steps.
+TEST(ConvertLevels, PlacedInTheDefaultPlot) {
+  struct Case {
+    double loudest_db;
+    convert::Levels levels;
+    std::optional<double> shift_db;
+    bool spl;
+    double placed_shift_db;
+  };
+  using L = convert::Levels;
+  const Case cases[] = {
+      {90, L::automatic, {}, true, 0},   {92, L::automatic, {}, true, 0},
+      {77, L::automatic, {}, true, 0},   {138, L::automatic, {}, true, 50},
+      {93, L::automatic, {}, true, 10},  {75, L::automatic, {}, true, -10},
+      {30, L::automatic, {}, true, -60}, {29, L::automatic, {}, false, 30},
+      {-2.5, L::automatic, {}, false, 0}, {-40, L::automatic, {}, false, -40},
+      {90, L::db, {}, false, 90},        {10, L::spl, {}, true, -80},
+      {138, L::automatic, 0.0, true, 0}, {90, L::automatic, 12.5, true, 12.5},
+  };
+  for (const Case& c : cases) {
+    // The loudest point between 20 Hz and 20 kHz: the louder one at 25 kHz is not looked at.
+    const Curve r = curve(CurveKind::frequency,
+                          {{20, c.loudest_db - 6, 0}, {1000, c.loudest_db, 0}, {25000, 200, 0}});
+    const convert::LevelPlacement p = convert::place_levels(r, c.levels, c.shift_db);
+    EXPECT_EQ(p.spl, c.spl) << c.loudest_db;
+    EXPECT_EQ(p.shift_db, c.placed_shift_db) << c.loudest_db;
+  }
+}
+
+// An FRD in dB SPL becomes corrected microphone data with the SPL switch on:
+// retrieved, its export (and the plot's readout) reads its levels in dB SPL;
+// a level shift reads in them, and the title says so.
+TEST(ConvertLevels, SplDataReadsInDbSplAfterTheLoad) {
+  struct Case {
+    double level_db;
+    std::string title, exported;
+  };
+  const Case cases[] = {{86.25, "W", "86.25"}, {138, "W [50 dB low]", "88.00"}};
+  for (const Case& c : cases) {
+    const Curve r = curve(CurveKind::frequency, {{100, c.level_db, 0}, {1000, c.level_db, 0}});
+    convert::FileSetup setup = at({61440, 4096}, "W");
+    setup.levels = convert::place_levels(r, convert::Levels::automatic);
+    const auto f = convert::curve_to_spectrum(r, setup);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(f.value.input_code, input_mic_corrected);
+    EXPECT_TRUE(f.value.use_spl);
+    EXPECT_EQ(f.value.title, c.title);
+    // With the switch off the gain keeps 87 dB SPL at the 0 dB line.
+    EXPECT_NEAR(to_double(f.value.frequency.frequency_gain_db), 92.94 - 0.07 - 87, 1e-5);
+    const auto back = files::decode_spectrum(files::encode_spectrum(f.value).bytes,
+                                             files::SpectrumKind::frequency);
+    ASSERT_TRUE(back.ok());
+    const std::string line = lines_of(convert::spectrum_to_text(back.value).value).front();
+    EXPECT_EQ(line, "105.000  " + c.exported + "  0.00");
+  }
+}
+
 
 // The export takes the file's own gain and delay, and the sound pressure
 // scaling only for microphone-corrected data with the switch on.

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/json_line.h"
 #include "support/run_analyzer.h"
 
 namespace {
@@ -376,5 +379,169 @@ TEST(Convert, PointsAboveHalfTheRateAreLeftOutWithANote) {
             "analyzer-convert: a.frd: the points above 960 Hz (half the rate) are left out\n");
   EXPECT_EQ(fs::file_size(fs::path(dir) / "A.FR2"), (14 + 2 * 129 + 13 + 1 + 13 + 2) * 6u);
 }
+
+// --- a woofer from other tools: its fit, at the rate it needs, with its setup
+
+// A woofer's impedance (Re and Le in series with the motional resonance) in
+// free air, or with `added_g` on its cone: the resonance falls and both Qs
+// rise by the root of the moving mass's growth.
+struct Woofer {
+  double re = 5.6, le_h = 0.6e-3, fs = 40, qms = 4, qes = 0.5, mms_g = 14, diameter_cm = 13;
+  std::complex<double> ohms(double hz, double added_g = 0) const {
+    const double grow = std::sqrt((mms_g + added_g) / mms_g);
+    const double f = fs / grow, qm = qms * grow, res = re * qms / qes;
+    const std::complex<double> x(0, hz / f - f / hz);
+    return re + std::complex<double>(0, 2 * std::numbers::pi * hz * le_h) + res / (1.0 + qm * x);
+  }
+  // What the fit's V_as works out from the true values, in litres.
+  double vas_l() const {
+    const double d_in = diameter_cm / 2.54;
+    const double ft3 = std::pow(std::numbers::pi * d_in * d_in, 2) * 2090 /
+                       std::pow(2 * std::numbers::pi * fs, 2) / mms_g / 16;
+    return ft3 / 0.0353;
+  }
+};
+
+// 386 points from 10 Hz to 20 kHz, as a measurement program exports them.
+std::string woofer_text(const Woofer& w, double added_g, bool with_phase) {
+  std::ostringstream out;
+  out << "Freq(Hz)\tZ(ohm)" << (with_phase ? "\tPhase(deg)" : "") << "\r\n";
+  for (int i = 0; i < 386; ++i) {
+    const double hz = 10 * std::pow(2000.0, i / 385.0);
+    const std::complex<double> z = w.ohms(hz, added_g);
+    char line[96];
+    std::snprintf(line, sizeof line, with_phase ? "%.4f\t%.5f\t%.4f\r\n" : "%.4f\t%.5f\r\n", hz,
+                  std::abs(z), degrees(z));
+    out << line;
+  }
+  return out.str();
+}
+
+using Results = std::map<std::string, double>;
+
+// Free air retrieved and fitted, then the loaded file retrieved and fitted:
+// the last Thiele/Small result of the results stream, its numbers.
+Results fit_of(const std::string& program, const std::string& dir, const std::string& free_air,
+               const std::string& loaded) {
+  e2e::Options o;
+  o.program = program;
+  o.dir = dir;
+  o.shot = false;
+  o.keys = "FRZ" + free_air + "{Enter}*MTEN*FRZ" + loaded + "{Enter}*MTEL";
+  o.extra_args = {"--results", "ts.jsonl"};
+  const auto r = e2e::run(o);
+  EXPECT_TRUE(r.starting("notice ").empty()) << r.starting("notice ").front();
+  Results out;
+  std::ifstream in(fs::path(dir) / "ts.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    const auto result = test_support::parse_json_line(line);
+    if (!result || std::get<std::string>(result->at("result")) != "thiele_small") continue;
+    for (const auto& [name, value] : *result)
+      if (std::holds_alternative<double>(value)) out[name] = std::get<double>(value);
+  }
+  return out;
+}
+
+double rel(double measured, double truth) {
+  return std::abs(measured / truth - 1);
+}
+
+class ConvertedWoofer : public ::testing::TestWithParam<std::string> {};
+
+// Converted with only its setup given, the woofer gets the low rate and its
+// fit reads the model; the file's mass and diameter make its V_as. Without
+// phases the minimum phase of the magnitude fits within 5 % of that.
+TEST_P(ConvertedWoofer, FitsAsTheModelWithTheSetupItCarries) {
+  const Woofer w;
+  const std::string dir = e2e::make_temp_dir();
+  for (const bool with_phase : {true, false}) {
+    write_text(fs::path(dir) / (with_phase ? "free.zma" : "free2.zma"),
+               woofer_text(w, 0, with_phase));
+    write_text(fs::path(dir) / (with_phase ? "loaded.zma" : "loaded2.zma"),
+               woofer_text(w, 8, with_phase));
+  }
+  for (const char* name : {"free", "loaded", "free2", "loaded2"}) {
+    const auto c = convert({"--mass-g", "8", "--diameter-cm", "13", std::string(name) + ".zma",
+                            std::string(name) + ".ZF2"},
+                           dir);
+    ASSERT_EQ(c.exit_code, 0) << c.stderr_text;
+    EXPECT_NE(c.stderr_text.find("rate 1920 Hz (the low rate): the impedance peaks at "),
+              std::string::npos)
+        << c.stderr_text;
+    EXPECT_EQ(c.stderr_text.find("minimum phase") != std::string::npos,
+              std::string(name).back() == '2')
+        << c.stderr_text;
+  }
+  const Results fit = fit_of(GetParam(), dir, "FREE", "LOADED");
+  ASSERT_FALSE(fit.empty());
+  EXPECT_EQ(fit.at("rate_hz"), 1920);
+  EXPECT_LT(rel(fit.at("fs_hz"), w.fs), 0.02) << fit.at("fs_hz");
+  EXPECT_LT(rel(fit.at("fs_loaded_hz"), w.fs * std::sqrt(14.0 / 22)), 0.02);
+  EXPECT_LT(rel(fit.at("qes"), w.qes), 0.05) << fit.at("qes");
+  EXPECT_LT(rel(fit.at("qms"), w.qms), 0.05) << fit.at("qms");
+  EXPECT_LT(rel(fit.at("re_ohm"), w.re), 0.03) << fit.at("re_ohm");
+  EXPECT_NEAR(fit.at("added_mass_g"), 8, 1e-4);
+  EXPECT_LT(rel(fit.at("vas_l"), w.vas_l()), 0.10) << fit.at("vas_l") << " of " << w.vas_l();
+  EXPECT_LT(rel(fit.at("mms_g"), w.mms_g), 0.10) << fit.at("mms_g");
+  const Results derived = fit_of(GetParam(), dir, "FREE2", "LOADED2");
+  ASSERT_FALSE(derived.empty());
+  for (const char* name : {"fs_hz", "qes", "qms", "re_ohm"})
+    EXPECT_LT(rel(derived.at(name), fit.at(name)), 0.05)
+        << name << " " << derived.at(name) << " against " << fit.at(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ConvertedWoofer, ::testing::Values(kProgram87, kProgram48));
+
+// --- responses in dB SPL: in view with every setting at its default
+
+// Pixels of `colour` inside the band's rows, right of its level labels.
+int pixels_in(const e2e::Png& shot, std::uint32_t colour, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 60; x < 630; ++x) n += shot.at(x, y) == colour;
+  return n;
+}
+
+struct Loudness {
+  std::string name;
+  double passband_db;
+  std::string title;  // as the legend shows it
+};
+
+class ConvertedResponse : public ::testing::TestWithParam<Loudness> {};
+
+// Retrieved, the response is drawn inside the magnitude band (a curve off the
+// scale would be cut away above it or run along its bottom edge); as an
+// overlay trace over nothing in memory, inside the overlay's band.
+TEST_P(ConvertedResponse, IsInViewRetrievedAndAsAnOverlayTrace) {
+  const Loudness& t = GetParam();
+  const std::string dir = e2e::make_temp_dir();
+  const double gain = std::pow(10.0, (t.passband_db - 85) / 20);
+  write_text(fs::path(dir) / "resp.frd",
+             tool_text([gain](double hz) { return gain * woofer(hz); }, false, 20000));
+  const auto c = convert({"resp.frd", "RESP.FR2"}, dir);
+  ASSERT_EQ(c.exit_code, 0) << c.stderr_text;
+  e2e::Options o;
+  o.program = kProgram87;
+  o.dir = dir;
+  o.keys = "FRFRESP{Enter}";
+  const auto retrieved = e2e::run(o);
+  EXPECT_TRUE(retrieved.starting("notice ").empty());
+  EXPECT_TRUE(retrieved.has("text 9 219  87dB SPL")) << "SPL scaling, 87 dB SPL at the top line";
+  // The magnitude band: 183..323, its top grid line at 218.
+  EXPECT_GT(pixels_in(retrieved.shot, e2e::ega(60), 185, 321), 400);
+  o.keys = "DOCA2RESP{Enter}O*DOG";
+  const auto overlay = e2e::run(o);
+  EXPECT_TRUE(overlay.starting("notice ").empty());
+  EXPECT_TRUE(overlay.has("text 11 259 " + t.title));
+  // The band 40..244 above the legend.
+  EXPECT_GT(pixels_in(overlay.shot, 0xFFFFFF, 42, 241), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ConvertedResponse,
+    ::testing::Values(Loudness{"at_85_dB", 85, "resp"}, Loudness{"at_138_dB", 138, "resp [50 dB low]"},
+                      Loudness{"at_75_dB", 75, "resp [10 dB high]"}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
