@@ -160,12 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Curves, ConvertRoundTrip,
 class ConvertedFile : public ::testing::TestWithParam<std::string> {};
 
 // Both programs retrieve the converted files; what analyzer87 then exports
-// is, byte for byte, what the converter gives back. (The plot widens the
-// frequency edges to whole decade steps, 24 kHz to 30 kHz say, and the export
-// follows the plot; the curves here end on such a step.)
+// is, byte for byte, what the converter gives back. The plot widens the
+// response's 10 Hz .. 24 kHz to 10 Hz .. 30 kHz, and both exports follow it.
 TEST_P(ConvertedFile, IsRetrievedAndExportedAsTheConverterWritesIt) {
   const std::string dir = e2e::make_temp_dir();
-  write_text(fs::path(dir) / "woofer.frd", tool_text(woofer, false, 20000));
+  write_text(fs::path(dir) / "woofer.frd", tool_text(woofer, false, 24000));
   write_text(fs::path(dir) / "driver.zma", tool_text(driver, true, 20000));
   ASSERT_EQ(convert({"woofer.frd", "WOOFER.FR2"}, dir).exit_code, 0);
   ASSERT_EQ(convert({"--rate", "1920", "--points", "512", "--title", "Driver in free air",
@@ -191,6 +190,9 @@ TEST_P(ConvertedFile, IsRetrievedAndExportedAsTheConverterWritesIt) {
   EXPECT_EQ(first_difference(read_text(fs::path(dir) / "EXPORT.ZMA"),
                              read_text(fs::path(dir) / "driver-back.zma")),
             "");
+  const auto f = lines_of(read_text(fs::path(dir) / "woofer-back.frd"));
+  ASSERT_EQ(f.size(), 2000u);
+  EXPECT_DOUBLE_EQ(f.back().hz, 30000.0);
   // The low rate's bins every 3.75 Hz, from the curve's 10 Hz up.
   const auto z = lines_of(read_text(fs::path(dir) / "driver-back.zma"));
   ASSERT_FALSE(z.empty());
@@ -307,6 +309,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "x",
                 2,
                 "--from, --rate, --points and --title apply to FRD and ZMA input only (see --help)"},
+        Refusal{"from_what",
+                {"--from", "txt", "a.txt", "A.FR2"},
+                kGood,
+                2,
+                "--from txt: frd or zma (see --help)"},
+        Refusal{"name_the_analyzer_cannot_open",
+                {"a.frd", "LONGNAMEFILE.FR2"},
+                kGood,
+                2,
+                "LONGNAMEFILE.FR2: the analyzer opens only 8.3 names (at most 8 characters "
+                "before the dot) (see --help)"},
+        Refusal{"driver_setup_for_a_response",
+                {"--mass-g", "8", "a.frd", "A.FR2"},
+                kGood,
+                2,
+                "--mass-g, --diameter-cm, --re-ohm and --box-l apply to ZMA input only (see "
+                "--help)"},
+        Refusal{"levels_for_an_impedance",
+                {"--shift-db", "10", "a.zma", "A.ZF2"},
+                kGood,
+                2,
+                "--levels and --shift-db apply to FRD input only (see --help)"},
+        Refusal{"mass_and_box",
+                {"--mass-g", "8", "--box-l", "20", "a.zma", "A.ZF2"},
+                kGood,
+                2,
+                "--mass-g and --box-l: the loaded run has a mass or a box, not both (see --help)"},
+        Refusal{"mass_below_what_counts",
+                {"--mass-g", "0", "a.zma", "A.ZF2"},
+                kGood,
+                2,
+                "--mass-g 0: grams from 0.01 to 1000000 (see --help)"},
         Refusal{"missing_input",
                 {"gone.frd", "GONE.FR2"},
                 "",
@@ -328,6 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "a.frd: its range 2000 to 4000 Hz holds no bin of 4096 points at 1920 Hz (bins "
                 "every 0.46875 Hz up to 960 Hz)"},
+        Refusal{"a_line_without_its_phase",
+                {"a.frd", "A.FR2"},
+                "20 80 -10\n630 80\n1000 80 -40\n",
+                1,
+                "a.frd: line 2: no phase (line 1 has one)"},
         Refusal{"level_beyond_the_file",
                 {"a.frd", "A.FR2"},
                 "20 80 0\n40 800 0\n",
@@ -368,6 +407,22 @@ TEST(Convert, AnExistingOutputIsReplacedOnlyWhenForcedAndOnlyByAWholeFile) {
   // 14 header records, 2049 bins, title, input code, stamp, SPL offset and switch.
   EXPECT_EQ(fs::file_size(fs::path(dir) / "A.FR2"), (14 + 2 * 2049 + 13 + 1 + 13 + 2) * 6u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+// A measurement program's .txt export, headed by its conditions: --from says
+// what it holds, and the conditions line is a header.
+TEST(Convert, AToolsTextExportIsTakenWithFrom) {
+  const std::string dir = e2e::make_temp_dir();
+  write_text(fs::path(dir) / "export.txt", "1 m, 2.83 V\r\n" + tool_text(woofer, false, 20000));
+  const auto c = convert({"--from", "frd", "export.txt", "EXPORT.FR2"}, dir);
+  EXPECT_EQ(c.exit_code, 0);
+  EXPECT_EQ(c.stderr_text,
+            "analyzer-convert: export.txt: line 1: \"1 m, 2.83 V\" taken as a header\n"
+            "analyzer-convert: export.txt: rate 61440 Hz (the high rate) for a frequency "
+            "response; --rate sets another\n");
+  const auto r = e2e::run_keys(kProgram87, "FRFEXPORT{Enter}", dir);
+  EXPECT_TRUE(r.starting("notice ").empty());
+  EXPECT_TRUE(r.has("text 0 30 export"));
 }
 
 TEST(Convert, PointsAboveHalfTheRateAreLeftOutWithANote) {
