@@ -209,8 +209,9 @@ files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
                 std::string(kind == CurveKind::frequency ? "dB" : "ohm") + ", phase)"};
   // A phase of 0 where the others were measured would bend the curve there.
   if (first_with_phase != 0 && first_without_phase != 0)
-    return {{}, at_line(first_without_phase, "no phase (line " + std::to_string(first_with_phase) +
-                                                 " has one)")};
+    return {{},
+            at_line(first_without_phase,
+                    "no phase (line " + std::to_string(first_with_phase) + " has one)")};
   curve.has_phase = first_with_phase != 0;
   unwrap_phases(curve.points);
   return d;
@@ -262,8 +263,8 @@ int chosen_rate_hz(const Curve& curve, std::string& why) {
           " Hz, where the high rate's bins are too coarse for a fit" + kOther;
     return kLowRateHz;
   }
-  why = rate_name(kHighRateHz) + ": " + at + ", not below " + shown(kLowRateBelowHz) + " Hz" +
-        kOther;
+  why =
+      rate_name(kHighRateHz) + ": " + at + ", not below " + shown(kLowRateBelowHz) + " Hz" + kOther;
   return kHighRateHz;
 }
 
@@ -322,7 +323,8 @@ void take_minimum_phase(std::vector<Complex>& bins, int points) {
   // Beyond these the logarithms would not fit the number type.
   constexpr double kWidestRatio = 1e30;
   for (int k = 1; k < half; ++k)
-    block.bin[k].re = real(std::clamp(magnitude(bins[k]) / reference, 1 / kWidestRatio, kWidestRatio));
+    block.bin[k].re =
+        real(std::clamp(magnitude(bins[k]) / reference, 1 / kWidestRatio, kWidestRatio));
   minimum_phase(block);
   for (int k = 1; k <= half; ++k) {
     const Complex& m = block.bin[std::min(k, half - 1)];

@@ -210,11 +210,11 @@ struct ValueOption {
   std::string_view name;
   Setter set;
 };
-constexpr ValueOption kValueOptions[] = {
-    {"--rate", set_rate},       {"--points", set_points},     {"--title", set_title},
-    {"--from", set_from},       {"--levels", set_levels},     {"--shift-db", set_shift},
-    {"--mass-g", set_mass},     {"--diameter-cm", set_diameter}, {"--re-ohm", set_re},
-    {"--box-l", set_box}};
+constexpr ValueOption kValueOptions[] = {{"--rate", set_rate},     {"--points", set_points},
+                                         {"--title", set_title},   {"--from", set_from},
+                                         {"--levels", set_levels}, {"--shift-db", set_shift},
+                                         {"--mass-g", set_mass},   {"--diameter-cm", set_diameter},
+                                         {"--re-ohm", set_re},     {"--box-l", set_box}};
 
 // "--name value" or "--name=value"; false with the message on a bad one.
 bool parse_options(std::span<const std::string_view> args, Options& o, std::string& error) {
@@ -326,8 +326,7 @@ DriverSettings driver_setup_of(const Request& r) {
   return s;
 }
 
-void note_level_shift(const LevelPlacement& placed, const Request& r,
-                      Outcome& outcome) {
+void note_level_shift(const LevelPlacement& placed, const Request& r, Outcome& outcome) {
   if (r.shift_db || placed.shift_db == 0) return;
   const std::string low = placed.shift_db > 0 ? "low" : "high";
   outcome.notes.push_back("its loudest point, " + shown(placed.loudest.value) + " dB at " +
@@ -432,9 +431,8 @@ Outcome convert_file(const Request& r) {
   }
   std::string bytes;
   if (!read_input(r.in, bytes, outcome.error)) return outcome;
-  const Converted converted = pairing->from_text
-                                  ? text_to_file(bytes, pairing->kind, r, outcome)
-                                  : file_to_text(bytes, pairing->kind);
+  const Converted converted = pairing->from_text ? text_to_file(bytes, pairing->kind, r, outcome)
+                                                 : file_to_text(bytes, pairing->kind);
   if (!converted.error.empty()) {
     outcome.error = r.in + ": " + converted.error;
     return outcome;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <complex>
 #include <functional>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "dsp/dsp.h"
@@ -276,9 +276,9 @@ TEST(ConvertBins, AMagnitudeCurveGetsTheMinimumPhaseOfItsMagnitude) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto curve = convert::read_curve_text(
-        curve_text(c.response, c.impedance, false),
-        c.impedance ? CurveKind::impedance : CurveKind::frequency);
+    const auto curve =
+        convert::read_curve_text(curve_text(c.response, c.impedance, false),
+                                 c.impedance ? CurveKind::impedance : CurveKind::frequency);
     ASSERT_TRUE(curve.ok()) << curve.error;
     ASSERT_FALSE(curve.value.has_phase);
     const auto f = convert::curve_to_spectrum(curve.value, at(c.grid, "NAME"));
@@ -303,9 +303,7 @@ TEST(ConvertRate, TheLowRateForAResonanceBelow200Hz) {
     int rate_hz;
     std::string why;
   };
-  const auto at_fs = [](double fs) {
-    return [fs](double hz) { return driver_ohms(hz, fs); };
-  };
+  const auto at_fs = [](double fs) { return [fs](double hz) { return driver_ohms(hz, fs); }; };
   const Case cases[] = {
       // Its voice coil's 63 ohm at 20 kHz top the resonance's 46: the peak is the resonance.
       {"woofer", CurveKind::impedance, at_fs(45), 1920,
@@ -344,13 +342,13 @@ TEST(ConvertLevels, PlacedInTheDefaultPlot) {
   };
   using L = convert::Levels;
   const Case cases[] = {
-      {90, L::automatic, {}, true, 0},   {92, L::automatic, {}, true, 0},
-      {77, L::automatic, {}, true, 0},   {138, L::automatic, {}, true, 50},
-      {93, L::automatic, {}, true, 10},  {75, L::automatic, {}, true, -10},
-      {30, L::automatic, {}, true, -60}, {29, L::automatic, {}, false, 30},
+      {90, L::automatic, {}, true, 0},    {92, L::automatic, {}, true, 0},
+      {77, L::automatic, {}, true, 0},    {138, L::automatic, {}, true, 50},
+      {93, L::automatic, {}, true, 10},   {75, L::automatic, {}, true, -10},
+      {30, L::automatic, {}, true, -60},  {29, L::automatic, {}, false, 30},
       {-2.5, L::automatic, {}, false, 0}, {-40, L::automatic, {}, false, -40},
-      {90, L::db, {}, false, 90},        {10, L::spl, {}, true, -80},
-      {138, L::automatic, 0.0, true, 0}, {90, L::automatic, 12.5, true, 12.5},
+      {90, L::db, {}, false, 90},         {10, L::spl, {}, true, -80},
+      {138, L::automatic, 0.0, true, 0},  {90, L::automatic, 12.5, true, 12.5},
   };
   for (const Case& c : cases) {
     // The loudest point between 20 Hz and 20 kHz: the louder one at 25 kHz is not looked at.
@@ -389,7 +387,6 @@ TEST(ConvertLevels, SplDataReadsInDbSplAfterTheLoad) {
     EXPECT_EQ(line, "105.000  " + c.exported + "  0.00");
   }
 }
-
 
 // The export takes the file's own gain and delay, and the sound pressure
 // scaling only for microphone-corrected data with the switch on.

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -304,11 +303,12 @@ INSTANTIATE_TEST_SUITE_P(
                 kGood,
                 2,
                 "--title needs a value (see --help)"},
-        Refusal{"rate_for_a_file",
-                {"--rate", "1920", "A.FR2", "a.frd"},
-                "x",
-                2,
-                "--from, --rate, --points and --title apply to FRD and ZMA input only (see --help)"},
+        Refusal{
+            "rate_for_a_file",
+            {"--rate", "1920", "A.FR2", "a.frd"},
+            "x",
+            2,
+            "--from, --rate, --points and --title apply to FRD and ZMA input only (see --help)"},
         Refusal{"from_what",
                 {"--from", "txt", "a.txt", "A.FR2"},
                 kGood,
@@ -593,10 +593,10 @@ TEST_P(ConvertedResponse, IsInViewRetrievedAndAsAnOverlayTrace) {
   EXPECT_GT(pixels_in(overlay.shot, 0xFFFFFF, 42, 241), 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, ConvertedResponse,
-    ::testing::Values(Loudness{"at_85_dB", 85, "resp"}, Loudness{"at_138_dB", 138, "resp [50 dB low]"},
-                      Loudness{"at_75_dB", 75, "resp [10 dB high]"}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Levels, ConvertedResponse,
+                         ::testing::Values(Loudness{"at_85_dB", 85, "resp"},
+                                           Loudness{"at_138_dB", 138, "resp [50 dB low]"},
+                                           Loudness{"at_75_dB", 75, "resp [10 dB high]"}),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
