@@ -310,27 +310,75 @@ LevelPlacement place_levels(const Curve& curve, Levels levels, std::optional<dou
 
 namespace {
 
-// The phase of a magnitude-only curve: the minimum phase of its bins, as the
-// analyzer's own Transform, H works it out. The magnitudes are taken relative
-// to bin 1, so that the cleared bin 0 leaves no step in the log magnitude.
-void take_minimum_phase(std::vector<Complex>& bins, int points) {
+// Beyond these the logarithms would not fit the number type.
+constexpr double kWidestRatio = 1e30;
+
+// The minimum phase, in radians, of the magnitudes given for bins 1..N/2 - 1
+// (bin N/2 takes bin N/2 - 1's), as the analyzer's own Transform, H works it
+// out. The magnitudes are taken relative to bin 1, so that the cleared bin 0
+// leaves no step in the log magnitude.
+std::vector<double> minimum_phase_of(const std::vector<double>& magnitudes, int points) {
   static ComplexBlock block;  // 64 kB: not on the stack
   block = ComplexBlock{};
   block.point_count = static_cast<std::int16_t>(points);
   const int half = points / 2;
-  auto magnitude = [](const Complex& c) { return std::hypot(to_double(c.re), to_double(c.im)); };
-  const double reference = magnitude(bins[1]);
-  // Beyond these the logarithms would not fit the number type.
-  constexpr double kWidestRatio = 1e30;
   for (int k = 1; k < half; ++k)
     block.bin[k].re =
-        real(std::clamp(magnitude(bins[k]) / reference, 1 / kWidestRatio, kWidestRatio));
+        real(std::clamp(magnitudes[k] / magnitudes[1], 1 / kWidestRatio, kWidestRatio));
   minimum_phase(block);
+  std::vector<double> phase(half + 1, 0.0);
   for (int k = 1; k <= half; ++k) {
     const Complex& m = block.bin[std::min(k, half - 1)];
-    const double phase = std::atan2(to_double(m.im), to_double(m.re));
-    const double v = magnitude(bins[k]);
-    bins[k] = {real(v * std::cos(phase)), real(v * std::sin(phase))};
+    phase[k] = std::atan2(to_double(m.im), to_double(m.re));
+  }
+  return phase;
+}
+
+// The bins end at half the rate, and the transform takes the magnitude as
+// mirrored there: what the curve holds above (a voice coil's rising
+// impedance) is missing from the phase below. The phase of the difference
+// between the curve and that mirror, on a grid wide enough for the whole
+// curve, puts it back. Empty when the curve ends within the bins.
+std::vector<double> phase_beyond_the_bins(const Curve& curve, const Grid& grid) {
+  constexpr int kWidestScale = 1024;
+  const double rate = grid.rate_hz;
+  int scale = 1;
+  while (rate * scale / 2 < curve.points.back().hz && scale < kWidestScale) scale *= 2;
+  if (scale == 1) return {};
+  const double wide_step = rate * scale / grid.points;
+  const int half = grid.points / 2;
+  std::vector<double> ratio(half + 1, 1.0);
+  for (int k = 1; k < half; ++k) {
+    const double hz = k * wide_step;
+    double mirrored = std::fmod(hz, rate);
+    if (mirrored > rate / 2) mirrored = rate - mirrored;
+    const double db = sample_at(curve, hz).log_value - sample_at(curve, mirrored).log_value;
+    ratio[k] = std::pow(10.0, db / 20);
+  }
+  const std::vector<double> wide = minimum_phase_of(ratio, grid.points);
+  // On the file's bins, linearly between the wide grid's (the phase is 0 at DC).
+  std::vector<double> out(half + 1, 0.0);
+  const double step = rate / grid.points;
+  for (int k = 1; k <= half; ++k) {
+    const double at = k * step / wide_step;
+    const int j = static_cast<int>(at);
+    const double t = at - j;
+    out[k] = (1 - t) * wide[j] + t * wide[std::min(j + 1, half)];
+  }
+  return out;
+}
+
+// The phase of a magnitude-only curve: the minimum phase of its magnitude.
+void take_minimum_phase(const Curve& curve, const Grid& grid, std::vector<Complex>& bins) {
+  const int half = grid.points / 2;
+  std::vector<double> magnitudes(half + 1, 0.0);
+  for (int k = 1; k <= half; ++k)
+    magnitudes[k] = std::hypot(to_double(bins[k].re), to_double(bins[k].im));
+  std::vector<double> phase = minimum_phase_of(magnitudes, grid.points);
+  const std::vector<double> beyond = phase_beyond_the_bins(curve, grid);
+  for (int k = 1; k <= half; ++k) {
+    const double radians = phase[k] + (beyond.empty() ? 0.0 : beyond[k]);
+    bins[k] = {real(magnitudes[k] * std::cos(radians)), real(magnitudes[k] * std::sin(radians))};
   }
 }
 
@@ -397,7 +445,7 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
     s.log_value -= below_level_db;
     f.bins[k] = bin_value(s, curve.kind, reference_ohm);
   }
-  if (!curve.has_phase) take_minimum_phase(f.bins, grid.points);
+  if (!curve.has_phase) take_minimum_phase(curve, grid, f.bins);
   return d;
 }
 

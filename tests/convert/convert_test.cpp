@@ -269,10 +269,11 @@ TEST(ConvertBins, AMagnitudeCurveGetsTheMinimumPhaseOfItsMagnitude) {
     double from_hz, to_hz, within_deg;
   };
   const Case cases[] = {
-      // The bins end at half the rate, the curve's last level held to there:
-      // the phase drifts off towards the top, as a band-limited one does.
+      // The response's bins go on past its last point, its level held to
+      // there: the phase drifts off towards the top, as a band-limited one does.
       {"low pass", low_pass, false, {61440, 4096}, 50, 1000, 3.0},
-      {"driver", [](double hz) { return driver_ohms(hz); }, true, {1920, 4096}, 20, 100, 3.0},
+      // The impedance goes on past the bins: its rise there is in the phase.
+      {"driver", [](double hz) { return driver_ohms(hz); }, true, {1920, 4096}, 20, 900, 2.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
