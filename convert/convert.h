@@ -42,15 +42,15 @@ struct Curve {
 // Errors name the line.
 files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind);
 
-// The bins a converted file gets.
-struct Grid {
-  int rate_hz = 61440;
-  int points = 4096;
-};
 inline constexpr int kMinRateHz = 100;
 inline constexpr int kMaxRateHz = 1000000;
 inline constexpr int kHighRateHz = 61440;
 inline constexpr int kLowRateHz = 1920;
+// The bins a converted file gets.
+struct Grid {
+  int rate_hz = kHighRateHz;
+  int points = 4096;
+};
 bool valid_rate(long rate_hz);
 
 // The rate a curve gets when none is asked for: the low rate for an impedance

@@ -1,5 +1,6 @@
 // Curves as text, and curves as the analyzer's bins.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -119,7 +120,8 @@ Sample sample_at(const Curve& curve, double hz) {
                                       [](double f, const CurvePoint& q) { return f < q.hz; });
   const CurvePoint& a = *(above - 1);
   const CurvePoint& b = *above;
-  const double t = std::log(hz / a.hz) / std::log(b.hz / a.hz);
+  // Logarithms apart: the ratios of frequencies far apart would overflow.
+  const double t = (std::log(hz) - std::log(a.hz)) / (std::log(b.hz) - std::log(a.hz));
   const double va = log_value(a, curve.kind), vb = log_value(b, curve.kind);
   return {va + t * (vb - va), a.phase_deg + t * (b.phase_deg - a.phase_deg)};
 }
@@ -276,6 +278,12 @@ constexpr double kDivisionDb = 5;
 constexpr double kLowestSplReferenceDb = 30;
 constexpr double kShiftStepDb = 10;
 
+double loudest_anywhere(const Curve& curve) {
+  double loudest = -HUGE_VAL;
+  for (const CurvePoint& p : curve.points) loudest = std::max(loudest, p.value);
+  return loudest;
+}
+
 CurvePoint loudest_in_band(const Curve& curve) {
   auto louder = [](const CurvePoint& a, const CurvePoint& b) { return a.value < b.value; };
   std::vector<CurvePoint> in_band;
@@ -305,6 +313,8 @@ LevelPlacement place_levels(const Curve& curve, Levels levels, std::optional<dou
   if (loudest <= top + kDivisionDb && loudest >= top - 2 * kDivisionDb) return placed;
   // The loudest point two dB under the top grid line, give or take half a step.
   placed.shift_db = kShiftStepDb * std::round((loudest - (top - 2)) / kShiftStepDb);
+  // A point louder than the band's loudest must still fit the file.
+  placed.shift_db = std::max(placed.shift_db, loudest_anywhere(curve) - kMaxLevelDb);
   return placed;
 }
 
@@ -312,6 +322,7 @@ namespace {
 
 // Beyond these the logarithms would not fit the number type.
 constexpr double kWidestRatio = 1e30;
+constexpr double kWidestDb = 600;
 
 // The minimum phase, in radians, of the magnitudes given for bins 1..N/2 - 1
 // (bin N/2 takes bin N/2 - 1's), as the analyzer's own Transform, H works it
@@ -322,9 +333,11 @@ std::vector<double> minimum_phase_of(const std::vector<double>& magnitudes, int 
   block = ComplexBlock{};
   block.point_count = static_cast<std::int16_t>(points);
   const int half = points / 2;
+  auto ln = [](double m) { return std::log(std::clamp(m, DBL_MIN, DBL_MAX)); };
+  const double widest = std::log(kWidestRatio);
   for (int k = 1; k < half; ++k)
     block.bin[k].re =
-        real(std::clamp(magnitudes[k] / magnitudes[1], 1 / kWidestRatio, kWidestRatio));
+        real(std::exp(std::clamp(ln(magnitudes[k]) - ln(magnitudes[1]), -widest, widest)));
   minimum_phase(block);
   std::vector<double> phase(half + 1, 0.0);
   for (int k = 1; k <= half; ++k) {
@@ -353,7 +366,7 @@ std::vector<double> phase_beyond_the_bins(const Curve& curve, const Grid& grid) 
     double mirrored = std::fmod(hz, rate);
     if (mirrored > rate / 2) mirrored = rate - mirrored;
     const double db = sample_at(curve, hz).log_value - sample_at(curve, mirrored).log_value;
-    ratio[k] = std::pow(10.0, db / 20);
+    ratio[k] = std::pow(10.0, std::clamp(db, -kWidestDb, kWidestDb) / 20);
   }
   const std::vector<double> wide = minimum_phase_of(ratio, grid.points);
   // On the file's bins, linearly between the wide grid's (the phase is 0 at DC).
@@ -417,6 +430,12 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
   f.lower_edge_hz = static_cast<int>(std::clamp(std::ceil(low), 1.0, 65534.0));
   f.upper_edge_hz = static_cast<int>(std::clamp(std::floor(high), f.lower_edge_hz + 1.0, 65535.0));
   const LevelPlacement& levels = setup.levels;
+  if (!f.impedance_layout && loudest_anywhere(curve) - levels.shift_db > kMaxLevelDb)
+    return {{},
+            "shown " + shown(levels.shift_db) + " dB lower, its level of " +
+                shown(loudest_anywhere(curve)) + " dB would be " +
+                shown(loudest_anywhere(curve) - levels.shift_db) + " dB (" + shown(kMaxLevelDb) +
+                " at most)"};
   double below_level_db = 0;  // what the bins hold under the curve's levels
   if (f.impedance_layout) {
     f.input_code = input_probe2;

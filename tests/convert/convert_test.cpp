@@ -389,6 +389,27 @@ TEST(ConvertLevels, SplDataReadsInDbSplAfterTheLoad) {
   }
 }
 
+// Curves at the ends of what the reader takes still make a file at every
+// grid: frequencies 600 decades apart, levels far below the band's loudest
+// point beside one at the file's limit, with and without phases.
+TEST(ConvertBins, ExtremeCurvesStillMakeAWholeFile) {
+  const std::string texts[] = {"1e-300 5\n1e300 6\n", "20 -1e300\n40 -1e300\n50000 700\n",
+                               "20 -1e300 0\n40 -1e300 0\n50000 700 0\n"};
+  for (const std::string& text : texts) {
+    for (const CurveKind kind : {CurveKind::frequency, CurveKind::impedance}) {
+      const auto c = convert::read_curve_text(text, kind);
+      if (!c.ok()) continue;  // an impedance below 0 ohm
+      for (const convert::Grid grid : {convert::Grid{61440, 4096}, convert::Grid{1000000, 4096}}) {
+        convert::FileSetup setup = at(grid);
+        setup.levels = convert::place_levels(c.value, convert::Levels::automatic);
+        const auto f = convert::curve_to_spectrum(c.value, setup);
+        ASSERT_TRUE(f.ok()) << text << f.error;
+        EXPECT_TRUE(files::encode_spectrum(f.value).ok()) << text << grid.rate_hz;
+      }
+    }
+  }
+}
+
 // The export takes the file's own gain and delay, and the sound pressure
 // scaling only for microphone-corrected data with the switch on.
 TEST(ConvertExport, LevelsTakeTheFilesGainOrItsSplScaling) {
