@@ -563,13 +563,13 @@ struct Loudness {
   std::string title;  // as the legend shows it
 };
 
-class ConvertedResponse : public ::testing::TestWithParam<Loudness> {};
+class ConvertedResponse : public ::testing::TestWithParam<std::tuple<Loudness, std::string>> {};
 
 // Retrieved, the response is drawn inside the magnitude band (a curve off the
 // scale would be cut away above it or run along its bottom edge); as an
 // overlay trace over nothing in memory, inside the overlay's band.
 TEST_P(ConvertedResponse, IsInViewRetrievedAndAsAnOverlayTrace) {
-  const Loudness& t = GetParam();
+  const auto& [t, program] = GetParam();
   const std::string dir = e2e::make_temp_dir();
   const double gain = std::pow(10.0, (t.passband_db - 85) / 20);
   write_text(fs::path(dir) / "resp.frd",
@@ -577,7 +577,7 @@ TEST_P(ConvertedResponse, IsInViewRetrievedAndAsAnOverlayTrace) {
   const auto c = convert({"resp.frd", "RESP.FR2"}, dir);
   ASSERT_EQ(c.exit_code, 0) << c.stderr_text;
   e2e::Options o;
-  o.program = kProgram87;
+  o.program = program;
   o.dir = dir;
   o.keys = "FRFRESP{Enter}";
   const auto retrieved = e2e::run(o);
@@ -593,10 +593,15 @@ TEST_P(ConvertedResponse, IsInViewRetrievedAndAsAnOverlayTrace) {
   EXPECT_GT(pixels_in(overlay.shot, 0xFFFFFF, 42, 241), 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ConvertedResponse,
-                         ::testing::Values(Loudness{"at_85_dB", 85, "resp"},
-                                           Loudness{"at_138_dB", 138, "resp [50 dB low]"},
-                                           Loudness{"at_75_dB", 75, "resp [10 dB high]"}),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ConvertedResponse,
+    ::testing::Combine(::testing::Values(Loudness{"at_85_dB", 85, "resp"},
+                                         Loudness{"at_138_dB", 138, "resp [50 dB low]"},
+                                         Loudness{"at_75_dB", 75, "resp [10 dB high]"}),
+                       ::testing::Values(kProgram87, kProgram48)),
+    [](const auto& param_info) {
+      return std::get<0>(param_info.param).name +
+             (std::get<1>(param_info.param) == kProgram87 ? "_87" : "_48");
+    });
 
 }  // namespace
