@@ -341,6 +341,9 @@ inline int round_pixel(double v) {
 // digit) and sets the log span from them. The frames and curves only read them.
 void set_frequency_edges(int lower_hz, int upper_hz);
 void normalise_freq_range();
+// The edges as that makes them, without taking them (what an export after a
+// load will span).
+FrequencyAxis normalised_edges(int lower_hz, int upper_hz);
 int lower_edge_step(const FrequencyAxis& axis);  // the decade step of the lower edge
 int freq_x(const FrequencyAxis& axis, double f_hz);
 void set_band_viewport(int c, int h);

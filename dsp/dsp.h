@@ -206,8 +206,11 @@ wide level_db_of_power(wide power);
 bool spl_scaling_applies();
 bool spl_scaling_applies(const MeasurementSettings& s);
 
+// The level in dB SPL of a full-scale bin of corrected microphone data, before
+// the SPL offset.
+inline constexpr double kSplBaseDb = 92.94;
 // What the plots, readouts and text files add to a level: the frequency gain,
-// or under SPL scaling 92.94 dB plus the SPL offset.
+// or under SPL scaling kSplBaseDb plus the SPL offset.
 wide level_offset_db(bool spl_scaling);
 wide level_offset_db(const MeasurementSettings& s, bool spl_scaling);
 

@@ -152,7 +152,7 @@ wide level_offset_db(bool spl_scaling) {
 }
 
 wide level_offset_db(const MeasurementSettings& s, bool spl_scaling) {
-  if (spl_scaling) return wide(92.94) + wide(s.spl_offset_db);
+  if (spl_scaling) return wide(kSplBaseDb) + wide(s.spl_offset_db);
   return s.frequency_gain_db;
 }
 

@@ -21,6 +21,8 @@ struct FrequencyEdges {
   int lower_hz = 20;
   int upper_hz = 20000;
 };
+// Edges a load takes: 1 <= lower < upper (the plots take their logarithm).
+bool usable_edges(FrequencyEdges edges);
 
 namespace stored {
 
