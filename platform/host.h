@@ -150,6 +150,14 @@ std::uint8_t port_read(std::uint16_t address);
 // --- printer channel -------------------------------------------------------------
 // One character to printer port 0..2 (LPT1..LPT3); returns the BIOS status byte.
 std::uint8_t printer_write(int port, std::uint8_t byte);
+// A run of characters at once, as the BIOS service would take them one by
+// one: it stops at the first the printer does not take. The status is the
+// one after the last character tried.
+struct PrinterWritten {
+  std::uint8_t status;
+  std::size_t taken;
+};
+PrinterWritten printer_write_span(int port, std::span<const std::uint8_t> bytes);
 std::uint8_t printer_status(int port);
 
 // --- memory and exit -------------------------------------------------------------
