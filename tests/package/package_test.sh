@@ -5,7 +5,9 @@
 # dependencies come from the linked libraries, its desktop files validate, the
 # unpacked tree runs and its desktop start puts BENCHMIC.DAT into
 # ~/Analyzer; run as root (and when the package is not installed already) it
-# is installed and removed again, leaving nothing behind.
+# is installed and removed again, leaving nothing behind. A second package of
+# the same build is the same bytes, and lintian, where it is installed,
+# reports no error and no warning (and no missing hardening).
 #
 # usage: package_test.sh BUILD_DIR SOURCE_DIR APP_ID
 set -euo pipefail
@@ -50,7 +52,8 @@ expected=(
   ./usr/share/analyzer/INDEX.TXT
   "./usr/share/applications/$app_id.desktop"
   ./usr/share/doc/analyzer/LICENSE ./usr/share/doc/analyzer/README.md
-  ./usr/share/doc/analyzer/copyright
+  ./usr/share/doc/analyzer/changelog.Debian.gz ./usr/share/doc/analyzer/copyright
+  ./usr/share/lintian/overrides/analyzer
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
   ./usr/share/man/man1/analyzer-convert.1.gz ./usr/share/man/man1/analyzer.1.gz
   ./usr/share/man/man1/analyzer87.1.gz
@@ -62,6 +65,24 @@ done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$work/files.txt"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 check "the package holds exactly the installation" diff -u "$work/expected.txt" "$work/files.txt"
+
+# --- reproducible: a second package of the same build is the same bytes ------------------
+sleep 1  # a time taken from the clock would differ
+cpack --config "$build/CPackConfig.cmake" -B "$work/again" >"$work/cpack-again.log" 2>&1 ||
+  fail "the second package: $(cat "$work/cpack-again.log")"
+again=("$work"/again/analyzer_*.deb)
+check "two packages of one build are the same bytes" cmp "$deb" "${again[0]}"
+check "no maintainer scripts" sh -c "! dpkg-deb -I '$deb' | grep -Eq 'postinst|postrm|preinst|prerm'"
+
+# --- lintian: no error, no warning, every program hardened -------------------------------
+if command -v lintian >/dev/null; then
+  lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+  if grep -Eq '^[EW]: |hardening-' "$work/lintian.txt"; then
+    fail "lintian: $(grep -E '^[EW]: |hardening-' "$work/lintian.txt")"
+  fi
+else
+  echo "lintian not installed: not run"
+fi
 
 # --- control: dependencies from the libraries the programs link ----------------------
 depends=$(dpkg-deb -f "$deb" Depends)
