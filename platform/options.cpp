@@ -398,7 +398,9 @@ const char* usage_text() {
          "                          (default virtual when headless, else real)\n"
          "  --scale N               window scale factor (default fits the display)\n"
          "  --version               the program and its version\n"
-         "  --help                  this text\n";
+         "  --help                  this text\n"
+         "In the window, F12 saves a picture of the screen as the next free\n"
+         "SHOT0001.PNG, SHOT0002.PNG, ... in the current folder.\n";
 }
 
 }  // namespace platform
