@@ -65,4 +65,10 @@ files::Decoded<std::string> spectrum_to_text(const files::SpectrumFile& file);
 // conversion failed, 2 a bad command line); messages go to stderr.
 int run_convert(std::span<const std::string_view> args);
 
+// One conversion as the program makes it with no options: the host file `in`
+// (FRD, ZMA, FR2 or ZF2) into the host file `out`, the extensions saying
+// which, never over a file that is there. The message when nothing was
+// written, else "".
+std::string convert_file(const std::string& in, const std::string& out);
+
 }  // namespace convert

@@ -241,6 +241,34 @@ files::Decoded<std::string> file_to_text(const std::string& bytes, CurveKind kin
   return spectrum_to_text(file.value);
 }
 
+struct Conversion {
+  std::string error;   // empty when OUT was written
+  bool usage = false;  // the command line asked for what cannot be
+};
+
+Conversion convert_paths(const std::string& in, const std::string& out, const Options& o) {
+  const std::optional<Format> from = format_of(in), to = format_of(out);
+  const Pairing* pairing = nullptr;
+  for (const Pairing& p : kPairings) {
+    if (from && to && p.in == *from && p.out == *to) pairing = &p;
+  }
+  if (pairing == nullptr)
+    return {"cannot convert " + in + " to " + out +
+                ": FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA (see --help)",
+            true};
+  if (!pairing->from_text && (o.rate_hz || o.points || o.title))
+    return {"--rate, --points and --title apply to FRD and ZMA input only", true};
+  struct stat st {};
+  if (!o.force && ::stat(out.c_str(), &st) == 0) return {out + " exists (--force replaces it)"};
+  std::string bytes, error;
+  if (!read_input(in, bytes, error)) return {error};
+  const auto converted = pairing->from_text ? text_to_file(in, bytes, pairing->kind, o)
+                                            : file_to_text(bytes, pairing->kind);
+  if (!converted.ok()) return {in + ": " + converted.error};
+  if (!write_output(out, converted.value, error)) return {error};
+  return {};
+}
+
 }  // namespace
 
 int run_convert(std::span<const std::string_view> args) {
@@ -256,28 +284,13 @@ int run_convert(std::span<const std::string_view> args) {
     return 0;
   }
   if (o.files.size() != 2) return fail("needs IN and OUT (see --help)", kUsage);
-  const std::string& in = o.files[0];
-  const std::string& out = o.files[1];
-  const std::optional<Format> from = format_of(in), to = format_of(out);
-  const Pairing* pairing = nullptr;
-  for (const Pairing& p : kPairings) {
-    if (from && to && p.in == *from && p.out == *to) pairing = &p;
-  }
-  if (pairing == nullptr)
-    return fail("cannot convert " + in + " to " + out +
-                    ": FRD to FR2, ZMA to ZF2, FR2 to FRD or ZF2 to ZMA (see --help)",
-                kUsage);
-  if (!pairing->from_text && (o.rate_hz || o.points || o.title))
-    return fail("--rate, --points and --title apply to FRD and ZMA input only", kUsage);
-  struct stat st {};
-  if (!o.force && ::stat(out.c_str(), &st) == 0) return fail(out + " exists (--force replaces it)");
-  std::string bytes;
-  if (!read_input(in, bytes, error)) return fail(error);
-  const auto converted = pairing->from_text ? text_to_file(in, bytes, pairing->kind, o)
-                                            : file_to_text(bytes, pairing->kind);
-  if (!converted.ok()) return fail(in + ": " + converted.error);
-  if (!write_output(out, converted.value, error)) return fail(error);
-  return 0;
+  const Conversion done = convert_paths(o.files[0], o.files[1], o);
+  return done.error.empty() ? 0 : fail(done.error, done.usage ? kUsage : kFailed);
+}
+
+std::string convert_file(const std::string& in, const std::string& out) {
+  const Conversion done = convert_paths(in, out, Options{});
+  return done.error;
 }
 
 }  // namespace convert

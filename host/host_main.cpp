@@ -3,6 +3,7 @@
 // window (the window module, loaded only for it) or headless.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/host.h"
 #include "host/window.h"
@@ -96,6 +97,20 @@ const WindowModule* open_window(const HostOptions& options) {
   return window;
 }
 
+// FILE on the command line: drive C stands for its folder unless --drive
+// names one, and the analyzer opens it at start by its host path.
+void open_at_start(HostOptions& options) {
+  if (!options.open_file.empty()) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(options.open_file, error);
+    const std::string file = error ? options.open_file : path.lexically_normal().string();
+    if (options.drives.count('C') == 0)
+      options.drives['C'] = std::filesystem::path(file).parent_path().string();
+    start_file_configure(file);
+  }
+  files_configure(options.drives);
+}
+
 }  // namespace
 
 int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void (*analyzer)()) {
@@ -132,7 +147,7 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
                              (options.clock == ClockChoice::automatic && window == nullptr);
   clock_configure(virtual_clock, std::chrono::system_clock::now());
   if (PortDevice* device = module_device()) device->clock_chosen(!virtual_clock);
-  files_configure(options.drives);
+  open_at_start(options);
   printer_configure(options.printer);
   set_detected_adapter(options.adapter);
   exit_configure(options.shot, window != nullptr ? window->exit : WindowExit{});

@@ -134,6 +134,12 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
 // that failed (the temporary is then removed and `path` is as it was).
 int write_replacing(const std::string& path, std::string temp, std::span<const std::uint8_t> bytes);
 bool change_directory_exists(std::string_view dos_dir);
+// The DOS name under which the drives' listings show a host file ("C:NAME.FR2",
+// "C:\DATA\MEASUR~1.FR2"), drive C first; "" when no drive holds it.
+std::string dos_name_of(std::string_view host_path);
+// The host path of the file the program was started with, to be opened at
+// start; "" when none was named.
+const std::string& start_file();
 // A data file delivered with the program (HELP.TXT ...): from the current
 // directory, else from the program's folder, else from the installed data folder
 // (beside the program's bin folder, or where the build configured it).

@@ -93,8 +93,8 @@ TEST_P(StartUpAndExit, ThePictureKeyIsNamedInTheHelpIndexAndInHelp) {
   bool named = false;
   for (const std::string& line : r.starting("text "))
     named = named || line.find("F12: a picture of the screen") != std::string::npos;
-  EXPECT_TRUE(named) << "the index's first page";
-  const e2e::Command help = e2e::run_command({GetParam().path, "--help"}, "");
+  EXPECT_TRUE(named) << "the index's first page; exit " << r.exit_code << ": " << r.stderr_text;
+  const e2e::Command help = e2e::run_command({GetParam().path, "--help"}, e2e::make_temp_dir());
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.stdout_text.find("F12 saves a picture of the screen"), std::string::npos)
       << help.stdout_text;
