@@ -58,6 +58,7 @@ expected=(
   ./usr/share/man/man1/analyzer-convert.1.gz ./usr/share/man/man1/analyzer.1.gz
   ./usr/share/man/man1/analyzer87.1.gz
   "./usr/share/metainfo/$app_id.metainfo.xml"
+  "./usr/share/mime/packages/$app_id.xml"
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -99,7 +100,21 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 usr=$root/usr
 desktop=$usr/share/applications/$app_id.desktop
-check "Exec starts the desktop start" grep -qx "Exec=/usr/libexec/analyzer/analyzer-start" "$desktop"
+check "Exec starts the desktop start with the file" \
+  grep -qx "Exec=/usr/libexec/analyzer/analyzer-start %f" "$desktop"
+# The entry opens the analyzer's own types, and the desktop knows them by
+# their extensions: KA2, KAV, FR2 and ZF2, nothing that other programs own.
+types="application/x-analyzer-ka2;text/x-analyzer-kav;application/x-analyzer-fr2;application/x-analyzer-zf2;"
+check "the entry opens the analyzer's types" grep -qx "MimeType=$types" "$desktop"
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$work/mime/packages"
+  cp "$usr/share/mime/packages/$app_id.xml" "$work/mime/packages/"
+  update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || fail "update-mime-database: $(cat "$work/mime.log")"
+  grep -v '^#' "$work/mime/globs2" | cut -d: -f2,3 | sort >"$work/globs.txt"
+  printf '%s\n' application/x-analyzer-fr2:*.fr2 application/x-analyzer-ka2:*.ka2 \
+    application/x-analyzer-zf2:*.zf2 text/x-analyzer-kav:*.kav | sort >"$work/globs-wanted.txt"
+  check "the types' extensions" diff -u "$work/globs-wanted.txt" "$work/globs.txt"
+fi
 check "StartupWMClass is the window's class" grep -qx "StartupWMClass=$app_id" "$desktop"
 check "the icon is the installed one" grep -qx "Icon=$app_id" "$desktop"
 if command -v desktop-file-validate >/dev/null; then
