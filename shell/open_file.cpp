@@ -2,7 +2,7 @@
 // start-up has brought everything up, as File, Retrieve of its kind would
 // retrieve it, under the name the drive's listing shows for it. An FRD or ZMA
 // is first turned into the analyzer's file beside it, as analyzer-convert
-// does, never over a file that is there. A file that cannot be opened gets a
+// makes it without options, never over a file that is there. A file that cannot be opened gets a
 // notice, as a retrieve's does; the program goes on either way.
 #include <string>
 #include <string_view>
@@ -112,10 +112,20 @@ void notice(std::string text) {
   console::show_notice(text);
 }
 
-// The converted file beside the text, its extension in the case of the text's.
+// The converted file beside the text: the text's name with the file's
+// extension, in the case of the text's. For a name DOS cannot hold it is the
+// short name the listing shows (the converter writes only names the analyzer
+// takes whole).
 std::string converted_path(const std::string& path, std::string_view to) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == path.npos ? std::string() : path.substr(0, slash + 1);
+  std::string name = path.substr(folder.size());
+  if (!platform::fits_8_3(name)) {
+    const std::string dos = platform::dos_name_of(path);
+    name = dos.substr(dos.find_last_of(":\\") + 1);
+  }
   const std::string_view from = extension_of(path);
-  std::string out = path.substr(0, path.size() - from.size());
+  std::string out = folder + name.substr(0, name.rfind('.') + 1);
   const bool lower = !from.empty() && from[0] >= 'a' && from[0] <= 'z';
   for (char c : to) out += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   return out;
@@ -129,7 +139,10 @@ bool convert_beside(const std::string& path, const std::string& out) {
     notice(there + " exists: " + shown_name(path) + " not converted");
     return false;
   }
-  std::string why = convert::convert_file(path, out);
+  convert::Request request;
+  request.in = path;
+  request.out = out;
+  std::string why = convert::convert_file(request).error;
   if (why.empty()) return true;
   if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);
   notice("can't convert " + shown_name(path) + ": " + why);

@@ -125,6 +125,17 @@ TEST_P(OpenFile, AnFrdBecomesTheFullFileBesideItAsTheConverterMakesIt) {
               e2e::file_bytes(own / "Tweeter.fr2").size());
 }
 
+// The converter writes only names the analyzer takes whole: beside a long
+// name the file takes the short name the listing shows.
+TEST_P(OpenFile, ALongNamedFrdBecomesTheFileOfItsShortName) {
+  const fs::path folder = e2e::make_temp_dir();
+  write_text(folder / "My Long Speaker.frd", kFrd);
+  const e2e::Run r = open_with(GetParam(), folder / "My Long Speaker.frd", "QY", e2e::make_temp_dir());
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_TRUE(r.has("open " + (folder / "MYLONG~1.fr2").string()));
+  EXPECT_TRUE(r.starting("notice ").empty()) << r.starting("notice ").front();
+}
+
 // Nothing is lost and the program goes on: each case a notice, nothing
 // written, and the script's keys after it (Esc dismisses the notice).
 TEST_P(OpenFile, AFileThatCannotBeOpenedIsANotice) {
