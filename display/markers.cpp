@@ -458,7 +458,8 @@ BinSpan frequency_bin_span() {
   BinSpan span;
   span.last = last_plotted_bin(block);
   const int gate = settings.gate_length;
-  if (gate > 0 && block.point_count > 0) span.first = std::max(block.point_count / gate, 1);
+  if (gate > 0 && block.point_count > 0)
+    span.first = std::min(std::max(block.point_count / gate, 1), std::max(span.last, 1));
   return span;
 }
 
@@ -478,9 +479,16 @@ std::string time_readout_text() {
 
 namespace {
 
+// A marker the plot has not fitted to this block reads the block's nearest bin,
+// never the cache beyond the spectrum's half.
+int on_spectrum(const ComplexBlock& block, int k) {
+  return std::clamp(k, 1, std::max(block.point_count / 2 - 1, 1));
+}
+
 FreqReadout freq_readout_values(const ComplexBlock& f, bool smoothed) {
   using std::log;
-  const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
+  const int m1 = on_spectrum(f, view.frequency_marker1);
+  const int m2 = on_spectrum(f, view.frequency_marker2);
   // Each marker's power once: its level and the ratio between them.
   const wide p1 = smoothed_power(f, m1, smoothed);
   const wide p2 = smoothed_power(f, m2, smoothed);
