@@ -7,13 +7,13 @@
 
 #include <random>
 
-#include "simulator/private/audio_module.h"
+#include "soundcard/soundcard.h"
 
 namespace {
 
 struct Capture {
-  simulator::CapturePlan plan;
-  simulator::LoopTemplate shape;
+  soundcard::CapturePlan plan;
+  soundcard::LoopTemplate shape;
   std::vector<float> input, loop;
 };
 
@@ -32,9 +32,9 @@ simulator::CaptureRequest request_of(bool low_rate, bool mls) {
 
 Capture capture_of(bool low_rate, bool mls) {
   Capture c;
-  c.plan = simulator::plan_capture(looped(), request_of(low_rate, mls));
-  c.shape = simulator::loop_template(c.plan);
-  const std::vector<float> played = simulator::card_excitation(c.plan, 0.25f);
+  c.plan = soundcard::plan_capture(looped(), request_of(low_rate, mls));
+  c.shape = soundcard::loop_template(c.plan);
+  const std::vector<float> played = soundcard::card_excitation(c.plan, 0.25f);
   const auto frames = played.size();
   c.input.assign(frames, 0.0f);
   c.loop.assign(frames, 0.0f);
@@ -54,8 +54,8 @@ void BM_AudioRecordProcessing(benchmark::State& state) {
   const Capture c = capture_of(low_rate, mls);
   simulator::ModuleRecord record{};
   for (auto _ : state) {
-    const long latency = simulator::loop_latency(c.plan, c.shape, c.loop).value_or(0);
-    simulator::make_record(c.plan, latency, c.input, record);
+    const long latency = soundcard::loop_latency(c.plan, c.shape, c.loop).value_or(0);
+    soundcard::make_record(c.plan, latency, c.input, record);
     benchmark::DoNotOptimize(record.data());
   }
   state.SetLabel(std::string(low_rate ? "low rate" : "high rate") + (mls ? ", MLS" : ", impulse"));
@@ -68,9 +68,9 @@ BENCHMARK(BM_AudioRecordProcessing)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchma
 void BM_AudioRecordPreparation(benchmark::State& state) {
   const simulator::CaptureRequest request = request_of(state.range(0) != 0, true);
   for (auto _ : state) {
-    const simulator::CapturePlan plan = simulator::plan_capture(looped(), request);
-    benchmark::DoNotOptimize(simulator::card_excitation(plan, 0.25f).data());
-    benchmark::DoNotOptimize(simulator::loop_template(plan).spectrum.data());
+    const soundcard::CapturePlan plan = soundcard::plan_capture(looped(), request);
+    benchmark::DoNotOptimize(soundcard::card_excitation(plan, 0.25f).data());
+    benchmark::DoNotOptimize(soundcard::loop_template(plan).spectrum.data());
   }
 }
 BENCHMARK(BM_AudioRecordPreparation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

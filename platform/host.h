@@ -84,6 +84,9 @@ void text_write_line(std::string_view s);
 void log_event(std::string_view kind, std::string_view text);
 // While set, out_text calls are not logged as `text` (the menu line logs `menu`).
 void log_suppress_text(bool suppress);
+// The log's and the results stream's encoding: one code point (up to
+// U+10FFFF) appended as UTF-8.
+void append_utf8(std::string& out, char32_t code);
 
 // --- results stream ------------------------------------------------------------
 // One result the program shows, as a JSON object on one line of the --results

@@ -11,8 +11,8 @@
 #include <random>
 #include <thread>
 
-#include "simulator/private/audio_module.h"
 #include "simulator/private/bench.h"
+#include "simulator/simulator.h"
 
 namespace simulator {
 

@@ -14,8 +14,6 @@
 #include "platform/host.h"
 #include "platform/host_module.h"
 #include "simulator/private/bench.h"
-#include "simulator/private/module_engine.h"
-#include "simulator/private/sound_card_module.h"
 #include "simulator/simulator.h"
 
 namespace simulator {

@@ -4,7 +4,7 @@
 // capture. The busy line stays up while the source is still capturing; a
 // capture that fails leaves the module silent (status all ones) until the
 // next start, so the analyzer times out as with a module that never answers.
-#include "simulator/private/module_engine.h"
+#include "simulator/simulator.h"
 
 namespace simulator {
 

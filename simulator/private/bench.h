@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/private/module_engine.h"
+#include "simulator/simulator.h"
 
 namespace simulator {
 

@@ -59,6 +59,9 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
+while IFS= read -r page; do
+  expected+=("./usr/share/doc/analyzer/docs/$page")
+done < <(cd "$source/docs" && find . -type f | sed 's|^\./||')
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$work/files.txt"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 check "the package holds exactly the installation" diff -u "$work/expected.txt" "$work/files.txt"

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "simulator/private/bench.h"
-#include "simulator/private/module_engine.h"
 #include "simulator/simulator.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "platform/host.h"
-#include "simulator/private/audio_module.h"
+#include "soundcard/private/audio_module.h"
 
-namespace simulator {
+namespace soundcard {
 
 namespace {
 
@@ -92,7 +92,7 @@ Prepared prepare(const platform::AudioModuleOptions& options, const CaptureReque
   Prepared p;
   p.plan = plan_capture(options, request);
   p.excitation = card_excitation(p.plan, static_cast<float>(std::pow(10.0, options.level_db / 20)));
-  mls_chips();  // built here, not in the audio thread
+  simulator::mls_chips();  // built here, not in the audio thread
   if (options.loop > 0) p.shape = loop_template(p.plan);
   return p;
 }
@@ -368,4 +368,4 @@ std::unique_ptr<MeasurementSource> make_sound_card_source(
   return std::make_unique<SoundCardSource>(options, std::move(backend));
 }
 
-}  // namespace simulator
+}  // namespace soundcard

@@ -1,11 +1,11 @@
 // A radix-2 transform of half the length carries a real signal: the even
 // samples as its real parts, the odd ones as its imaginary parts, and one
 // pass of twiddles unpacks the two.
-#include "simulator/private/audio_fft.h"
+#include "soundcard/private/audio_fft.h"
 
 #include <numbers>
 
-namespace simulator {
+namespace soundcard {
 
 namespace {
 
@@ -82,4 +82,4 @@ void RealFft::inverse(const std::vector<cd>& spectrum, std::vector<double>& x) c
   }
 }
 
-}  // namespace simulator
+}  // namespace soundcard

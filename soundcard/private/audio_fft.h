@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace simulator {
+namespace soundcard {
 
 class RealFft {
  public:
@@ -27,4 +27,4 @@ class RealFft {
   mutable std::vector<std::complex<double>> work_;
 };
 
-}  // namespace simulator
+}  // namespace soundcard

@@ -23,10 +23,10 @@
 #include <thread>
 
 #include "platform/host.h"
-#include "simulator/private/audio_alsa.h"
-#include "simulator/private/audio_module.h"
+#include "soundcard/private/audio_alsa.h"
+#include "soundcard/private/audio_module.h"
 
-namespace simulator {
+namespace soundcard {
 
 namespace {
 
@@ -323,7 +323,7 @@ bool print_device_list(std::string& error) {
 }
 
 std::unique_ptr<AudioBackend> make_backend(const platform::AudioModuleOptions& options) {
-  if (options.device == kBenchDevice) return make_bench_card();
+  if (options.device == simulator::kBenchDevice) return simulator::make_bench_card();
   return std::make_unique<PortAudioBackend>(options);
 }
 
@@ -369,10 +369,10 @@ std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, s
       break;
   }
   std::unique_ptr<AudioBackend> backend = make_backend(options);
-  std::string name(kBenchDevice);
-  if (options.device != kBenchDevice) name = static_cast<PortAudioBackend&>(*backend).device_name();
+  std::string name(simulator::kBenchDevice);
+  if (options.device != simulator::kBenchDevice) name = static_cast<PortAudioBackend&>(*backend).device_name();
   if (!name.empty()) say_what_module(name, options);
-  return make_module_engine(make_sound_card_source(options, std::move(backend)));
+  return simulator::make_module_engine(make_sound_card_source(options, std::move(backend)));
 }
 
-}  // namespace simulator
+}  // namespace soundcard

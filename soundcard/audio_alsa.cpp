@@ -6,7 +6,7 @@
 // the same devices are opened here first, each with a time-out, on a copy of
 // ALSA's configuration; those that block are taken out of the configuration
 // PortAudio reads, and a start that would fail is refused with its reason.
-#include "simulator/private/audio_alsa.h"
+#include "soundcard/private/audio_alsa.h"
 
 #include <alsa/asoundlib.h>
 
@@ -19,7 +19,7 @@
 #include <optional>
 #include <thread>
 
-namespace simulator {
+namespace soundcard {
 
 namespace {
 
@@ -229,4 +229,4 @@ AlsaSurvey survey_alsa() {
   return survey;
 }
 
-}  // namespace simulator
+}  // namespace soundcard

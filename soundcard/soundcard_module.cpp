@@ -1,17 +1,17 @@
 // The sound-card module's one entry: the simulator finds it by name once the
 // module is loaded.
-#include "simulator/private/audio_module.h"
-#include "simulator/private/sound_card_module.h"
+#include "simulator/simulator.h"
+#include "soundcard/private/audio_module.h"
 
-namespace simulator {
+namespace soundcard {
 namespace {
 
-constexpr SoundCardModule kSoundCard = {make_audio_device};
+constexpr simulator::SoundCardModule kSoundCard = {make_audio_device};
 
 }  // namespace
-}  // namespace simulator
+}  // namespace soundcard
 
 extern "C" __attribute__((visibility("default"))) const simulator::SoundCardModule*
 analyzer_soundcard_module() {
-  return &simulator::kSoundCard;
+  return &soundcard::kSoundCard;
 }

@@ -20,9 +20,9 @@
 #include <numbers>
 #include <numeric>
 
-#include "simulator/private/audio_module.h"
+#include "soundcard/private/audio_module.h"
 
-namespace simulator {
+namespace soundcard {
 
 namespace {
 
@@ -57,7 +57,7 @@ long frames_for(const CapturePlan& plan, long samples) {
 }
 
 float chip(long n) {
-  return static_cast<float>(mls_chips()[static_cast<std::size_t>(n % kRecordSamples)]);
+  return static_cast<float>(simulator::mls_chips()[static_cast<std::size_t>(n % kRecordSamples)]);
 }
 
 std::size_t power_of_two_above(long n) {
@@ -274,4 +274,4 @@ void make_record(const CapturePlan& plan, long latency_frames, const std::vector
   for (std::size_t m = 0; m < kRecordSamples; ++m) record[m] = counts_of(converted[first + m]);
 }
 
-}  // namespace simulator
+}  // namespace soundcard

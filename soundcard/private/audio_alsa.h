@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace simulator {
+namespace soundcard {
 
 struct AlsaSurvey {
   bool portaudio_can_start = false;
@@ -17,4 +17,4 @@ struct AlsaSurvey {
 // start with what is left.
 AlsaSurvey survey_alsa();
 
-}  // namespace simulator
+}  // namespace soundcard

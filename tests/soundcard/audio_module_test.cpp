@@ -4,7 +4,7 @@
 // clip, a loop channel that does not show the output fails the record rather
 // than shift it, the calibration reads latency and levels, and a card that
 // fails costs one record, never the program.
-#include "simulator/private/audio_module.h"
+#include "soundcard/private/audio_module.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "acquire/acquire.h"
 #include "acquire/fake_port.h"
-#include "simulator/fake_audio.h"
+#include "soundcard/fake_audio.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ Rig rig(const platform::AudioModuleOptions& options,
   Rig r;
   r.card = card.get();
   r.module =
-      simulator::make_module_engine(simulator::make_sound_card_source(options, std::move(card)));
+      simulator::make_module_engine(soundcard::make_sound_card_source(options, std::move(card)));
   return r;
 }
 
@@ -155,7 +155,7 @@ TEST_P(SignalPath, RecordsAreTheKnownResponseAtTheModulesRate) {
   const std::vector<double> record = analyzer_record(*r.module, c.low_rate, c.mls);
   EXPECT_FALSE(acquire::acquisition.no_response);
   const bool held = c.mls && module_hz != c.rate_hz;
-  const long lead = c.low_rate ? simulator::kLowRateLead : simulator::kHighRateLead;
+  const long lead = c.low_rate ? soundcard::kLowRateLead : soundcard::kHighRateLead;
   const std::vector<double> counts = module_counts(pulse, level, c.rate_hz, module_hz, held, lead);
   std::vector<double> truth = mls_record_of(counts);
   if (!c.mls)
@@ -219,7 +219,7 @@ TEST(SoundCardModule, EachInputReadsItsOwnChannel) {
   });
   for (int input = 0; input < 3; ++input) {
     const std::vector<double> record = analyzer_record(*r.module, false, false, input);
-    const double at3 = record[3 + simulator::kHighRateLead];
+    const double at3 = record[3 + soundcard::kHighRateLead];
     if (input == 1) {
       EXPECT_EQ(at3, 0.0) << "PROBE1's channel hears nothing";
     } else {
@@ -232,7 +232,7 @@ TEST(SoundCardModule, EachInputReadsItsOwnChannel) {
 TEST(SoundCardModule, CountsAreScaledToTwelveBitsAndClipped) {
   platform::AudioModuleOptions options;
   options.clock_hz = 0;
-  const simulator::CapturePlan plan = simulator::plan_capture(options, {});
+  const soundcard::CapturePlan plan = soundcard::plan_capture(options, {});
   std::vector<float> input(static_cast<std::size_t>(plan.total_frames), 0.0f);
   const struct {
     float value;
@@ -242,7 +242,7 @@ TEST(SoundCardModule, CountsAreScaledToTwelveBitsAndClipped) {
   const auto first = static_cast<std::size_t>(plan.record_sample);
   for (std::size_t i = 0; i < std::size(cases); ++i) input[first + i] = cases[i].value;
   simulator::ModuleRecord record{};
-  simulator::make_record(plan, 0, input, record);
+  soundcard::make_record(plan, 0, input, record);
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(record[i], cases[i].counts) << cases[i].value;
 }
@@ -290,13 +290,13 @@ TEST(SoundCardModule, TheExcitationIsTheModulesAtTheCardsRateAndNeverPastFullSca
   mls.mls = true;
   // The card's frames as the module's samples: one frame, 100 ms in; the
   // sequence from all ones (twelve 1 chips first), one chip a frame, periodic.
-  const simulator::CapturePlan high = simulator::plan_capture(card, {});
-  const std::vector<float> impulse = simulator::card_excitation(high, 0.25f);
+  const soundcard::CapturePlan high = soundcard::plan_capture(card, {});
+  const std::vector<float> impulse = soundcard::card_excitation(high, 0.25f);
   EXPECT_EQ(high.emit_sample, 4800);
   EXPECT_EQ(impulse[4800], 0.25f);
   EXPECT_EQ(sum_of(impulse), 0.25);
   const std::vector<float> sequence =
-      simulator::card_excitation(simulator::plan_capture(card, mls), 0.25f);
+      soundcard::card_excitation(soundcard::plan_capture(card, mls), 0.25f);
   EXPECT_EQ(sequence[4799], 0.0f);
   for (long n : {4800L, 4811L}) EXPECT_EQ(sequence[n], 0.25f) << n;
   EXPECT_EQ(sequence[4800 + 4095 + 5], sequence[4805]);
@@ -308,7 +308,7 @@ TEST(SoundCardModule, TheExcitationIsTheModulesAtTheCardsRateAndNeverPastFullSca
     simulator::CaptureRequest request;
     request.low_rate = low_rate;
     const std::vector<float> played =
-        simulator::card_excitation(simulator::plan_capture(own, request), 0.25f);
+        soundcard::card_excitation(soundcard::plan_capture(own, request), 0.25f);
     EXPECT_NEAR(sum_of(played), 0.25 * (low_rate ? 25 : 0.78125), 1e-4) << low_rate;
     double peak = 0;
     for (float v : played) peak = std::max(peak, static_cast<double>(std::abs(v)));
@@ -316,7 +316,7 @@ TEST(SoundCardModule, TheExcitationIsTheModulesAtTheCardsRateAndNeverPastFullSca
   }
   // A sequence at full scale overshoots once band-limited: the card clips it.
   own.level_db = 0;
-  for (float v : simulator::card_excitation(simulator::plan_capture(own, mls), 1.0f)) {
+  for (float v : soundcard::card_excitation(soundcard::plan_capture(own, mls), 1.0f)) {
     ASSERT_LE(v, 1.0f);
     ASSERT_GE(v, -1.0f);
   }
@@ -335,7 +335,7 @@ TEST(SoundCardModule, TheConversionKeepsTimeAndLevelInThePassband) {
     for (std::size_t k = 0; k < card.size(); ++k)
       card[k] =
           static_cast<float>(0.5 * std::cos(2 * kPi * c.tone_hz * static_cast<double>(k) / 48000));
-    simulator::convert_rate(card.data(), card.size(), 48000, c.module_hz, module.data(),
+    soundcard::convert_rate(card.data(), card.size(), 48000, c.module_hz, module.data(),
                             module.size());
     double worst_db = 0, worst_error = 0;
     for (std::size_t m = module.size() / 4; m < 3 * module.size() / 4; ++m) {
@@ -350,7 +350,7 @@ TEST(SoundCardModule, TheConversionKeepsTimeAndLevelInThePassband) {
   }
   std::vector<float> card(4800, 0.0f), module(6144);
   card[1000] = 1;  // 1000 / 48000 s: sample 1280 at 61440 Hz
-  simulator::convert_rate(card.data(), card.size(), 48000, 61440, module.data(), module.size());
+  soundcard::convert_rate(card.data(), card.size(), 48000, 61440, module.data(), module.size());
   EXPECT_EQ(std::max_element(module.begin(), module.end()) - module.begin(), 1280);
 }
 
@@ -360,7 +360,7 @@ TEST(SoundCardModule, TheRealTransformIsTheDiscreteFourierTransform) {
   std::normal_distribution<double> g(0.0, 1.0);
   std::vector<double> x(n);
   for (double& v : x) v = g(rng);
-  const simulator::RealFft transform(n);
+  const soundcard::RealFft transform(n);
   std::vector<std::complex<double>> bins;
   transform.forward(x, bins);
   ASSERT_EQ(bins.size(), n / 2 + 1);
@@ -466,7 +466,7 @@ TEST_P(CardFaults, AFailedCaptureIsNoResponseAndTheNextRecordWorks) {
   r.card->fault = FakeAudioDevice::Fault::none;  // plugged in again
   const std::vector<double> record = analyzer_record(*r.module, false, true);
   EXPECT_FALSE(acquire::acquisition.no_response);
-  EXPECT_GT(record[simulator::kHighRateLead], 0.1);
+  EXPECT_GT(record[soundcard::kHighRateLead], 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingStalledDropping, CardFaults,
@@ -498,9 +498,9 @@ TEST(Calibration, ReadsTheLatencyAndEachInputsLevels) {
   card.loop_channel = 2;
   card.latency_frames = 1200;
   card.noise_rms = 1e-4;
-  simulator::Calibration result;
+  soundcard::Calibration result;
   std::string error;
-  ASSERT_TRUE(simulator::calibrate(options, card, 3, result, error)) << error;
+  ASSERT_TRUE(soundcard::calibrate(options, card, 3, result, error)) << error;
   EXPECT_EQ(result.latencies, (std::vector<long>{1200, 1200, 1200}));
   ASSERT_EQ(result.impulse.size(), 3u);
   // At the low rate the sequence's held chips, band-limited to the card's
@@ -511,7 +511,7 @@ TEST(Calibration, ReadsTheLatencyAndEachInputsLevels) {
   platform::AudioModuleOptions looped = options;
   looped.loop = 2;
   double played = 0;
-  for (float v : simulator::card_excitation(simulator::plan_capture(looped, low_mls), 0.25119f))
+  for (float v : soundcard::card_excitation(soundcard::plan_capture(looped, low_mls), 0.25119f))
     played = std::max(played, static_cast<double>(std::abs(v)));
   const double low_db = 20 * std::log10(played);
   EXPECT_GT(low_db, level + 0.5);
@@ -535,7 +535,7 @@ TEST(Calibration, ReadsTheLatencyAndEachInputsLevels) {
     EXPECT_NEAR(result.mls_high[i].peak_db, expected[i].mls_db, 0.05);
     EXPECT_NEAR(result.mls_low[i].peak_db, expected[i].low_db, 0.05);
   }
-  const std::string report = simulator::calibration_report(options, result);
+  const std::string report = soundcard::calibration_report(options, result);
   EXPECT_NE(report.find("latency of output 1 to input 2 at 48000 Hz: 1200 1200 1200 frames\n"),
             std::string::npos)
       << report;
@@ -559,9 +559,9 @@ TEST(Calibration, AStaleBufferIsNoLatency) {
   card.loop_channel = 2;
   card.latency_frames = 1345;
   card.fault = FakeAudioDevice::Fault::stale_ring;
-  simulator::Calibration result;
+  soundcard::Calibration result;
   std::string error;
-  EXPECT_FALSE(simulator::calibrate(options, card, 3, result, error));
+  EXPECT_FALSE(soundcard::calibrate(options, card, 3, result, error));
   EXPECT_NE(error.find("input 2 does not show the output"), std::string::npos) << error;
 }
 

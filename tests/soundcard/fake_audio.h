@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/private/audio_module.h"
+#include "soundcard/private/audio_module.h"
 
 namespace audio_test {
 

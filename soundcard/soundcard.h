@@ -1,55 +1,27 @@
 // The sound card as the measurement module: the card plays the impulse or the
 // sequence on one output and records the inputs in one full-duplex stream;
-// the records reach the analyzer through the same protocol engine as the
-// bench's. The stand-in is a module of its own clock (by default the
+// the records reach the analyzer through the simulator's protocol engine, as
+// the bench's do. The stand-in is a module of its own clock (by default the
 // analyzer's 2.4576 MHz): what it plays and records is resampled between the
-// module's rates and the card's. The stream itself is behind AudioBackend
+// module's rates and the card's. The card itself is a simulator::AudioBackend
 // (PortAudio, the bench as a card, or a fake device in the tests).
+//
+// This header is the signal path of one record, from the plan of a capture to
+// the 4095 counts; the module that drives a card is analyzer-soundcard.so.
 #pragma once
 
 #include <complex>
-#include <functional>
+#include <cstddef>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/port_device.h"
-#include "simulator/private/audio_fft.h"
-#include "simulator/private/module_engine.h"
+#include "simulator/simulator.h"
 
-namespace simulator {
+namespace soundcard {
 
-// One full-duplex stream as the module asks for it.
-struct DuplexFormat {
-  int rate_hz = 48000;
-  int in_channels = 1;
-  int out_channels = 1;
-  long frames = 0;  // how long the capture runs, for its deadline
-};
-
-// Called with blocks of interleaved frames (in: in_channels, out:
-// out_channels; `dropped` when the card lost frames before this block);
-// returns false once the capture needs no more frames.
-using DuplexCallback = std::function<bool(const float* in, float* out, long frames, bool dropped)>;
-
-// The host's controls (parameters, clock, the program's end) reach the
-// backend through the module; shut_down must return at once, whatever the
-// stream is doing.
-class AudioBackend : public platform::ModuleControls {
- public:
-  // Opens and starts a stream that calls `callback` until it returns false;
-  // false with the reason when the device cannot (missing, busy, no such
-  // channels or rate).
-  virtual bool start(const DuplexFormat& format, DuplexCallback callback, std::string& error) = 0;
-  // Asked while the capture runs: running, done (the callback returned
-  // false), failed (the stream stopped on its own or took too long).
-  virtual CaptureState state() = 0;
-  // Ends the stream (nothing when none is open): after it the callback is
-  // never called again. A stream stuck in the device is left behind, never
-  // waited for.
-  virtual void stop() = 0;
-};
+class RealFft;
 
 // How the capture lies in time. The module's samples and the card's frames
 // both count from the stream's start; every grid_samples module samples fall
@@ -85,7 +57,7 @@ inline constexpr int kLowRateDivider = 1280, kHighRateDivider = 40;  // of the m
 // The module's clock for these options: its own, or 40 times the card's rate.
 double module_clock_hz(const platform::AudioModuleOptions& options);
 CapturePlan plan_capture(const platform::AudioModuleOptions& options,
-                         const CaptureRequest& request);
+                         const simulator::CaptureRequest& request);
 
 // The signal at another rate, from a stretch that starts on an instant both
 // rates share: out[0] lies at the instant of in[0]. libsoxr, linear phase,
@@ -124,55 +96,6 @@ std::optional<long> loop_latency(const CapturePlan& plan, const LoopTemplate& sh
 // the latency (and after the settling period in MLS mode), resampled to the
 // module's rate and scaled to 12-bit counts with clipping.
 void make_record(const CapturePlan& plan, long latency_frames, const std::vector<float>& input,
-                 ModuleRecord& record);
+                 simulator::ModuleRecord& record);
 
-// Capture channel (1-based) of a module input.
-int input_channel(const platform::AudioModuleOptions& options, ModuleInput input);
-
-// --- audio:calibrate --------------------------------------------------------------------
-
-// Each wired input's level as one capture showed it, in dB re full scale.
-struct InputLevel {
-  int channel = 0;
-  double peak_db = -200;
-  double noise_db = -200;  // rms before the excitation arrived
-};
-struct Calibration {
-  std::vector<long> latencies;  // card frames, one per impulse capture
-  // The three measurements: impulse at the high rate, MLS at the high and at the low rate.
-  std::vector<InputLevel> impulse, mls_high, mls_low;
-  // The loudest the card's output plays: a sequence band-limited to the
-  // card's band peaks well above its chips.
-  double output_peak_db = -200;
-};
-inline constexpr double kHeadroomDb = 6;
-
-// Impulse captures at the high rate, the lag read on the loop channel (or on
-// PROBE1's when no loop is named): what latency= should be without a loop;
-// then an MLS capture at each rate for the levels of every input.
-bool calibrate(const platform::AudioModuleOptions& options, AudioBackend& backend, int runs,
-               Calibration& result, std::string& error);
-// The report audio:calibrate prints, with the level that leaves kHeadroomDb
-// on every wired input and does not clip the output.
-std::string calibration_report(const platform::AudioModuleOptions& options,
-                               const Calibration& result);
-
-std::unique_ptr<MeasurementSource> make_sound_card_source(
-    const platform::AudioModuleOptions& options, std::unique_ptr<AudioBackend> backend);
-
-// --- the bench as a card ------------------------------------------------------------------
-
-// device=bench: the simulated bench's physics at the card's rate. Input 1 is
-// the driver's voltage (PROBE2's lead), input 2 the source's (PROBE1's, which
-// serves as the loop too), input 3 the microphone; output 1 drives the
-// amplifier. A latency and the card's converter filters come on top.
-inline constexpr std::string_view kBenchDevice = "bench";
-std::unique_ptr<AudioBackend> make_bench_card();
-
-// --- PortAudio -------------------------------------------------------------------------
-// "audio..." as --module gives it: the module on the chosen device, or the
-// device list or a latency calibration printed (null, no message; null with
-// the message when the report could not be made).
-std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, std::string& error);
-
-}  // namespace simulator
+}  // namespace soundcard
