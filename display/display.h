@@ -292,6 +292,12 @@ inline int round_pixel(double v) {
 // cut to their first digit, and the log span from them; the frames and curves
 // only read them.
 void set_frequency_edges(int lower_hz, int upper_hz);
+// The edges as that makes them, without taking them (what an export after a
+// load will span).
+struct FrequencyAxis {
+  int lower_hz, upper_hz;
+};
+FrequencyAxis normalised_edges(int lower_hz, int upper_hz);
 int lower_edge_step();  // the decade step of the (normalised) lower edge
 int freq_x(double f_hz);
 void set_band_viewport(int c, int h);

@@ -344,4 +344,27 @@ void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
   trace.title = f.title;
 }
 
+ExportSettings export_after_load(const SpectrumFile& f) {
+  const MeasurementSettings defaults;
+  FrequencyEdges edges;
+  if (usable_edges({f.lower_edge_hz, f.upper_edge_hz})) edges = {f.lower_edge_hz, f.upper_edge_hz};
+  const display::FrequencyAxis axis = display::normalised_edges(edges.lower_hz, edges.upper_hz);
+  ExportSettings s;
+  s.lower_edge_hz = axis.lower_hz;
+  s.upper_edge_hz = axis.upper_hz;
+  s.step_hz = static_cast<real>(wide(f.rate_hz) / wide(f.point_count));
+  if (f.impedance_layout) {
+    s.reference_resistor_ohms = f.impedance.reference_resistor_ohms;
+    return s;
+  }
+  real spl_offset = defaults.spl_offset_db;
+  loaded_spl_offset(f, SpectrumKind::frequency, spl_offset);
+  const bool use_spl = f.has_use_spl ? f.use_spl : defaults.use_spl;
+  const bool spl = use_spl && f.input_code == input_mic_corrected;
+  s.level_offset_db =
+      spl ? wide(kSplBaseDb) + wide(spl_offset) : wide(f.frequency.frequency_gain_db);
+  s.phase_delay_ms = f.frequency.phase_delay_ms;
+  return s;
+}
+
 }  // namespace files

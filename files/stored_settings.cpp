@@ -48,6 +48,11 @@ std::string kept_setup_notice(const DriverSettings& from_file) {
   return box_volume_usable(from_file) ? std::string() : kBoxVolumeOutOfRange;
 }
 
+bool usable_edges(FrequencyEdges e) {
+  return in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
+         e.lower_hz < e.upper_hz;
+}
+
 namespace stored {
 
 const StoredSetting<int> db_per_division{
@@ -73,16 +78,12 @@ const StoredSetting<int> impedance_marker1_bins =
 const StoredSetting<int> impedance_marker2_bins =
     marker<&V::impedance_marker2, display::set_impedance_marker, false>();
 
-// A frequency axis needs 1 <= lower < upper (the plots take its logarithm).
 const StoredSetting<FrequencyEdges> frequency_edges{
     [] {
       return FrequencyEdges{view().lower_edge_hz, view().upper_edge_hz};
     },
     [](FrequencyEdges e) {
-      if (in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
-          e.lower_hz < e.upper_hz) {
-        display::set_frequency_edges(e.lower_hz, e.upper_hz);
-      }
+      if (usable_edges(e)) display::set_frequency_edges(e.lower_hz, e.upper_hz);
     }};
 
 // An added mass below the smallest that counts, or a box volume of nothing,

@@ -23,6 +23,8 @@ struct FrequencyEdges {
   int lower_hz = 20;
   int upper_hz = 20000;
 };
+// Edges a load takes: 1 <= lower < upper (the plots take their logarithm).
+bool usable_edges(FrequencyEdges edges);
 
 // A closed box of nothing, or less, gives no equivalent volume: the volume a
 // file brings is then not taken, and the load says so as a typed one is refused.

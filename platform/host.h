@@ -122,6 +122,9 @@ std::string host_path(std::string_view dos_name);
 // pattern ("C:\\DATA\\*.FR2"); extensions match without regard to case.
 std::vector<std::string> find_files(std::string_view dos_pattern);
 bool file_exists(std::string_view dos_name);
+// A name DOS keeps whole: a base of 1 to 8 characters and at most one
+// extension of up to 3. Longer names are cut, so the file is another one.
+bool fits_8_3(std::string_view name);
 // Open a data file for reading (logged as `open`) or create one (`create`).
 std::FILE* open_file(std::string_view dos_name);
 std::FILE* create_file(std::string_view dos_name);
