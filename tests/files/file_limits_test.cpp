@@ -266,6 +266,11 @@ TEST_F(FileLimits, ABoxOfNothingFromAFileKeepsTheVolumeAndSaysSo) {
     EXPECT_EQ(shell::load_configuration(false), LoadResult::done);
     EXPECT_EQ(driver::driver_settings.box_volume_ft3, real(1.25));
     EXPECT_EQ(driver::driver_settings.diameter_in, real(10));
+
+    // Start-up reads its configuration silently: the volume is kept all the same.
+    write_bytes("STANDARD.KCF", files::encode_config(kcf).bytes);
+    EXPECT_EQ(shell::load_configuration(true), LoadResult::done);
+    EXPECT_EQ(driver::driver_settings.box_volume_ft3, real(1.25));
   }
   EXPECT_EQ(logged("notice"), std::vector<std::string>(4, files::kBoxVolumeOutOfRange));
 }
