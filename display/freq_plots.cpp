@@ -41,12 +41,14 @@ bool plot_span(const FrequencyAxis& axis, int point_count, real rate, int first,
   if (point_count <= 0 || !(wide(rate) > wide(0))) return false;
   span.n = point_count;
   span.bin_step_hz = wide(rate) / wide(span.n);
-  span.first = first;
   const wide usable_top = wide(rate) / wide(kUsableTopDivisor);
   const wide upper = wide(axis.upper_hz);
   const wide top = upper > usable_top ? usable_top : upper;
   span.last = static_cast<int>(std::lround(to_double(top / span.bin_step_hz)));
   span.last = std::min(span.last, span.n / 2 - 1);
+  // A gate of a sample or two supports no bin below the top of the band: the
+  // curve is then its last bin alone, and the markers stay on the spectrum.
+  span.first = std::min(first, std::max(span.last, 1));
   return true;
 }
 

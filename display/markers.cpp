@@ -474,7 +474,8 @@ BinSpan frequency_bin_span(const DrawContext& ctx) {
   BinSpan span;
   span.last = last_plotted_bin(ctx, block);
   const int gate = ctx.settings.gate_length;
-  if (gate > 0 && block.point_count > 0) span.first = std::max(block.point_count / gate, 1);
+  if (gate > 0 && block.point_count > 0)
+    span.first = std::min(std::max(block.point_count / gate, 1), std::max(span.last, 1));
   return span;
 }
 
@@ -494,9 +495,16 @@ std::string time_readout_text(const DrawContext& ctx) {
 
 namespace {
 
+// A marker the plot has not fitted to this block reads the block's nearest bin,
+// never the cache beyond the spectrum's half.
+int on_spectrum(const ComplexBlock& block, int k) {
+  return std::clamp(k, 1, std::max(block.point_count / 2 - 1, 1));
+}
+
 FreqReadout freq_readout_values(const DrawContext& ctx, const ComplexBlock& f, bool smoothed) {
   using std::log;
-  const int m1 = ctx.view.frequency_marker1, m2 = ctx.view.frequency_marker2;
+  const int m1 = on_spectrum(f, ctx.view.frequency_marker1);
+  const int m2 = on_spectrum(f, ctx.view.frequency_marker2);
   // Each marker's power once: its level and the ratio between them.
   const wide p1 = smoothed_power(ctx.settings, f, m1, smoothed);
   const wide p2 = smoothed_power(ctx.settings, f, m2, smoothed);

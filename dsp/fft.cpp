@@ -244,6 +244,45 @@ bool run_ifft() {
   return true;
 }
 
+namespace {
+
+// The largest power of two not above x (x >= 1); a little less is harmless.
+wide binade_floor(wide x) {
+  int exponent = 0;
+  std::frexp(to_double(x), &exponent);
+  return wide(std::ldexp(1.0, exponent - 1));
+}
+
+// What `while (phi > pi) phi = phi - 2 pi;` leaves, bit for bit, in a time that
+// does not grow with phi. Within one binade every step takes off the same
+// amount (2 pi rounded to the binade's spacing), so the steps that stay in it
+// are taken at once, and exactly: each value is a multiple of that spacing
+// below twice the binade. A binade whose steps alternate (a tie rounded to
+// even) is stepped as the loop steps it.
+wide turned_down(wide phi) {
+  // Below this a few plain steps cost less than working out a jump.
+  constexpr int kFewSteps = 64;
+  const wide turn = two_pi();
+  while (phi > pi()) {
+    const wide after = phi - turn;
+    const wide step = phi - after;
+    const wide floor = binade_floor(phi);
+    if (floor >= wide(kFewSteps) && after - (after - turn) == step) {
+      // Two steps short of the binade's floor, so the estimate's rounding
+      // never carries a step below it.
+      const long steps = static_cast<long>(to_double((phi - floor) / step)) - 2;
+      if (steps > 0) {
+        phi = phi - wide(steps) * step;
+        continue;
+      }
+    }
+    phi = after;
+  }
+  return phi;
+}
+
+}  // namespace
+
 wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms) {
   wide theta;
   if (abs_w(value.re) < wide(1e-15)) {
@@ -256,7 +295,9 @@ wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms) {
   // A huge delay would take the wrapping loops forever: bring it near first.
   if (abs_w(phi) > wide(1e6))
     phi = wide(std::remainder(to_double(phi), 2.0 * static_cast<double>(kPi)));
-  while (phi > pi()) phi = phi - two_pi();
-  while (phi < -pi()) phi = phi + two_pi();
+  // Subtracting 2 pi while above pi, adding it while below -pi: rounding is
+  // the same either side of zero, so the second is the first, mirrored.
+  phi = turned_down(phi);
+  if (phi < -pi()) phi = -turned_down(-phi);
   return phi * wide(180) / pi();
 }

@@ -85,10 +85,12 @@ LoadResult load_mic_file(MicLoad how);
 // The configuration file: the retrieve prompt (none at start-up, which reads
 // STANDARD.KCF), then the file decoded over `current`, with the module port
 // resolved. A failure shows its notice (silent at start-up) and returns
-// `current`; on success the busy word stays up until the caller committed.
+// `current`; on success the busy word stays up until the caller committed,
+// who then says what was kept (not at start-up, which is silent).
 struct ConfigLoad {
   LoadResult result;
   ConfigRecords records;
+  std::string kept;  // what of the file could not be used, to say after the commit ("" none)
 };
 ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current);
 // The save name (KCF), then the file; a failure is shown as a notice.

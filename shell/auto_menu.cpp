@@ -191,7 +191,7 @@ void box_volume_menu() {
     answer = ask_real("What is the closed box volume in litres? ", litres);
     volume = real(wide(litres) * wide(driver::kCubicFeetPerLitre));
   }
-  if (answer.accepted) take_positive(volume, set_box_volume, "BOX VOLUME OUT OF RANGE");
+  if (answer.accepted) take_positive(volume, set_box_volume, files::kBoxVolumeOutOfRange);
   cut_path(2);
 }
 
