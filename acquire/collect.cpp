@@ -99,12 +99,12 @@ CollectResult repeat_live() {
   show_time_view();
 
   const std::uint16_t saved_size = settings.record_size;
-  const std::uint16_t saved_marker2 = settings.marker2;
+  const std::uint16_t saved_marker2 = settings.marker2_sample;
   set_record_size(settings.mls_mode ? 4096 : 1024);
   acquisition.repeat_mode = true;
   auto restore = [&] {
     set_record_size(saved_size);
-    set_time_markers(settings.marker1, saved_marker2);
+    set_time_markers(settings.marker1_sample, saved_marker2);
     acquisition.repeat_mode = false;
   };
 

@@ -33,9 +33,9 @@ void prepare_data(int n) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int k = 1; k <= kMaxPoints; ++k) time_block.sample[k] = real(u(gen));
   settings.record_size = static_cast<std::uint16_t>(n);
-  settings.marker1 = 1;
-  settings.marker2 = static_cast<std::uint16_t>(n);
-  settings.gate_length = static_cast<std::uint16_t>(n);
+  settings.marker1_sample = 1;
+  settings.marker2_sample = static_cast<std::uint16_t>(n);
+  settings.gate_length_samples = static_cast<std::uint16_t>(n);
   settings.frequency_data_present = true;
   settings.impedance_data_present = true;
   settings.cal_present = true;

@@ -22,8 +22,8 @@ void prepare_record(int n) {
   std::normal_distribution<double> noise(0.0, 0.001);
   settings.record_size = static_cast<std::uint16_t>(n);
   settings.sample_rate_hz = 61440;
-  settings.marker1 = 1;
-  settings.marker2 = static_cast<std::uint16_t>(n);
+  settings.marker1_sample = 1;
+  settings.marker2_sample = static_cast<std::uint16_t>(n);
   for (int k = 1; k <= kMaxPoints; ++k) {
     const double t = (k - 1) / 61440.0;
     time_block.sample[k] = real(std::exp(-t * 2000) * std::sin(2 * M_PI * 1000 * t) + noise(gen));
@@ -38,8 +38,8 @@ void measure_record(int n) {
   settings.rate_selection = 0;
   settings.input_selection = 0;
   settings.record_size = static_cast<std::uint16_t>(n);
-  settings.marker1 = 1;
-  settings.marker2 = static_cast<std::uint16_t>(n);
+  settings.marker1_sample = 1;
+  settings.marker2_sample = static_cast<std::uint16_t>(n);
   for (int counter = 1; counter <= 15;) acquire::acquire_impulse_record(time_block, counter);
 }
 

@@ -260,7 +260,7 @@ DrawContext drawing_context(const ComplexBlock& response, const MeasurementSetti
 // A time record and its markers: the data in memory, or an overlay trace.
 struct TimeTrace {
   const TimeBlock& block;
-  int marker1, marker2;  // the stretch drawn in the trace colour
+  int marker1_sample, marker2_sample;  // the stretch drawn in the trace colour
   bool calibrated;       // the logo box's mark
   bool mic_corrected;
 };
@@ -269,7 +269,7 @@ struct ResponseTrace {
   const ComplexBlock& block;
   double gain_db;       // the frequency gain added to its levels
   double delay_ms;      // the phase delay taken out of its phase
-  int gate_length;      // its curves start at bin N div gate length
+  int gate_length_samples;  // its curves start at bin N div gate length
   double gate_start_s;  // where its gate started (the offset box)
   bool mic_corrected;   // the logo box says "m" rather than "c"
 };
@@ -423,12 +423,12 @@ void show_merge_fix(bool paste);
 // overlay's type, the settings it is drawn with, and its title for the legend.
 struct LoadedTrace {
   TimeBlock time;
-  int marker1 = 1, marker2 = 512;
+  int marker1_sample = 1, marker2_sample = 512;
   real time_gain = 1;
   ComplexBlock spectrum;  // a response's magnitude cache is rebuilt by the overlay command
   real frequency_gain_db = 0;
   real phase_delay_ms = 0;
-  int gate_length = 0;
+  int gate_length_samples = 0;
   real reference_ohms = 10;
   std::string title;
 };

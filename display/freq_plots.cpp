@@ -65,7 +65,7 @@ int highest_plotted_bin(const FrequencyAxis& axis, const ComplexBlock& block) {
 
 TimeTrace memory_time_trace(const DrawContext& ctx) {
   const MeasurementSettings& s = ctx.settings;
-  return {ctx.time, s.marker1, s.marker2, s.time_calibrated != 0,
+  return {ctx.time, s.marker1_sample, s.marker2_sample, s.time_calibrated != 0,
           s.time_input_code == input_mic_corrected};
 }
 
@@ -74,7 +74,7 @@ ResponseTrace response_of(const DrawContext& ctx, const ComplexBlock& block) {
   return {.block = block,
           .gain_db = to_double(s.frequency_gain_db),
           .delay_ms = to_double(s.phase_delay_ms),
-          .gate_length = s.gate_length,
+          .gate_length_samples = s.gate_length_samples,
           .gate_start_s = to_double(s.gate_start_s),
           .mic_corrected = s.frequency_input_code == input_mic_corrected};
 }
@@ -106,7 +106,7 @@ int first_gated_bin(int n, const CurveOptions& curve) {
 }
 
 CurveOptions measured_curve(const MeasurementSettings& s) {
-  return {s.gate_length, true};
+  return {s.gate_length_samples, true};
 }
 
 // The calibration curve is the whole cal block; the microphone curve is the
@@ -125,12 +125,12 @@ CurveOptions curve_options(const ResponseTrace& trace, CurveKind kind) {
     case CurveKind::measured:
       break;
   }
-  return {trace.gate_length, true};
+  return {trace.gate_length_samples, true};
 }
 
 // A command's fit: a measured curve's gate longer than the block is cut to it.
 void limit_gate_length(int n, const CurveOptions& curve) {
-  if (curve.measured && settings.gate_length > n) set_gate_length(static_cast<std::uint16_t>(n));
+  if (curve.measured && settings.gate_length_samples > n) set_gate_length(static_cast<std::uint16_t>(n));
 }
 
 void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
@@ -422,7 +422,7 @@ void show_cal_curve() {
 void draw_time_and_response(const DrawContext& ctx) {
   const MeasurementSettings& s = ctx.settings;
   clear_plot_area();
-  draw_time_trace(memory_time_trace(ctx), kUpperCentre, kBandHeight, s.marker1, s.marker2,
+  draw_time_trace(memory_time_trace(ctx), kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample,
                   to_double(s.time_gain));
   plot_magnitude(ctx, memory_response(ctx), kLowerCentre, kBandHeight);
   clear_gauge_strip();
@@ -559,8 +559,8 @@ void fit_impedance_markers() {
 }
 
 void fit_time_and_response_markers() {
-  if (settings.marker2 > settings.record_size)
-    set_time_markers(settings.marker1, settings.record_size);
+  if (settings.marker2_sample > settings.record_size)
+    set_time_markers(settings.marker1_sample, settings.record_size);
   fit_response_markers();
 }
 

@@ -58,7 +58,7 @@ std::string marker_pair(int m1, int m2) {
 std::string marker_piece() {
   switch (kind_traits().status_markers) {
     case MarkerSet::time:
-      return marker_pair(settings.marker1, settings.marker2);
+      return marker_pair(settings.marker1_sample, settings.marker2_sample);
     case MarkerSet::frequency:
       return marker_pair(view.frequency_marker1, view.frequency_marker2);
     case MarkerSet::impedance:

@@ -347,7 +347,7 @@ void redraw_time_view() {
   draw_time_trace(trace, kLowerCentre, kBandHeight, 1, s.record_size, 1.0);
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1, s.marker2, to_double(s.time_gain));
+  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample, to_double(s.time_gain));
   draw_time_markers(ctx);
   time_readout(ctx);
 }
@@ -355,14 +355,14 @@ void redraw_time_view() {
 void time_marker_key(bool first) {
   const int value =
       marker_entry(drawing_context(), first ? "**Set LEFT Marker** " : "**Set RIGHT Marker** ",
-                   first ? settings.marker1 : settings.marker2);
+                   first ? settings.marker1_sample : settings.marker2_sample);
   if (first) {
-    if (value >= 1 && value < settings.marker2 - 1) {
-      set_time_markers(static_cast<std::uint16_t>(value), settings.marker2);
-      acquire::set_script_left_marker(settings.marker1);
+    if (value >= 1 && value < settings.marker2_sample - 1) {
+      set_time_markers(static_cast<std::uint16_t>(value), settings.marker2_sample);
+      acquire::set_script_left_marker(settings.marker1_sample);
     }
-  } else if (value <= settings.record_size && value > settings.marker1 + 1) {
-    set_time_markers(settings.marker1, static_cast<std::uint16_t>(value));
+  } else if (value <= settings.record_size && value > settings.marker1_sample + 1) {
+    set_time_markers(settings.marker1_sample, static_cast<std::uint16_t>(value));
   }
   redraw_time_view();
 }
@@ -453,7 +453,7 @@ void draw_time_markers(const DrawContext& ctx) {
     return;
   }
   clear_marker_strip();
-  const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
+  const int m1 = ctx.settings.marker1_sample, m2 = ctx.settings.marker2_sample;
   screen::place_marker_flags(time_flag_x(ctx, m1), time_flag_y(ctx, m1), kNoPoint,
                              time_flag_x(ctx, m2), time_flag_y(ctx, m2), kNoPoint, flag_above,
                              false);
@@ -473,7 +473,7 @@ BinSpan frequency_bin_span(const DrawContext& ctx) {
   const ComplexBlock& block = ctx.response;
   BinSpan span;
   span.last = last_plotted_bin(ctx, block);
-  const int gate = ctx.settings.gate_length;
+  const int gate = ctx.settings.gate_length_samples;
   if (gate > 0 && block.point_count > 0)
     span.first = std::min(std::max(block.point_count / gate, 1), std::max(span.last, 1));
   return span;
@@ -486,7 +486,7 @@ BinSpan impedance_bin_span(const DrawContext& ctx) {
 // --- readouts -------------------------------------------------------------------------------
 
 std::string time_readout_text(const DrawContext& ctx) {
-  const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
+  const int m1 = ctx.settings.marker1_sample, m2 = ctx.settings.marker2_sample;
   const wide span_s = wide(m2 - m1) / wide(ctx.settings.sample_rate_hz);
   return "MKR1: " + fr(time_ms(ctx, m1), 5) + "msec: " + fr(sample_at(ctx, m1), 7) + "    " +
          kDelta + "= " + fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) +
@@ -688,7 +688,7 @@ void put_time_point(const DrawContext& ctx, platform::ResultLine& line, const st
 
 void report_time_readout(const DrawContext& ctx) {
   if (!platform::results_wanted()) return;
-  const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
+  const int m1 = ctx.settings.marker1_sample, m2 = ctx.settings.marker2_sample;
   const wide span_s = wide(m2 - m1) / wide(ctx.settings.sample_rate_hz);
   platform::ResultLine line = time_line(ctx, "time_readout");
   put_time_point(ctx, line, "marker1_", m1);
@@ -817,7 +817,7 @@ int marker_handle_x(bool first_marker) {
   switch (marker_keys(ctx)) {
     case MarkerSet::time:
       position =
-          time_strip_position(ctx, first_marker ? ctx.settings.marker1 : ctx.settings.marker2);
+          time_strip_position(ctx, first_marker ? ctx.settings.marker1_sample : ctx.settings.marker2_sample);
       break;
     case MarkerSet::frequency:
       position = bin_strip_position(

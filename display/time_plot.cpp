@@ -24,8 +24,8 @@ bool impulse_outdated = false;
 // kept below it so the zoom always has a stretch to show.
 void fit_time_markers() {
   const std::uint16_t size = settings.record_size;
-  const std::uint16_t marker2 = std::min(settings.marker2, size);
-  std::uint16_t marker1 = settings.marker1;
+  const std::uint16_t marker2 = std::min(settings.marker2_sample, size);
+  std::uint16_t marker1 = settings.marker1_sample;
   if (marker1 + 1 >= marker2) marker1 = static_cast<std::uint16_t>(marker2 > 2 ? marker2 - 2 : 1);
   set_time_markers(marker1, marker2);
 }
@@ -54,13 +54,13 @@ void draw_time_trace(const TimeTrace& trace, int c, int h, int first, int last, 
       return round_pixel(to_double(half * (wide(1) - scaled_gain * wide(trace.block.sample[i])))) +
              offset;
     };
-    screen::set_draw_colour(!style.overlay && first < trace.marker1 ? kHotkeySlot : colour);
+    screen::set_draw_colour(!style.overlay && first < trace.marker1_sample ? kHotkeySlot : colour);
     platform::move_to(0, y_of(first));
     const wide xscale = wide(kAxisPixels) / wide(last - first + 1);
     for (int i = first + 1; i <= last; ++i) {
-      if (trace.marker1 <= i && i <= trace.marker2) {
+      if (trace.marker1_sample <= i && i <= trace.marker2_sample) {
         screen::set_draw_colour(colour);
-      } else if (i > trace.marker2 && !style.overlay) {
+      } else if (i > trace.marker2_sample && !style.overlay) {
         screen::set_draw_colour(kHotkeySlot);
       }
       platform::line_to(round_pixel(to_double(wide(i - first) * xscale)), y_of(i));
@@ -92,7 +92,7 @@ void draw_impulse_display(const DrawContext& ctx) {
 
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1, s.marker2, to_double(s.time_gain));
+  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample, to_double(s.time_gain));
   draw_time_markers(ctx);
 }
 

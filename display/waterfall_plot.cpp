@@ -278,7 +278,7 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   for (int n = 0; n < g.slice_count; ++n) {
     const int offset = n * g.sample_step;
     if (run_stopped()) return false;
-    if (s.marker1 + offset < s.marker2) show_busy("FFT-ING");
+    if (s.marker1_sample + offset < s.marker2_sample) show_busy("FFT-ING");
     slice.f_min_hz = to_double(waterfall_slice_spectrum(run, offset, use_cal));
     if (slice.f_min_hz > 0) waterfall_levels_db(run, 1, axis.last_bin, level_db);
     const bool finished = draw_slice(ctx, slice, axis, level_db);

@@ -66,14 +66,14 @@ struct MeasurementSettings {
   real high_rate_hz = 61440;
   real low_rate_hz = 1920;
   real sample_rate_hz = 61440;  // rate of the data now in the time block
-  std::uint16_t marker1 = 1;    // gate in samples
-  std::uint16_t marker2 = 512;
+  std::uint16_t marker1_sample = 1;  // the gate, in samples
+  std::uint16_t marker2_sample = 512;
   std::uint16_t window_type = 0;  // 0 none .. 6; above 6 treated as 0
   real time_gain = 1.0;
   real frequency_gain_db = 0;
   real phase_delay_ms = 0;
   real gate_start_s = 0;  // where the gate of the last FFT started
-  std::uint16_t gate_length = 0;
+  std::uint16_t gate_length_samples = 0;
   std::uint16_t valid_length = 512;
   std::uint8_t time_input_code = 2;
   std::uint8_t frequency_input_code = 2;

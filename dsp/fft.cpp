@@ -130,7 +130,7 @@ void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b) {
   b = std::min(b, a + kMaxPoints);  // every gated sample must have a bin
   const int d = b - a;
   const int end = std::min({n, b, static_cast<int>(s.valid_length)});
-  s.gate_length = static_cast<std::uint16_t>(std::max(end - a, 1));
+  s.gate_length_samples = static_cast<std::uint16_t>(std::max(end - a, 1));
   if (s.window_type > 6) s.window_type = 0;
 
   const int type = s.window_type;
@@ -206,8 +206,8 @@ void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last) {
 
 void run_fft() {
   progress.show_busy("FFT-ING");
-  gated_fft(settings.marker1, settings.marker2);
-  settings.gate_start_s = (wide(settings.marker1) - wide(1)) / wide(settings.sample_rate_hz);
+  gated_fft(settings.marker1_sample, settings.marker2_sample);
+  settings.gate_start_s = (wide(settings.marker1_sample) - wide(1)) / wide(settings.sample_rate_hz);
   settings.frequency_data_present = true;
 }
 
@@ -231,10 +231,10 @@ bool run_ifft() {
   // A gate start from a file may lie anywhere: keep the markers on the record.
   long m1 = round_int(wide(settings.gate_start_s) * wide(settings.sample_rate_hz));
   m1 = std::clamp(m1 == 0 ? 1L : m1, 1L, static_cast<long>(n - 2));
-  long m2 = std::min(m1 + static_cast<long>(settings.gate_length), static_cast<long>(n));
-  settings.marker1 = static_cast<std::uint16_t>(m1);
-  settings.marker2 = static_cast<std::uint16_t>(m2);
-  settings.valid_length = settings.marker2;
+  long m2 = std::min(m1 + static_cast<long>(settings.gate_length_samples), static_cast<long>(n));
+  settings.marker1_sample = static_cast<std::uint16_t>(m1);
+  settings.marker2_sample = static_cast<std::uint16_t>(m2);
+  settings.valid_length = settings.marker2_sample;
 
   settings.frequency_data_present = false;
   settings.time_input_code = settings.frequency_input_code;

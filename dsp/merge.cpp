@@ -316,7 +316,7 @@ bool merge_to_response() {
     }
     response.bin[i] = narrow(v);
   }
-  settings.gate_length = static_cast<std::uint16_t>(points);
+  settings.gate_length_samples = static_cast<std::uint16_t>(points);
   settings.frequency_data_present = true;
   response.calibrated = 1;
   update_magnitude_cache(response);

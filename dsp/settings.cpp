@@ -25,8 +25,8 @@ void set_module_clock(real oscillator_hz, real high_rate, real low_rate) {
 }
 
 void set_time_markers(std::uint16_t marker1, std::uint16_t marker2) {
-  settings.marker1 = marker1;
-  settings.marker2 = marker2;
+  settings.marker1_sample = marker1;
+  settings.marker2_sample = marker2;
 }
 
 void set_window_type(std::uint16_t window) {
@@ -50,7 +50,7 @@ void set_gate_start_time(real start_s) {
 }
 
 void set_gate_length(std::uint16_t samples) {
-  settings.gate_length = samples;
+  settings.gate_length_samples = samples;
 }
 
 void set_sample_rate(real rate_hz) {

@@ -39,9 +39,9 @@ void waterfall_start(WaterfallRun& run) {
   run.settings = settings;
   run.spectrum = frequency_block;
   MeasurementSettings& s = run.settings;
-  if (s.record_size < s.marker2) s.marker2 = static_cast<std::uint16_t>(s.record_size - 1);
+  if (s.record_size < s.marker2_sample) s.marker2_sample = static_cast<std::uint16_t>(s.record_size - 1);
   s.frequency_data_present = false;
-  s.gate_length = static_cast<std::uint16_t>(std::max(s.marker2 - s.marker1, 0));
+  s.gate_length_samples = static_cast<std::uint16_t>(std::max(s.marker2_sample - s.marker1_sample, 0));
   run.spectrum.rate_hz = s.sample_rate_hz;
 }
 
@@ -52,11 +52,11 @@ void waterfall_commit(const WaterfallRun& run) {
 
 wide waterfall_slice_spectrum(WaterfallRun& run, int offset, bool use_cal) {
   MeasurementSettings& s = run.settings;
-  const int first = s.marker1 + offset;
-  if (!(first < s.marker2)) return 0;
-  gated_fft(s, run.spectrum, first, s.marker2);
+  const int first = s.marker1_sample + offset;
+  if (!(first < s.marker2_sample)) return 0;
+  gated_fft(s, run.spectrum, first, s.marker2_sample);
   if (use_cal && run.spectrum.calibrated == 0) apply_cal(s, run.spectrum, cal_block);
-  const int gate = s.gate_length > 0 ? s.gate_length : 1;
+  const int gate = s.gate_length_samples > 0 ? s.gate_length_samples : 1;
   return wide(s.sample_rate_hz) / wide(gate) / wide(1.1);
 }
 

@@ -85,7 +85,7 @@ void visit_core(Io& io, ConfigRecords& c) {
        {&c.ohms_per_division, &c.record_size, &c.window_type, &c.module_lpt, &c.impulse_averages[0],
         &c.impulse_averages[1], &c.impulse_averages[2], &c.mls_averages[0], &c.mls_averages[1],
         &c.mls_averages[2], &c.auto_window_type, &c.auto_cal_source, &c.printer_lpt,
-        &c.print_config, &c.marker1, &c.marker2, &c.nominal_spl})
+        &c.print_config, &c.marker1_sample, &c.marker2_sample, &c.nominal_spl})
     io.guarded(*v);
   for (int i = 0; i < 3; ++i) io.reserved_word();
 }
@@ -123,14 +123,14 @@ void correct(ConfigRecords& c, const ConfigRecords& current) {
   if (c.window_type > 6) c.window_type = current.window_type;
   if (!valid_lpt(c.module_lpt)) c.module_lpt = current.module_lpt;
   if (!valid_lpt(c.printer_lpt)) c.printer_lpt = current.printer_lpt;
-  if (c.marker1 == 0) c.marker1 = 1;
-  if (c.marker2 < c.marker1) c.marker2 = c.record_size;
+  if (c.marker1_sample == 0) c.marker1_sample = 1;
+  if (c.marker2_sample < c.marker1_sample) c.marker2_sample = c.record_size;
   auto in_record = [&](int m) { return m >= 1 && m <= c.record_size; };
-  if (!in_record(c.marker1)) c.marker1 = current.marker1;
-  if (!in_record(c.marker2)) c.marker2 = current.marker2;
+  if (!in_record(c.marker1_sample)) c.marker1_sample = current.marker1_sample;
+  if (!in_record(c.marker2_sample)) c.marker2_sample = current.marker2_sample;
   // The current markers may lie outside a smaller record.
-  if (!in_record(c.marker2)) c.marker2 = c.record_size;
-  if (!in_record(c.marker1) || c.marker1 >= c.marker2) c.marker1 = 1;
+  if (!in_record(c.marker2_sample)) c.marker2_sample = c.record_size;
+  if (!in_record(c.marker1_sample) || c.marker1_sample >= c.marker2_sample) c.marker1_sample = 1;
   if (c.nominal_spl < 2) c.nominal_spl = 87;
 }
 

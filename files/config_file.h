@@ -69,7 +69,7 @@ struct ConfigRecords {
   std::uint16_t auto_cal_source = 0;
   std::uint16_t printer_lpt = 1;
   std::uint16_t print_config = 10;
-  std::uint16_t marker1 = 1, marker2 = 512;
+  std::uint16_t marker1_sample = 1, marker2_sample = 512;
   std::uint16_t nominal_spl = 87;
   std::array<UserMacroSlot, 5> macros;
   std::array<std::uint16_t, 16> palette{};

@@ -173,7 +173,7 @@ const HeaderField kHeaderFields[] = {
     field<E::real_value, stored::frequency_gain_db, &SF::frequency, &FH::frequency_gain_db>(
         kFrequencyLoad),
     field<E::tenth, stored::smoothing, &SF::frequency, &FH::smoothing>(kFrequencyLoad),
-    field<E::tenth, stored::gate_length_samples, &SF::frequency, &FH::gate_length>(kFrequencyLoad),
+    field<E::tenth, stored::gate_length_samples, &SF::frequency, &FH::gate_length_samples>(kFrequencyLoad),
     field<E::real_value, stored::phase_delay_ms, &SF::frequency, &FH::phase_delay_ms>(
         kFrequencyLoad),
     field<E::tenth, stored::window_type, &SF::frequency, &FH::window_type>(kFrequencyLoad),
@@ -310,7 +310,7 @@ void commit_spectrum(const SpectrumFile& f, SpectrumKind kind) {
       store_bins(f, frequency_block);
       set_frequency_input_code(static_cast<std::uint8_t>(f.input_code));
       if (f.has_use_spl) stored::use_spl.take(f.use_spl);
-      set_time_markers(1, settings.marker2);
+      set_time_markers(1, settings.marker2_sample);
       set_frequency_data_present(true);
       update_magnitude_cache(frequency_block);
       break;
@@ -339,7 +339,7 @@ void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
   spectrum_block_of(f, trace.spectrum);
   trace.reference_ohms = f.impedance.reference_resistor_ohms;
   trace.frequency_gain_db = f.frequency.frequency_gain_db;
-  trace.gate_length = f.frequency.gate_length;
+  trace.gate_length_samples = f.frequency.gate_length_samples;
   trace.phase_delay_ms = f.frequency.phase_delay_ms;
   trace.title = f.title;
 }

@@ -25,7 +25,7 @@ struct FrequencyHeader {
   int marker1 = 5, marker2 = 120;  // frequency markers, bins
   real frequency_gain_db = 0;
   int smoothing = 0;  // 0, 1, 2, 3, 6, 12
-  int gate_length = 0;
+  int gate_length_samples = 0;
   real phase_delay_ms = 0;
   int window_type = 0;
   real gate_start_s = 0;

@@ -106,7 +106,7 @@ const StoredSetting<real> phase_delay_ms = measurement<real, &M::phase_delay_ms,
 const StoredSetting<real> reference_resistor_ohms =
     measurement<real, &M::reference_resistor_ohms, set_reference_resistor>();
 const StoredSetting<int> window_type = measurement<int, &M::window_type, set_window_type>();
-const StoredSetting<int> gate_length_samples = measurement<int, &M::gate_length, set_gate_length>();
+const StoredSetting<int> gate_length_samples = measurement<int, &M::gate_length_samples, set_gate_length>();
 const StoredSetting<real> gate_start_time_s =
     measurement<real, &M::gate_start_s, set_gate_start_time>();
 const StoredSetting<int> smoothing{[] { return int(settings.smoothing); },

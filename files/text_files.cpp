@@ -194,8 +194,8 @@ std::string encode_time_text(const TimeFile& f) {
   add_line(out, std::string_view(f.title).substr(0, kLineChars));
   add_line(out, std::to_string(f.input_code));
   add_line(out, std::string_view(f.stamp).substr(0, kLineChars));
-  add_line(out, std::to_string(f.marker1));
-  add_line(out, std::to_string(f.marker2));
+  add_line(out, std::to_string(f.marker1_sample));
+  add_line(out, std::to_string(f.marker2_sample));
   add_line(out, format_full_real(f.time_gain));
   return out;
 }
@@ -221,12 +221,12 @@ Decoded<TimeFile> decode_time_text(std::string_view text) {
   f.has_stamp = f.has_title && !in.at_end();
   if (f.has_stamp) f.stamp = in.text();
   f.has_tail = f.has_stamp && !in.at_end();
-  f.marker1 = 1;
-  f.marker2 = f.valid_length;
+  f.marker1_sample = 1;
+  f.marker2_sample = f.valid_length;
   f.time_gain = 1;
   if (f.has_tail) {
-    f.marker1 = static_cast<int>(in.integer());
-    f.marker2 = static_cast<int>(in.integer());
+    f.marker1_sample = static_cast<int>(in.integer());
+    f.marker2_sample = static_cast<int>(in.integer());
     f.time_gain = in.number();
   }
   if (!in.error().empty()) return {{}, in.error()};

@@ -18,8 +18,8 @@ Encoded encode_time_compact(const TimeFile& f) {
   w.write_text_group(f.title);
   w.write_guarded(f.input_code, Guard::hundredth);
   w.write_text_group(f.stamp);
-  w.write_guarded(f.marker1, Guard::tenth);
-  w.write_guarded(f.marker2, Guard::tenth);
+  w.write_guarded(f.marker1_sample, Guard::tenth);
+  w.write_guarded(f.marker2_sample, Guard::tenth);
   w.write_real(f.time_gain);
   if (w.overflowed()) return {{}, kValueTooLarge};
   return {w.bytes(), {}};
@@ -31,7 +31,7 @@ std::string check_time_file(const TimeFile& f) {
   // Every time and frequency of the record is reckoned from its rate.
   if (!(f.sample_rate_hz > real(0))) return kBadRate;
   auto in_block = [](int m) { return m >= 0 && m <= kMaxPoints; };
-  if (f.has_tail && (!in_block(f.marker1) || !in_block(f.marker2))) return kBadMarker;
+  if (f.has_tail && (!in_block(f.marker1_sample) || !in_block(f.marker2_sample))) return kBadMarker;
   return {};
 }
 
@@ -66,7 +66,7 @@ namespace {
 }  // namespace
 
 bool markers_in_order(const TimeFile& f) {
-  return !f.has_tail || (1 <= f.marker1 && f.marker1 < f.marker2 && f.marker2 <= f.point_count);
+  return !f.has_tail || (1 <= f.marker1_sample && f.marker1_sample < f.marker2_sample && f.marker2_sample <= f.point_count);
 }
 
 Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
@@ -87,12 +87,12 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   f.stamp = r.read_text_group();
   f.has_tail = !r.at_end();
   if (f.has_tail) {
-    f.marker1 = r.read_int();
-    f.marker2 = r.read_int();
+    f.marker1_sample = r.read_int();
+    f.marker2_sample = r.read_int();
     f.time_gain = r.read_real();
   } else {
-    f.marker1 = 1;
-    f.marker2 = f.valid_length;
+    f.marker1_sample = 1;
+    f.marker2_sample = f.valid_length;
     f.time_gain = 1;
   }
   if (r.failed()) return {{}, kEndsEarly};
@@ -112,8 +112,8 @@ TimeFile capture_time_file(const std::string& title, const std::string& stamp) {
   f.title = title;
   f.input_code = settings.time_input_code;
   f.stamp = stamp;
-  f.marker1 = settings.marker1;
-  f.marker2 = settings.marker2;
+  f.marker1_sample = settings.marker1_sample;
+  f.marker2_sample = settings.marker2_sample;
   f.time_gain = settings.time_gain;
   return f;
 }
@@ -135,15 +135,15 @@ void commit_time_file(const TimeFile& f) {
   set_time_calibrated(f.calibrated);
   store_samples(f, time_block);
   set_time_input_code(static_cast<std::uint8_t>(f.has_title ? f.input_code : 3));
-  set_time_markers(static_cast<std::uint16_t>(f.has_tail ? f.marker1 : 1),
-                   static_cast<std::uint16_t>(f.has_tail ? f.marker2 : f.valid_length));
+  set_time_markers(static_cast<std::uint16_t>(f.has_tail ? f.marker1_sample : 1),
+                   static_cast<std::uint16_t>(f.has_tail ? f.marker2_sample : f.valid_length));
   set_time_gain(f.has_tail ? f.time_gain : real(1));
 }
 
 void time_trace_of(const TimeFile& f, display::LoadedTrace& trace) {
   store_samples(f, trace.time);
-  trace.marker1 = f.has_tail ? f.marker1 : 1;
-  trace.marker2 = f.has_tail ? f.marker2 : f.point_count;
+  trace.marker1_sample = f.has_tail ? f.marker1_sample : 1;
+  trace.marker2_sample = f.has_tail ? f.marker2_sample : f.point_count;
   trace.time_gain = f.has_tail ? f.time_gain : real(1);
   trace.title = f.title;
 }

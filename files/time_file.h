@@ -28,8 +28,8 @@ struct TimeFile {
   bool has_stamp = true;  // ...or after its input code (the stamp is missing)
   std::string stamp;
   bool has_tail = true;  // markers and time gain follow the stamp
-  int marker1 = 1;
-  int marker2 = 0;
+  int marker1_sample = 1;
+  int marker2_sample = 0;
   real time_gain = 1;
 };
 

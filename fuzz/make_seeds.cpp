@@ -36,7 +36,7 @@ files::TimeFile time_file(int n) {
   for (int i = 0; i < n; ++i) t.samples.push_back(real(std::sin(i * 0.1) * std::exp(-i * 0.01)));
   t.title = "seed";
   t.stamp = "12-24-2026 14:00";
-  t.marker2 = n / 2;
+  t.marker2_sample = n / 2;
   return t;
 }
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                 files::encode_time_compact(one_sample).bytes);
   pipeline_seed(FileKind::frequency, 32, "freq4096", files::encode_spectrum(spectrum(false, 4096)).bytes);
   files::SpectrumFile short_gate = spectrum(false, 4096);
-  short_gate.frequency.gate_length = 2;
+  short_gate.frequency.gate_length_samples = 2;
   pipeline_seed(FileKind::frequency, 0, "freq4096-gate2", files::encode_spectrum(short_gate).bytes);
   pipeline_seed(FileKind::impedance, 0, "z4096", files::encode_spectrum(spectrum(true, 4096)).bytes);
   pipeline_seed(FileKind::calibration, 16, "cal4096",

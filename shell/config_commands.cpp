@@ -138,10 +138,10 @@ const ConfigField kConfigFields[] = {
        }
      }},
     {[](R& c) {
-       c.marker1 = settings.marker1;
-       c.marker2 = settings.marker2;
+       c.marker1_sample = settings.marker1_sample;
+       c.marker2_sample = settings.marker2_sample;
      },
-     [](const R& c) { set_time_markers(c.marker1, c.marker2); }},
+     [](const R& c) { set_time_markers(c.marker1_sample, c.marker2_sample); }},
     setting<&R::nominal_spl, &M::spl_reference_db, set_spl_reference>(),
     // The waterfall, the plots, the auto-measure scripts, the printer.
     copied<&R::waterfall_high_ms, waterfall, &WaterfallSetup::high_rate_ms>(),

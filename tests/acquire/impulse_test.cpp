@@ -82,8 +82,8 @@ TEST_F(Acquisition, TriggeredCollectKeepsTheShortestLengthAndSetsTheMarkers) {
   settings.impulse_averages[0] = 2;
   EXPECT_EQ(acquire::collect(), acquire::CollectResult::done);
   EXPECT_EQ(module.starts, 3);
-  EXPECT_EQ(settings.marker1, 1);
-  EXPECT_EQ(settings.marker2, 2500);
+  EXPECT_EQ(settings.marker1_sample, 1);
+  EXPECT_EQ(settings.marker2_sample, 2500);
   EXPECT_EQ(sample(2499), counts(300));
   for (int k = 2500; k <= 4096; ++k) ASSERT_EQ(sample(k), 0) << k;
 }

@@ -33,7 +33,7 @@ void fill_block(ComplexBlock& block, int n, double rate, Complex value) {
   block.calibrated = 0;
   for (int k = 0; k < n / 2; ++k) block.bin[k] = value;
   update_magnitude_cache(block);
-  settings.gate_length = static_cast<std::uint16_t>(n);
+  settings.gate_length_samples = static_cast<std::uint16_t>(n);
 }
 
 // The response in memory with another frequency gain.
@@ -66,7 +66,7 @@ TEST_F(FreqPlots, MagnitudeRunsFromTheFirstGatedBinToTheLastBelowTheUpperEdge) {
 
 TEST_F(FreqPlots, QuarterGateStartsMagnitudeAtBin4AndPhaseAtBin5) {
   fill_block(frequency_block, 512, 61440, {1, 0.5});  // 0.97 dB, 26.57 degrees
-  settings.gate_length = 128;
+  settings.gate_length_samples = 128;
   display::set_frequency_edges(200, display::view.upper_edge_hz);
   display::plot_magnitude(display::drawing_context(), with_gain(-5), 253, 140);
   display::plot_phase(display::drawing_context(),
@@ -103,16 +103,16 @@ TEST_F(FreqPlots, MarkersArePulledIntoThePlottedBins) {
   settings.frequency_data_present = true;
   display::set_frequency_edges(display::view.lower_edge_hz,
                                7000);  // last bin: round(7000 / 120) = 58
-  settings.gate_length = 128;          // first bin 4
+  settings.gate_length_samples = 128;          // first bin 4
   display::view.frequency_marker1 = 1;
   display::view.frequency_marker2 = 120;
   display::fit_markers(display::DisplayKind::response);
   EXPECT_EQ(display::view.frequency_marker1, 4);
   EXPECT_EQ(display::view.frequency_marker2, 58);
   // A gate longer than the block is cut to it, and bin 0 is never drawn.
-  settings.gate_length = 2000;
+  settings.gate_length_samples = 2000;
   display::fit_markers(display::DisplayKind::response);
-  EXPECT_EQ(settings.gate_length, 512);
+  EXPECT_EQ(settings.gate_length_samples, 512);
   EXPECT_EQ(display::view.frequency_marker1, 4);
 }
 
@@ -224,7 +224,7 @@ TEST_F(FreqPlots, TransferProductShowsResponseCalAndProduct) {
 
 TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
   fill_block(frequency_block, 1024, 1920, {1, 0});
-  settings.gate_length = 300;
+  settings.gate_length_samples = 300;
   settings.mic_table_loaded = true;
   settings.use_spl = true;
   settings.frequency_input_code = input_mic_corrected;
@@ -240,7 +240,7 @@ TEST_F(FreqPlots, MicCurveIsDrawnAsAHighRateBlockAndLeavesTheDataAlone) {
       151, 60, " mic sensitivity = " + screen::format_real(0.07, 5) + "dB above 6.3mV/Pa", 15));
   EXPECT_EQ(frequency_block.point_count, 1024);
   EXPECT_FLOAT_EQ(to_double(frequency_block.rate_hz), 1920.0f);
-  EXPECT_EQ(settings.gate_length, 300);
+  EXPECT_EQ(settings.gate_length_samples, 300);
   EXPECT_FALSE(readout_drawn()) << "no readout for the mic curve";
   EXPECT_FALSE(marker_triangles_drawn());
   EXPECT_FLOAT_EQ(to_double(frequency_block.cached_magnitude(10)), 1.0f);
@@ -250,7 +250,7 @@ TEST_F(FreqPlots, CalCurveUsesTheWholeCalBlockUnsmoothed) {
   fill_block(cal_block, 512, 61440, {1, 0});
   settings.cal_present = true;
   settings.frequency_data_present = false;
-  settings.gate_length = 64;  // would start at bin 8
+  settings.gate_length_samples = 64;  // would start at bin 8
   set_smoothing(3);
   display::display_kind = display::DisplayKind::calibration;
   display::redraw_display();
@@ -258,7 +258,7 @@ TEST_F(FreqPlots, CalCurveUsesTheWholeCalBlockUnsmoothed) {
   EXPECT_EQ(row_span(kLowerTop + 35, kTrace).first, column(120));  // bin 1
   EXPECT_FALSE(text_at(14, kLowerTop + 4, "sm/3", 10));
   EXPECT_TRUE(text_at(151, 60, "           current CAL curve", 15));
-  EXPECT_EQ(settings.gate_length, 64);
+  EXPECT_EQ(settings.gate_length_samples, 64);
   EXPECT_FALSE(marker_triangles_drawn()) << "no markers on the cal curve";
 }
 

@@ -53,8 +53,8 @@ TEST_F(StatusLine, WindowNames) {
 }
 
 TEST_F(StatusLine, MarkersAndLevelFollowTheDisplayKind) {
-  settings.marker1 = 20;
-  settings.marker2 = 300;
+  settings.marker1_sample = 20;
+  settings.marker2_sample = 300;
   settings.time_gain = 2.5;
   settings.frequency_gain_db = -3;
   display::view.frequency_marker1 = 7;
@@ -298,10 +298,10 @@ void put_markers_outside_the_plots() {
   settings.impedance_data_present = true;
   settings.cal_present = true;
   settings.mic_table_loaded = true;
-  settings.gate_length = 2000;
+  settings.gate_length_samples = 2000;
   settings.record_size = 256;
-  settings.marker1 = 300;
-  settings.marker2 = 400;
+  settings.marker1_sample = 300;
+  settings.marker2_sample = 400;
   display::set_frequency_edges(display::view.lower_edge_hz, 7000);
   display::normalise_freq_range();  // as a frequency display left them
   display::view.frequency_marker1 = 0;
@@ -315,14 +315,14 @@ void put_markers_outside_the_plots() {
 bool load_three_of_four(int n, int type, display::LoadedTrace& trace) {
   if (n == 4) return false;
   for (int i = 1; i <= kMaxPoints; ++i) trace.time.sample[i] = real(0.1 * n);
-  trace.marker1 = 10;
-  trace.marker2 = 200;
+  trace.marker1_sample = 10;
+  trace.marker2_sample = 200;
   trace.time_gain = 2;
   trace.spectrum.point_count = 1024;
   trace.spectrum.rate_hz = 30720;
   for (int k = 0; k <= 512; ++k) trace.spectrum.bin[k] = {real(n), real(1)};
   trace.frequency_gain_db = -6;
-  trace.gate_length = 100;
+  trace.gate_length_samples = 100;
   trace.phase_delay_ms = 0.5;
   trace.reference_ohms = 8;
   trace.title = type == display::kOverlayTime ? "record" : "response";
@@ -449,13 +449,13 @@ TEST_F(Redraw, OnlyReadsTheMarkersWhichTheCommandsFitToTheKind) {
     EXPECT_EQ(v.impedance_marker2, 500);
 
     display::fit_markers(c.kind);
-    EXPECT_EQ(settings.marker1, c.marker1);
-    EXPECT_EQ(settings.marker2, c.marker2);
+    EXPECT_EQ(settings.marker1_sample, c.marker1);
+    EXPECT_EQ(settings.marker2_sample, c.marker2);
     EXPECT_EQ(v.frequency_marker1, c.frequency1);
     EXPECT_EQ(v.frequency_marker2, c.frequency2);
     EXPECT_EQ(v.impedance_marker1, c.impedance1);
     EXPECT_EQ(v.impedance_marker2, c.impedance2);
-    EXPECT_EQ(settings.gate_length, c.gate);
+    EXPECT_EQ(settings.gate_length_samples, c.gate);
   }
   frequency_block = impedance_block = cal_block = ComplexBlock{};
 }
@@ -499,8 +499,8 @@ TEST_F(Redraw, EveryShowDrawsWhatItsRedrawDraws) {
   display::set_frequency_edges(20, 20000);
   // Markers where every kind shows them: on the curves, inside the bands.
   settings.record_size = 512;
-  settings.marker1 = 50;
-  settings.marker2 = 300;
+  settings.marker1_sample = 50;
+  settings.marker2_sample = 300;
   display::view.frequency_marker1 = 10;
   display::view.frequency_marker2 = 100;
   display::view.impedance_marker1 = 10;

@@ -53,7 +53,7 @@ class Markers : public DisplayTest {
   static void response_of_15_hz_bins() {
     frequency_block.rate_hz = 61440;
     frequency_block.point_count = 4096;
-    settings.gate_length = 4096;
+    settings.gate_length_samples = 4096;
     for (int k = 1; k < 2048; ++k) frequency_block.bin[k] = {real(0.1), real(0)};
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;
@@ -62,8 +62,8 @@ class Markers : public DisplayTest {
 
 TEST_F(Markers, TimeReadoutShowsTheDelayAndDistanceBetweenTheMarkers) {
   settings.sample_rate_hz = 61440;
-  settings.marker1 = 1;
-  settings.marker2 = 345;
+  settings.marker1_sample = 1;
+  settings.marker2_sample = 345;
   time_block.sample[1] = 0.5;
   const std::string text = display::time_readout_text(display::drawing_context());
   EXPECT_EQ(text,
@@ -92,12 +92,12 @@ TEST_F(Markers, TimeMarkerEntryByKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    settings.marker1 = 100;
-    settings.marker2 = 300;
+    settings.marker1_sample = 100;
+    settings.marker2_sample = 300;
     display::draw_impulse_display(display::drawing_context());
     press_marker_key(c.first, c.keys);
-    EXPECT_EQ(settings.marker1, c.marker1);
-    EXPECT_EQ(settings.marker2, c.marker2);
+    EXPECT_EQ(settings.marker1_sample, c.marker1);
+    EXPECT_EQ(settings.marker2_sample, c.marker2);
     EXPECT_EQ(display::display_kind, display::DisplayKind::impulse);
   }
   press_marker_key(true, "120\r");
@@ -139,8 +139,8 @@ TEST_F(Markers, MarkersAreClampedToThePlottedBins) {
 }
 
 TEST_F(Markers, FlagsAndTrianglesFollowTheMarker) {
-  settings.marker1 = 100;
-  settings.marker2 = 300;
+  settings.marker1_sample = 100;
+  settings.marker2_sample = 300;
   display::draw_impulse_display(display::drawing_context());  // samples 0: the flags point at y 253
   press_marker_key(true, "\r");  // marker 1's key: flags above the curve
   // The flag of marker 1 points at the curve; the triangle sits in the strip.
@@ -195,22 +195,22 @@ TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
   // The first sample of a long record sits left of the strip's origin; the
   // cursor there is still drawn, and red.
   settings.record_size = 4096;
-  settings.marker1 = 2;
-  settings.marker2 = 300;
+  settings.marker1_sample = 2;
+  settings.marker2_sample = 300;
   display::display_kind = display::DisplayKind::impulse;
   display::draw_impulse_display(display::drawing_context());
   press_marker_key(true, std::string(1, '\0') + "\x4B");  // Left: sample 1
   EXPECT_EQ(display::time_strip_position(display::drawing_context(), 1), -1);
   EXPECT_EQ(CursorApex::red_at, 6);
-  EXPECT_EQ(settings.marker1, 2) << "Esc keeps the marker";
+  EXPECT_EQ(settings.marker1_sample, 2) << "Esc keeps the marker";
 }
 
 TEST_F(Markers, SizeChangedMarkRedrawsTheImpulseDisplayFirst) {
-  settings.marker1 = 100;
-  settings.marker2 = 512;
+  settings.marker1_sample = 100;
+  settings.marker2_sample = 512;
   display::draw_impulse_display(display::drawing_context());
   settings.record_size = 256;
-  settings.marker2 = 256;
+  settings.marker2_sample = 256;
   display::impulse_display_outdated();
   display::draw_time_markers(display::drawing_context());
   EXPECT_FALSE(display::impulse_redraw_pending());

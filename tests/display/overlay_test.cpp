@@ -24,7 +24,7 @@ class Overlay : public DisplayTest {
     update_magnitude_cache(frequency_block);
     settings.frequency_data_present = true;
     settings.frequency_gain_db = 3;
-    settings.gate_length = 200;
+    settings.gate_length_samples = 200;
     loads = 0;
   }
   static inline int loads = 0;
@@ -36,7 +36,7 @@ class Overlay : public DisplayTest {
     trace.spectrum.rate_hz = 61440;
     for (int k = 0; k < 1024; ++k) trace.spectrum.bin[k] = {real(0.1), real(0)};
     trace.frequency_gain_db = -20;
-    trace.gate_length = 1024;
+    trace.gate_length_samples = 1024;
     trace.title = "second";
     return true;
   }
@@ -63,7 +63,7 @@ TEST_F(Overlay, MemoryStaysAsItWasWhateverTheTracesHeld) {
     show_overlay(display::kOverlayFrequency, magnitude);
     EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
     EXPECT_EQ(to_double(settings.frequency_gain_db), 3.0);
-    EXPECT_EQ(settings.gate_length, 200);
+    EXPECT_EQ(settings.gate_length_samples, 200);
     EXPECT_EQ(display::display_kind, magnitude ? display::DisplayKind::overlay_magnitude
                                                : display::DisplayKind::overlay_phase);
   }

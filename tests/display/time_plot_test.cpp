@@ -14,8 +14,8 @@ using ImpulseDisplay = DisplayTest;
 
 TEST_F(ImpulseDisplay, WholeRecordBelowZoomAbove) {
   time_block.sample[257] = 0.5;
-  settings.marker1 = 100;
-  settings.marker2 = 300;
+  settings.marker1_sample = 100;
+  settings.marker2_sample = 300;
   time_block.sample[150] = 0.25;
   settings.time_gain = 2;
   display::show_time_view();
@@ -49,7 +49,7 @@ TEST_F(ImpulseDisplay, DefaultMarkersDrawTheLowerBandInTheTraceColour) {
 
 TEST_F(ImpulseDisplay, EverySampleOfALongRecordIsDrawn) {
   settings.record_size = 4096;
-  settings.marker2 = 4096;
+  settings.marker2_sample = 4096;
   time_block.sample[2001] = 1.0;  // one sample reaching the top edge
   display::draw_impulse_display(display::drawing_context());
   const int x = sample_x(2001, 1, 4096);
@@ -60,16 +60,16 @@ TEST_F(ImpulseDisplay, EverySampleOfALongRecordIsDrawn) {
 
 TEST_F(ImpulseDisplay, MarkerBeyondTheRecordIsPulledBack) {
   settings.record_size = 256;
-  settings.marker2 = 512;
+  settings.marker2_sample = 512;
   display::fit_time_markers();
-  EXPECT_EQ(settings.marker2, 256);
-  EXPECT_EQ(settings.marker1, 1);
+  EXPECT_EQ(settings.marker2_sample, 256);
+  EXPECT_EQ(settings.marker1_sample, 1);
 
-  settings.marker1 = 400;  // both beyond: marker 1 kept below marker 2 - 1
-  settings.marker2 = 512;
+  settings.marker1_sample = 400;  // both beyond: marker 1 kept below marker 2 - 1
+  settings.marker2_sample = 512;
   display::fit_time_markers();
-  EXPECT_EQ(settings.marker2, 256);
-  EXPECT_EQ(settings.marker1, 254);
+  EXPECT_EQ(settings.marker2_sample, 256);
+  EXPECT_EQ(settings.marker1_sample, 254);
 }
 
 TEST_F(ImpulseDisplay, ValuesBeyondTheScaleAreClipped) {
@@ -111,8 +111,8 @@ TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
 }
 
 TEST_F(TimeTrace, FirstPointBeforeMarker1KeepsTheOutsideColour) {
-  settings.marker1 = 300;
-  settings.marker2 = 400;
+  settings.marker1_sample = 300;
+  settings.marker2_sample = 400;
   display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 111, 140, 200,
                            450, 1.0);
   EXPECT_EQ(pixel(sample_x(250, 200, 450), kUpperTop + 70), 14);

@@ -71,7 +71,7 @@ TEST_F(WaterfallPlot, AStoppedRunChangesNothingAndAFinishedOneCommits) {
   frequency_block.rate_hz = 61440;
   for (int k = 0; k < 1024; ++k) frequency_block.bin[k] = {real(k), real(1)};
   settings.frequency_data_present = true;
-  settings.marker2 = 600;  // beyond the record: a run pulls it in
+  settings.marker2_sample = 600;  // beyond the record: a run pulls it in
   static ComplexBlock before;
   before = frequency_block;
   const MeasurementSettings kept = settings;
@@ -79,14 +79,14 @@ TEST_F(WaterfallPlot, AStoppedRunChangesNothingAndAFinishedOneCommits) {
     type(stop);
     EXPECT_FALSE(display::waterfall_run(45, 3, true)) << stop;
     EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0) << stop;
-    EXPECT_EQ(settings.marker2, kept.marker2) << stop;
-    EXPECT_EQ(settings.gate_length, kept.gate_length) << stop;
+    EXPECT_EQ(settings.marker2_sample, kept.marker2_sample) << stop;
+    EXPECT_EQ(settings.gate_length_samples, kept.gate_length_samples) << stop;
     EXPECT_TRUE(settings.frequency_data_present) << stop;
   }
   // Finished, the same run leaves what it worked on: marker 2 inside the
   // record, the gate of its last slice, the frequency data gone.
   EXPECT_TRUE(display::waterfall_run(45, 3, false));
-  EXPECT_EQ(settings.marker2, settings.record_size - 1);
+  EXPECT_EQ(settings.marker2_sample, settings.record_size - 1);
   EXPECT_FALSE(settings.frequency_data_present);
   EXPECT_EQ(frequency_block.point_count, settings.record_size);
 }

@@ -26,7 +26,7 @@ TEST_F(DspBlocks, StartContents) {
     for (int i = 0; i < kMaxPoints; ++i) ASSERT_EQ(d(b->bin[i].re) + d(b->bin[i].im), 0.0) << i;
   }
   EXPECT_EQ(settings.record_size, 512);
-  EXPECT_EQ(settings.marker2, 512);
+  EXPECT_EQ(settings.marker2_sample, 512);
   EXPECT_EQ(settings.smoothing, 0);
   EXPECT_EQ(d(settings.smoothing_ratio), 1.0);
   EXPECT_EQ(settings.spl_reference_db, 87);

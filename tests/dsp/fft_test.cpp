@@ -20,8 +20,8 @@ void set_all_samples(double v) {
 
 TEST_F(DspGating, UnitSampleGivesAFlatHalf) {
   settings.record_size = 512;
-  settings.marker1 = 20;
-  settings.marker2 = 300;
+  settings.marker1_sample = 20;
+  settings.marker2_sample = 300;
   time_block.sample[20] = 1.0;
   for (int k = 21; k <= 300; ++k) time_block.sample[k] = 0;
   run_fft();
@@ -32,7 +32,7 @@ TEST_F(DspGating, UnitSampleGivesAFlatHalf) {
   EXPECT_TRUE(settings.frequency_data_present);
   EXPECT_EQ(frequency_block.point_count, 512);
   EXPECT_NEAR(d(settings.gate_start_s), 19.0 / 61440, 1e-9);
-  EXPECT_EQ(settings.gate_length, 280);
+  EXPECT_EQ(settings.gate_length_samples, 280);
 }
 
 // A gate of two samples is too short to window; like an unwindowed gate it
@@ -96,10 +96,10 @@ TEST_F(DspGating, GateLengthAndWindowReset) {
   settings.valid_length = 200;
   gate_into_frequency_block(100, 400);
   EXPECT_EQ(settings.window_type, 0);
-  EXPECT_EQ(settings.gate_length, 100);  // ends at the valid length
+  EXPECT_EQ(settings.gate_length_samples, 100);  // ends at the valid length
   settings.valid_length = 4095;
   gate_into_frequency_block(500, 500);  // widened to one sample
-  EXPECT_EQ(settings.gate_length, 1);
+  EXPECT_EQ(settings.gate_length_samples, 1);
 }
 
 // The transform against a direct DFT in long double, for every size.
@@ -165,8 +165,8 @@ TEST_F(DspCommands, FftThenIfftRestoresTheGateButItsNyquistComponent) {
   fill_time_random(3);
   settings.window_type = 2;
   settings.time_gain = 1.5;
-  settings.marker1 = 1;
-  settings.marker2 = 300;
+  settings.marker1_sample = 1;
+  settings.marker2_sample = 300;
   gate_into_frequency_block(1, 300);
   std::vector<double> gated(n);
   for (int k = 0; k < n; ++k) gated[k] = d(frequency_block.bin[k].re);
@@ -183,8 +183,8 @@ TEST_F(DspCommands, FftThenIfftRestoresTheGateButItsNyquistComponent) {
   for (int k = n + 1; k <= kMaxPoints; ++k)
     ASSERT_EQ(d(time_block.sample[k]), d(time_block.sample[n]));
   EXPECT_FALSE(settings.frequency_data_present);
-  EXPECT_EQ(settings.marker1, 1);
-  EXPECT_EQ(settings.marker2, 300);
+  EXPECT_EQ(settings.marker1_sample, 1);
+  EXPECT_EQ(settings.marker2_sample, 300);
   EXPECT_EQ(settings.valid_length, 300);
   EXPECT_EQ(settings.window_type, 0);
   EXPECT_EQ(d(settings.time_gain), 1.0);
@@ -202,15 +202,15 @@ TEST_F(DspCommands, IfftTakesRateSizeAndCodesFromTheBlock) {
   frequency_block.calibrated = 1;
   settings.frequency_input_code = input_mic_corrected;
   settings.gate_start_s = 0.5;  // 960 samples at 1920 Hz
-  settings.gate_length = 40;
+  settings.gate_length_samples = 40;
   settings.frequency_gain_db = 6;
   ASSERT_TRUE(run_ifft());
   EXPECT_EQ(d(settings.sample_rate_hz), 1920.0);
   EXPECT_EQ(settings.record_size, 1024);
   EXPECT_EQ(settings.time_calibrated, 1);
   EXPECT_EQ(settings.time_input_code, input_mic_corrected);
-  EXPECT_EQ(settings.marker1, 960);
-  EXPECT_EQ(settings.marker2, 1000);
+  EXPECT_EQ(settings.marker1_sample, 960);
+  EXPECT_EQ(settings.marker2_sample, 1000);
   EXPECT_EQ(d(settings.frequency_gain_db), 0.0);
 }
 

@@ -53,7 +53,7 @@ TEST_F(DspMerge, LowBelowHighAboveToResponse) {
   EXPECT_EQ(frequency_block.point_count, 4096);
   EXPECT_EQ(d(frequency_block.rate_hz), kHigh);
   EXPECT_EQ(frequency_block.calibrated, 1);
-  EXPECT_EQ(settings.gate_length, 4096);
+  EXPECT_EQ(settings.gate_length_samples, 4096);
   EXPECT_EQ(d(frequency_block.bin[0].re), 0.0);
   for (int i = 1; i <= 13; ++i) EXPECT_EQ(d(frequency_block.bin[i].re), 10000.0 + 32 * i) << i;
   for (int i = 14; i <= 2047; ++i) {

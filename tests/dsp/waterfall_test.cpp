@@ -83,16 +83,16 @@ TEST_F(DspWaterfall, SlicesGateLaterAndEndEmpty) {
   fill_time_random(5);
   settings.record_size = 512;
   settings.sample_rate_hz = 61440;
-  settings.marker1 = 10;
-  settings.marker2 = 60;
+  settings.marker1_sample = 10;
+  settings.marker2_sample = 60;
   static WaterfallRun run;
   waterfall_start(run);
   EXPECT_FALSE(run.settings.frequency_data_present);
   const double f0 = d(waterfall_slice_spectrum(run, 0, false));
-  EXPECT_EQ(run.settings.gate_length, 50);
+  EXPECT_EQ(run.settings.gate_length_samples, 50);
   EXPECT_NEAR(f0, 61440.0 / 50 / 1.1, 1e-3);
   EXPECT_NEAR(d(waterfall_slice_spectrum(run, 20, false)), 61440.0 / 30 / 1.1, 1e-3);
-  EXPECT_EQ(run.settings.gate_length, 30);
+  EXPECT_EQ(run.settings.gate_length_samples, 30);
   EXPECT_EQ(d(waterfall_slice_spectrum(run, 50, false)), 0.0);  // marker 1 + o reached marker 2
 }
 
@@ -102,22 +102,22 @@ TEST_F(DspWaterfall, SlicesGateLaterAndEndEmpty) {
 TEST_F(DspWaterfall, ARunChangesTheDataOnlyWhenItCommits) {
   make_response(1024, 61440, 3);
   settings.record_size = 256;
-  settings.marker2 = 400;  // beyond the record
+  settings.marker2_sample = 400;  // beyond the record
   settings.window_type = 2;
   static ComplexBlock before;
   before = frequency_block;
   const MeasurementSettings kept = settings;
   static WaterfallRun run;
   waterfall_start(run);
-  EXPECT_EQ(run.settings.marker2, 255);
+  EXPECT_EQ(run.settings.marker2_sample, 255);
   fill_time_random(9);
   waterfall_slice_spectrum(run, 4, false);
   EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
   EXPECT_EQ(std::memcmp(&kept, &settings, sizeof kept), 0);
   waterfall_commit(run);
   EXPECT_EQ(std::memcmp(&run.spectrum, &frequency_block, sizeof before), 0);
-  EXPECT_EQ(settings.marker2, 255);
-  EXPECT_EQ(settings.gate_length, run.settings.gate_length);
+  EXPECT_EQ(settings.marker2_sample, 255);
+  EXPECT_EQ(settings.gate_length_samples, run.settings.gate_length_samples);
   EXPECT_FALSE(settings.frequency_data_present);
 }
 

@@ -28,8 +28,8 @@ TimeFile sample_time_file(int n) {
   f.title = "woofer on axis";
   f.input_code = 4;
   f.stamp = "12-24-1993 02:19";
-  f.marker1 = 3;
-  f.marker2 = n - 1;
+  f.marker1_sample = 3;
+  f.marker2_sample = n - 1;
   f.time_gain = r(2.5);
   return f;
 }
@@ -54,8 +54,8 @@ TEST_F(BinaryLayouts, CompactTimeFileRoundTrip) {
   EXPECT_EQ(d.value.input_code, 4);
   EXPECT_EQ(d.value.stamp, f.stamp);
   EXPECT_TRUE(d.value.has_tail);
-  EXPECT_EQ(d.value.marker1, 3);
-  EXPECT_EQ(d.value.marker2, 511);
+  EXPECT_EQ(d.value.marker1_sample, 3);
+  EXPECT_EQ(d.value.marker2_sample, 511);
   EXPECT_EQ(d.value.time_gain, f.time_gain);
 }
 
@@ -68,8 +68,8 @@ TEST_F(BinaryLayouts, CompactTimeFileWithoutTailLoadsDefaults) {
   ASSERT_TRUE(d.ok()) << d.error;
   settings.time_gain = 3;
   commit_time_file(d.value);
-  EXPECT_EQ(settings.marker1, 1);
-  EXPECT_EQ(settings.marker2, 400);
+  EXPECT_EQ(settings.marker1_sample, 1);
+  EXPECT_EQ(settings.marker2_sample, 400);
   EXPECT_EQ(to_double(settings.time_gain), 1.0);
   EXPECT_EQ(settings.record_size, 512);
   EXPECT_EQ(settings.rate_selection, 0);
@@ -104,8 +104,8 @@ TEST_F(BinaryLayouts, BadTimeFilesChangeNothing) {
   };
   auto with_markers = [](int marker1, int marker2) {
     TimeFile f = sample_time_file(512);
-    f.marker1 = marker1;
-    f.marker2 = marker2;
+    f.marker1_sample = marker1;
+    f.marker2_sample = marker2;
     return encode_time_compact(f).bytes;
   };
   struct Case {
@@ -209,7 +209,7 @@ TEST_F(BinaryLayouts, LoadingASpectrumZeroesTheDcBin) {
   EXPECT_EQ(settings.window_type, 2);
   EXPECT_EQ(settings.frequency_input_code, 4);
   EXPECT_TRUE(settings.use_spl);
-  EXPECT_EQ(settings.marker1, 1);
+  EXPECT_EQ(settings.marker1_sample, 1);
 }
 
 TEST_F(BinaryLayouts, CalibrationFileTakesOnlyItsBlockAndZeroesTheSplOffset) {
@@ -277,8 +277,8 @@ ConfigRecords sample_config() {
   c.record_size = 2048;
   c.window_type = 4;
   c.module_lpt = 2;
-  c.marker1 = 10;
-  c.marker2 = 1500;
+  c.marker1_sample = 10;
+  c.marker2_sample = 1500;
   c.macros[0] = {std::string(78, 'K'), std::string(77, 'n')};
   c.macros[4] = {"abc  ", "last"};
   for (int i = 0; i < 16; ++i) c.palette[i] = static_cast<std::uint16_t>(63 - i);
@@ -301,7 +301,7 @@ TEST(ConfigFile, Is342RecordsAndRoundTrips) {
   EXPECT_EQ(g.frequency_marker1, -3);
   EXPECT_EQ(g.record_size, 2048);
   EXPECT_EQ(g.window_type, 4);
-  EXPECT_EQ(g.marker2, 1500);
+  EXPECT_EQ(g.marker2_sample, 1500);
   EXPECT_EQ(g.macros[0].text, std::string(78, 'K'));
   EXPECT_EQ(g.macros[0].name, std::string(77, 'n'));
   EXPECT_EQ(g.macros[4].text, "abc");
@@ -333,15 +333,15 @@ TEST(ConfigFile, ValuesThatWouldBreakTheProgramKeepTheCurrentValue) {
   current.window_type = 3;
   current.module_lpt = 3;
   current.printer_lpt = 2;
-  current.marker1 = 7;
-  current.marker2 = 900;
+  current.marker1_sample = 7;
+  current.marker2_sample = 900;
   ConfigRecords bad = sample_config();
   bad.record_size = 3000;
   bad.window_type = 7;
   bad.module_lpt = 0;
   bad.printer_lpt = 4;
-  bad.marker1 = 5000;
-  bad.marker2 = 6000;
+  bad.marker1_sample = 5000;
+  bad.marker2_sample = 6000;
   bad.probe_resistance_ohms = 0;
   bad.reference_resistor_ohms = -1;
   bad.nominal_spl = 1;
@@ -351,8 +351,8 @@ TEST(ConfigFile, ValuesThatWouldBreakTheProgramKeepTheCurrentValue) {
   EXPECT_EQ(d.value.window_type, 3);
   EXPECT_EQ(d.value.module_lpt, 3);
   EXPECT_EQ(d.value.printer_lpt, 2);
-  EXPECT_EQ(d.value.marker1, 7);
-  EXPECT_EQ(d.value.marker2, 900);
+  EXPECT_EQ(d.value.marker1_sample, 7);
+  EXPECT_EQ(d.value.marker2_sample, 900);
   EXPECT_EQ(to_double(d.value.probe_resistance_ohms), 47500.0);
   EXPECT_EQ(to_double(d.value.reference_resistor_ohms), 10.0);
   EXPECT_EQ(d.value.nominal_spl, 87);
@@ -361,16 +361,16 @@ TEST(ConfigFile, ValuesThatWouldBreakTheProgramKeepTheCurrentValue) {
 
 TEST(ConfigFile, TimeMarkerCorrections) {
   ConfigRecords c = sample_config();
-  c.marker1 = 0;
-  c.marker2 = 0;
+  c.marker1_sample = 0;
+  c.marker2_sample = 0;
   Decoded<ConfigRecords> d = decode_config(encode_config(c).bytes, ConfigRecords{});
-  EXPECT_EQ(d.value.marker1, 1);
-  EXPECT_EQ(d.value.marker2, 2048);  // below marker 1: the record size
-  c.marker1 = 600;
-  c.marker2 = 500;
+  EXPECT_EQ(d.value.marker1_sample, 1);
+  EXPECT_EQ(d.value.marker2_sample, 2048);  // below marker 1: the record size
+  c.marker1_sample = 600;
+  c.marker2_sample = 500;
   d = decode_config(encode_config(c).bytes, ConfigRecords{});
-  EXPECT_EQ(d.value.marker1, 600);
-  EXPECT_EQ(d.value.marker2, 2048);
+  EXPECT_EQ(d.value.marker1_sample, 600);
+  EXPECT_EQ(d.value.marker2_sample, 2048);
 }
 
 TEST(ConfigFile, ShortFilesKeepTheMissingSectionsOrAreRefused) {

@@ -91,8 +91,8 @@ TEST_F(Commands, BadFilesChangeNothing) {
 
 TEST_F(Commands, TimeFileWithoutTailAndTextFileRoundTrip) {
   for (int k = 1; k <= 512; ++k) time_block.sample[k] = real(k % 7) / real(8);
-  settings.marker1 = 10;
-  settings.marker2 = 300;
+  settings.marker1_sample = 10;
+  settings.marker2_sample = 300;
   type("T1\r\r");
   ASSERT_FALSE(files::ask_save_name("KAV"));
   ASSERT_TRUE(files::save_time_text());
@@ -104,16 +104,16 @@ TEST_F(Commands, TimeFileWithoutTailAndTextFileRoundTrip) {
   ka2.resize(ka2.size() - 3 * 6);  // no markers and time gain
   write_bytes("SHORT.KA2", ka2);
 
-  settings.marker1 = 1;
+  settings.marker1_sample = 1;
   type("T1\r");
   EXPECT_EQ(files::load_time_text(), LoadResult::done);
-  EXPECT_EQ(settings.marker1, 10);
-  EXPECT_EQ(settings.marker2, 300);
+  EXPECT_EQ(settings.marker1_sample, 10);
+  EXPECT_EQ(settings.marker2_sample, 300);
   EXPECT_FALSE(files::data_stamp.missing);
   type("SHORT\r");
   EXPECT_EQ(files::load_time_compact(), LoadResult::done);
-  EXPECT_EQ(settings.marker1, 1);
-  EXPECT_EQ(settings.marker2, 512);
+  EXPECT_EQ(settings.marker1_sample, 1);
+  EXPECT_EQ(settings.marker2_sample, 512);
   EXPECT_EQ(to_double(time_block.sample[4096]), to_double(time_block.sample[512]));
 }
 

@@ -40,7 +40,7 @@ files::TimeFile longest_time_file() {
   t.sample_rate_hz = 61440;
   t.samples.assign(kMaxPoints, real(0.125));
   t.title = "longest";
-  t.marker2 = 4000;
+  t.marker2_sample = 4000;
   return t;
 }
 

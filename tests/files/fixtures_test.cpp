@@ -16,8 +16,8 @@ const std::string kBootKcf = std::string(TEST_DATA_DIR) + "/files/boot.kcf";
 files::ConfigRecords boot_configuration() {
   files::ConfigRecords c;
   c.record_size = 1024;
-  c.marker1 = 5;
-  c.marker2 = 700;
+  c.marker1_sample = 5;
+  c.marker2_sample = 700;
   c.time_gain = 2;
   c.window_type = 2;
   c.mic_name_in_use = "MIC";
@@ -45,7 +45,7 @@ TEST(Fixtures, BootConfigurationHoldsAMacroAndChangedSettings) {
   ASSERT_TRUE(d.ok()) << d.error;
   const files::ConfigRecords want = boot_configuration();
   EXPECT_EQ(d.value.record_size, want.record_size);
-  EXPECT_EQ(d.value.marker2, want.marker2);
+  EXPECT_EQ(d.value.marker2_sample, want.marker2_sample);
   EXPECT_EQ(to_double(d.value.time_gain), 2.0);
   EXPECT_EQ(d.value.macros[0].text, "D");
   EXPECT_EQ(d.value.mic_name_in_use, "MIC");

@@ -50,7 +50,7 @@ files::TimeFile time_file_4096(int valid_length, int marker2) {
   for (int i = 0; i < kMaxPoints; ++i) t.samples.push_back(real(std::sin(i * 0.1) * 0.5));
   t.title = "edge";
   t.stamp = "12-24-2026 14:00";
-  t.marker2 = marker2;
+  t.marker2_sample = marker2;
   return t;
 }
 
@@ -59,7 +59,7 @@ files::SpectrumFile response_4096(int gate_length) {
   s.point_count = kMaxPoints;
   s.rate_hz = 61440;
   for (int i = 0; i <= kMaxPoints / 2; ++i) s.bins.push_back({real(1.0 / (1 + i)), real(0.5)});
-  s.frequency.gate_length = gate_length;
+  s.frequency.gate_length_samples = gate_length;
   s.title = "edge";
   return s;
 }

@@ -45,7 +45,7 @@ files::TimeFile good_time_file() {
   t.samples.assign(256, real(0.25));
   t.title = "robust";
   t.stamp = "stamp";
-  t.marker2 = 200;
+  t.marker2_sample = 200;
   return t;
 }
 

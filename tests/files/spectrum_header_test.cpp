@@ -54,7 +54,7 @@ std::vector<Probe> header_probes() {
       probe<std::uint16_t>("frequency marker 2", v.frequency_marker2, 300, 120, fr2),
       probe("frequency gain", settings.frequency_gain_db, r(-6.5), r(0), fr2),
       probe<std::uint8_t>("smoothing", settings.smoothing, 6, 0, fr2),
-      probe<std::uint16_t>("gate length", settings.gate_length, 200, 0, fr2),
+      probe<std::uint16_t>("gate length", settings.gate_length_samples, 200, 0, fr2),
       probe("phase delay", settings.phase_delay_ms, r(0.25), r(0), fr2),
       probe<std::uint16_t>("window type", settings.window_type, 3, 0, fr2),
       probe("gate start time", settings.gate_start_s, r(0.0015), r(0), fr2),
@@ -208,7 +208,7 @@ TEST_F(SpectrumHeader, ATraceTakesItsOwnFieldsIntoTheOverlaysTraceOnly) {
       EXPECT_EQ(to_double(trace.reference_ohms), to_double(r(8.2)));
     } else {
       EXPECT_EQ(to_double(trace.frequency_gain_db), to_double(r(-6.5)));
-      EXPECT_EQ(trace.gate_length, 200);
+      EXPECT_EQ(trace.gate_length_samples, 200);
       EXPECT_EQ(to_double(trace.phase_delay_ms), to_double(r(0.25)));
     }
     const ComplexBlock& block = impedance ? impedance_block : frequency_block;

@@ -29,8 +29,8 @@ TimeFile kav_sample() {
   f.title = "title";
   f.input_code = 2;
   f.stamp = "stamp";
-  f.marker1 = 1;
-  f.marker2 = 4;
+  f.marker1_sample = 1;
+  f.marker2_sample = 4;
   f.time_gain = 1;
   return f;
 }
@@ -70,8 +70,8 @@ TEST(TimeText, FileEndingAfterItsSamplesLoadsDefaults) {
   EXPECT_FALSE(d.value.has_stamp);
   commit_time_file(d.value);
   EXPECT_EQ(settings.time_input_code, 3);
-  EXPECT_EQ(settings.marker1, 1);
-  EXPECT_EQ(settings.marker2, 2);
+  EXPECT_EQ(settings.marker1_sample, 1);
+  EXPECT_EQ(settings.marker2_sample, 2);
   EXPECT_EQ(to_double(settings.time_gain), 1.0);
   EXPECT_EQ(settings.rate_selection, 1);
   EXPECT_EQ(to_double(time_block.sample[4096]), -0.25);

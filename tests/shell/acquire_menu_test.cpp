@@ -225,8 +225,8 @@ TEST_F(Menus, ScriptCollectsBetweenItsOwnMarkers) {
     // third key answers the notice.
     type("xx\r");
     turn();
-    EXPECT_EQ(settings.marker1, c.marker1);
-    EXPECT_EQ(settings.marker2, c.marker2);
+    EXPECT_EQ(settings.marker1_sample, c.marker1);
+    EXPECT_EQ(settings.marker2_sample, c.marker2);
     EXPECT_TRUE(console::auto_measure.script.empty());
   }
 }

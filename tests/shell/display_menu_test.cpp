@@ -94,7 +94,7 @@ class DisplayMenu : public ::testing::Test {
     frequency_block.rate_hz = rate;
     for (int k = 0; k < n / 2; ++k) frequency_block.bin[k] = {1, 0};
     update_magnitude_cache(frequency_block);
-    settings.gate_length = static_cast<std::uint16_t>(n);
+    settings.gate_length_samples = static_cast<std::uint16_t>(n);
     settings.frequency_data_present = true;
   }
 
