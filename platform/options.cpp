@@ -1,6 +1,7 @@
 // The command line: the host's only interface.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -237,7 +238,17 @@ constexpr AudioKey kAudioKeys[] = {
          o.clock_hz = std::round(mhz * 1e6);
          return true;
        }
-       error = "a module clock in MHz, 1.25 up to 6.1, or card";
+       error = "a module clock in MHz, from 1.25 to below 6.1, or card";
+       return false;
+     }},
+    {"excitation",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       for (const auto& [word, kind] : AudioModuleOptions::kExcitations) {
+         if (word != v) continue;
+         o.excitation = kind;
+         return true;
+       }
+       error = "pulse or sweep";
        return false;
      }},
 };
@@ -266,6 +277,16 @@ bool is_audio_item(std::string_view item) {
     if (key.name == name) return true;
   }
   return false;
+}
+
+// ALSA's own device arguments (hw:CARD=1,DEV=0, iec958:AES0=...) are upper
+// case, as ALSA's configuration names them.
+bool is_device_argument(std::string_view item) {
+  const std::string_view name = item.substr(0, item.find('='));
+  return !name.empty() && name.front() >= 'A' && name.front() <= 'Z' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
 }
 
 bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& error) {
@@ -317,8 +338,10 @@ bool parse_audio_module(std::string_view what, AudioModuleOptions& options, std:
       error = "audio: an empty item in the list";
       return false;
     }
-    // ALSA names hold commas (hw:1,0): what is no key of ours goes on with the device.
-    if (in_device && !is_audio_item(item)) {
+    // ALSA names hold commas (hw:1,0, hw:CARD=1,DEV=0): a part without '=' or
+    // with one of ALSA's arguments goes on with the device; any other is a key.
+    if (in_device && !is_audio_item(item) &&
+        (item.find('=') == item.npos || is_device_argument(item))) {
       options.device += "," + std::string(item);
     } else if (!set_audio_item(item, options, error)) {
       return false;

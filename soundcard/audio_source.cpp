@@ -34,7 +34,9 @@ class CardCapture {
   bool start(AudioBackend& backend, const CapturePlan& plan, const std::vector<float>& excitation,
              int out_channel, const std::vector<int>& channels, std::string& error) {
     channels_ = channels;
-    kept_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(plan.total_frames)));
+    // The buffers keep their room from record to record.
+    kept_.resize(channels.size());
+    for (std::vector<float>& kept : kept_) kept.assign(static_cast<std::size_t>(plan.total_frames), 0.0f);
     total_ = plan.total_frames;
     // Frames lost while the stream starts do no harm; later they shift the record.
     harmless_until_ = emit_frame(plan) / 2;
@@ -69,6 +71,10 @@ class CardCapture {
     const auto i = std::find(channels_.begin(), channels_.end(), c) - channels_.begin();
     return kept_[static_cast<std::size_t>(i)];
   }
+  // A sweep's capture made into the impulse's, on every channel kept.
+  void as_impulse(const SweepInverse& inverse, RecordWork& work) {
+    for (std::vector<float>& kept : kept_) as_impulse_capture(inverse, kept, work);
+  }
   bool dropped() const { return dropped_; }
 
  private:
@@ -86,6 +92,7 @@ struct Prepared {
   CapturePlan plan;
   std::vector<float> excitation;
   LoopTemplate shape;
+  SweepInverse sweep;  // excitation=sweep, impulse records
 };
 
 Prepared prepare(const platform::AudioModuleOptions& options, const CaptureRequest& request) {
@@ -94,6 +101,7 @@ Prepared prepare(const platform::AudioModuleOptions& options, const CaptureReque
   p.excitation = card_excitation(p.plan, static_cast<float>(std::pow(10.0, options.level_db / 20)));
   simulator::mls_chips();  // built here, not in the audio thread
   if (options.loop > 0) p.shape = loop_template(p.plan);
+  if (p.plan.sweep_frames > 0) p.sweep = sweep_inverse(p.plan);
   return p;
 }
 
@@ -153,18 +161,25 @@ class SoundCardSource final : public MeasurementSource {
       report(failure);
       return CaptureState::failed;
     }
+    if (current_->plan.sweep_frames > 0) capture_.as_impulse(current_->sweep, work_);
     long latency = options_.latency_frames;
     if (options_.loop > 0) {
-      const std::optional<long> measured =
-          loop_latency(current_->plan, current_->shape, capture_.channel(options_.loop));
+      const std::vector<float>& loop = capture_.channel(options_.loop);
+      const std::optional<long> measured = loop_latency(current_->plan, current_->shape, loop, work_);
       if (!measured) {
         report("loop channel " + std::to_string(options_.loop) +
                " does not show the output (no clear, single peak of its shape)");
         return CaptureState::failed;
       }
+      if (!loop_is_a_cable(current_->plan, *measured, loop, work_)) {
+        report("loop channel " + std::to_string(options_.loop) +
+               " is no cable from the output (its response spreads out or is not flat: a "
+               "microphone?)");
+        return CaptureState::failed;
+      }
       latency = *measured;
     }
-    make_record(current_->plan, latency, capture_.channel(channel_), record);
+    make_record(current_->plan, latency, capture_.channel(channel_), record, work_);
     return CaptureState::done;
   }
 
@@ -200,6 +215,7 @@ class SoundCardSource final : public MeasurementSource {
   const Prepared* current_ = nullptr;
   int channel_ = 1;
   CardCapture capture_;
+  RecordWork work_;
   std::string last_report_;
 };
 
@@ -276,6 +292,7 @@ bool calibrate(const platform::AudioModuleOptions& options, AudioBackend& backen
                Calibration& result, std::string& error) {
   platform::AudioModuleOptions o = options;
   o.loop = calibration_loop(options);
+  o.excitation = platform::AudioModuleOptions::Excitation::pulse;  // the levels are the impulse's
   const std::vector<int> channels = distinct({o.mic, o.probe1, o.probe2, o.loop});
   CardCapture capture;
   const Prepared impulse = prepare(o, CaptureRequest{});

@@ -205,3 +205,59 @@ TEST(BenchCardCalibration, ReadsTheLatencyAndTheLevelsOfEveryInput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<double> kav_samples(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<double> samples;
+  const int count = lines.empty() ? 0 : std::atoi(lines[0].c_str());
+  for (int k = 0; k < count && 4 + k < static_cast<int>(lines.size()); ++k)
+    samples.push_back(std::atof(lines[4 + k].c_str()));
+  return samples;
+}
+
+// The rms of the record's first 150 samples, before the sound arrives
+// (the microphone is 1 m away: 2.9 ms, 179 samples): the noise alone.
+double noise_rms_before_the_sound(const std::vector<double>& samples) {
+  double sum = 0;
+  for (std::size_t i = 0; i < 150 && i < samples.size(); ++i) sum += samples[i] * samples[i];
+  return std::sqrt(sum / 150);
+}
+
+// The bench card's converter noise runs on from record to record, as the
+// simulated module's does: 15 averaged impulses hold about a fourth of the
+// noise of one (before, every record carried the same noise, and the two
+// records were the same).
+TEST(BenchCardNoise, AveragingImpulsesLowersTheNoise) {
+  const auto noise_of = [](const std::string& first_keys) {
+    auto r = run(ANALYZER87_PATH, 48000, first_keys + "AC{Esc}FSTA{Enter}{Enter}");
+    EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
+    const std::vector<double> samples = kav_samples(r.dir + "/-----.KAV");
+    EXPECT_EQ(samples.size(), 512u);
+    return noise_rms_before_the_sound(samples);
+  };
+  const double one = noise_of("SAIM1{Enter}*");
+  const double fifteen = noise_of("");
+  EXPECT_GT(one, 0.5 / 2000) << "a count of noise";
+  EXPECT_LT(fifteen, one / 2.5) << one << " against " << fifteen;
+}
+
+// The microphone given as the loop: its one clear arrival correlates with
+// the excitation, but its response is no cable's, so the record fails with
+// the no-response notice instead of losing the 2.9 ms of the sound's way.
+TEST(BenchCardLoop, AMicrophoneAsTheLoopFailsTheRecord) {
+  e2e::Options o;
+  o.program = ANALYZER87_PATH;
+  o.keys = "AC{Enter}QY";
+  o.extra_args = {"--module", "audio:device=bench,mic=3,loop=3"};
+  o.shot = false;
+  auto r = e2e::run(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! "));
+  EXPECT_NE(r.stderr_text.find("loop channel 3 is no cable"), std::string::npos) << r.stderr_text;
+}
+
+}  // namespace

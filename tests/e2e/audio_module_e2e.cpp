@@ -152,14 +152,18 @@ TEST_P(AudioModule, WithTheCardsClockAnImpulseRecordIsThePreparedFramesExactly) 
 }
 
 TEST_P(AudioModule, AtTheLowRateAPulseOfOneSampleLiesOnItsOwnSample) {
-  // The default clock's low rate, 1920 Hz, is 25 card frames a sample: the
-  // loop hears a pulse of one sample from frame 10000, MIC hears it 2500
-  // frames (100 samples) later.
+  // The default clock's low rate, 1920 Hz, is 25 card frames a sample: MIC
+  // hears a pulse of one sample from frame 12500, 2500 frames (100 samples)
+  // after the loop, a cable, hears what the card played at the pulse's
+  // middle: one low-rate sample band-limited to its band.
   Frames frames;
-  for (long j = 0; j < 25; ++j) {
-    frames.push_back({10000 + j, {0.0f, 0.5f}});
-    frames.push_back({12500 + j, {0.25f, 0.0f}});
+  for (long j = -300; j <= 300; ++j) {
+    const double x = std::numbers::pi * static_cast<double>(j) / 25;
+    const double band_limited = j == 0 ? 1 : std::sin(x) / x;
+    const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(j) / 301);
+    frames.push_back({10012 + j, {0.0f, static_cast<float>(0.5 * band_limited * window)}});
   }
+  for (long j = 0; j < 25; ++j) frames.push_back({12500 + j, {0.25f, 0.0f}});
   FakeAlsa alsa(frames);
   auto r = run(GetParam(), "audio:device=card,loop=2", "{F3}AC{Esc}FSTA{Enter}{Enter}");
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;

@@ -322,6 +322,86 @@ TEST(SoundCardModule, TheExcitationIsTheModulesAtTheCardsRateAndNeverPastFullSca
   }
 }
 
+// The response the record of one kind holds for a card whose inputs hear its
+// output through h (card frames) after `latency` frames, per unit of the
+// excitation's level: the record itself for an impulse, the circular
+// correlation with the sequence for MLS. No noise, no rounding to counts.
+std::vector<double> response_of(const platform::AudioModuleOptions& options, bool low_rate,
+                                bool mls, const std::vector<double>& h, long latency) {
+  simulator::CaptureRequest request;
+  request.low_rate = low_rate;
+  request.mls = mls;
+  platform::AudioModuleOptions o = options;
+  o.latency_frames = static_cast<int>(latency);
+  const soundcard::CapturePlan plan = soundcard::plan_capture(o, request);
+  const float level = 0.5f;
+  const std::vector<float> played = soundcard::card_excitation(plan, level);
+  std::vector<float> heard(played.size(), 0.0f);
+  for (std::size_t n = 0; n < played.size(); ++n) {
+    if (played[n] == 0) continue;
+    for (std::size_t k = 0; k < h.size() && n + latency + k < heard.size(); ++k)
+      heard[n + latency + k] += static_cast<float>(played[n] * h[k]);
+  }
+  soundcard::RecordWork work;
+  soundcard::record_values(plan, latency, heard, work);
+  std::vector<double> r(work.values.begin(), work.values.end());
+  if (mls) {
+    const auto& chips = simulator::mls_chips();
+    double total = 0;
+    for (double v : work.values) total += v;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      double sum = 0;
+      for (std::size_t n = 0; n < r.size(); ++n) sum += work.values[n] * chips[(n + 4095 - k) % 4095];
+      r[k] = (sum + total) / 4096;
+    }
+  }
+  for (double& v : r) v /= level;
+  return r;
+}
+
+double level_db_at(const std::vector<double>& x, double f_hz, double rate_hz) {
+  std::complex<double> sum;
+  for (std::size_t m = 0; m < x.size(); ++m)
+    sum += x[m] * std::polar(1.0, -2 * kPi * f_hz * static_cast<double>(m) / rate_hz);
+  return 20 * std::log10(std::abs(sum));
+}
+
+TEST(SoundCardModule, MlsAndImpulseReadTheSameResponseAcrossTheBand) {
+  // A chip is held for its whole module sample, an impulse is not: the
+  // record takes the hold out, so that both read the same response to 0.1 dB
+  // (the analyzer's own 15.85 dB between them is a pure scale). Before, MLS
+  // drooped by 1.5 dB at 20 kHz.
+  // A coloured response through a card's converters (linear phase, flat to
+  // 0.4 of its rate, closed at 0.48: a Hann-windowed sinc).
+  std::vector<double> h(80, 0.0);
+  for (int k = -32; k <= 32; ++k) {
+    const double x = 2 * kPi * 0.44 * k;
+    const double lowpass = (k == 0 ? 1 : std::sin(x) / x) * 0.88 * (0.5 + 0.5 * std::cos(kPi * k / 33));
+    for (const auto& [delay, gain] : {std::pair{0, 0.4}, {3, -0.2}, {7, 0.08}})
+      h[static_cast<std::size_t>(32 + k + delay)] += gain * lowpass;
+  }
+  const struct {
+    int rate_hz;
+    bool low_rate;
+    std::vector<double> f_hz;
+  } cases[] = {
+      {48000, false, {105, 1000, 5000, 10000, 15000, 20000}},
+      {44100, false, {105, 5000, 15000, 19000}},
+      {96000, false, {105, 10000, 20000, 27000}},
+      {48000, true, {5, 50, 200, 500, 800}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate_hz) + (c.low_rate ? " low" : " high"));
+    platform::AudioModuleOptions options;
+    options.rate_hz = c.rate_hz;
+    const double module_hz = c.low_rate ? 1920 : 61440;
+    const std::vector<double> impulse = response_of(options, c.low_rate, false, h, 1000);
+    const std::vector<double> mls = response_of(options, c.low_rate, true, h, 1000);
+    for (double f : c.f_hz)
+      EXPECT_NEAR(level_db_at(mls, f, module_hz), level_db_at(impulse, f, module_hz), 0.1) << f;
+  }
+}
+
 TEST(SoundCardModule, TheConversionKeepsTimeAndLevelInThePassband) {
   // A pulse converted from the card's rate lands on the module's sample of
   // the same instant; a tone keeps its level within 0.007 dB and its phase
@@ -391,8 +471,10 @@ void PrintTo(const LoopCase& c, std::ostream* os) {
 class LoopThatDoesNotShowTheOutput : public ::testing::TestWithParam<LoopCase> {};
 
 // Noise on an open input, a buffer the device never refills, a microphone
-// instead of a cable, or a latency beyond the half second searched: the
-// record fails (the no-response notice) rather than come out shifted.
+// instead of a cable (in a room, or with one clear arrival that the
+// correlation alone would take), or a latency beyond the half second
+// searched: the record fails (the no-response notice) rather than come out
+// shifted.
 TEST_P(LoopThatDoesNotShowTheOutput, FailsTheRecord) {
   const LoopCase& c = GetParam();
   platform::AudioModuleOptions options;
@@ -417,7 +499,19 @@ std::vector<double> room(long frames) {
   return h;
 }
 
+// A microphone with one clear direct arrival, as a loop: its cone rolls off
+// above 2 kHz, and one reflection follows 3 ms later. The correlation finds
+// its single peak; taken as the loop it would remove the acoustic delay.
+std::vector<double> one_clear_arrival() {
+  const double pole = std::exp(-2 * kPi * 2000 / 48000);
+  std::vector<double> h(400);
+  for (std::size_t k = 0; k < h.size(); ++k) h[k] = (1 - pole) * std::pow(pole, k);
+  for (std::size_t k = 0; k + 144 < h.size(); ++k) h[k + 144] += 0.3 * (1 - pole) * std::pow(pole, k);
+  return h;
+}
+
 const auto kCable = [](FakeAudioDevice&) {};
+const auto kMicrophone = [](FakeAudioDevice& c) { c.loop_response = one_clear_arrival(); };
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopThatDoesNotShowTheOutput,
@@ -431,6 +525,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakeAudioDevice& c) { c.fault = FakeAudioDevice::Fault::stale_ring; }},
         LoopCase{"aMicrophoneInARoom", false, false, 937,
                  [](FakeAudioDevice& c) { c.loop_response = room(24000); }},
+        LoopCase{"aMicrophoneWithOneClearArrivalHighImpulse", false, false, 937, kMicrophone},
+        LoopCase{"aMicrophoneWithOneClearArrivalHighMls", false, true, 937, kMicrophone},
+        LoopCase{"aMicrophoneWithOneClearArrivalLowImpulse", true, false, 937, kMicrophone},
+        LoopCase{"aMicrophoneWithOneClearArrivalLowMls", true, true, 937, kMicrophone},
         LoopCase{"highMlsJustBeyondTheSearch", false, true, 24010, kCable},
         LoopCase{"highMlsAtThirtyThousandFrames", false, true, 30000, kCable},
         LoopCase{"highImpulseAtThirtyThousandFrames", false, false, 30000, kCable},
