@@ -37,6 +37,7 @@ class CardCapture {
     // The buffers keep their room from record to record.
     kept_.resize(channels.size());
     for (std::vector<float>& kept : kept_) kept.assign(static_cast<std::size_t>(plan.total_frames), 0.0f);
+    clipped_.assign(channels.size(), 0);
     total_ = plan.total_frames;
     // Frames lost while the stream starts do no harm; later they shift the record.
     harmless_until_ = emit_frame(plan) / 2;
@@ -54,8 +55,11 @@ class CardCapture {
         const long n = frame_ + f;
         if (n < total_ && in != nullptr) {
           const float* frame = in + f * format.in_channels;
-          for (std::size_t i = 0; i < channels_.size(); ++i)
-            kept_[i][static_cast<std::size_t>(n)] = card_sample(frame[channels_[i] - 1]);
+          for (std::size_t i = 0; i < channels_.size(); ++i) {
+            const float v = card_sample(frame[channels_[i] - 1]);
+            kept_[i][static_cast<std::size_t>(n)] = v;
+            if (std::abs(v) >= 1.0f) clipped_[i] = 1;
+          }
         }
         float* o = out + f * format.out_channels;
         std::fill(o, o + format.out_channels, 0.0f);
@@ -67,10 +71,8 @@ class CardCapture {
     return backend.start(format, copy, error);
   }
 
-  const std::vector<float>& channel(int c) const {
-    const auto i = std::find(channels_.begin(), channels_.end(), c) - channels_.begin();
-    return kept_[static_cast<std::size_t>(i)];
-  }
+  const std::vector<float>& channel(int c) const { return kept_[index_of(c)]; }
+  bool clipped(int c) const { return clipped_[index_of(c)] != 0; }
   // A sweep's capture made into the impulse's, on every channel kept.
   void as_impulse(const SweepInverse& inverse, RecordWork& work) {
     for (std::vector<float>& kept : kept_) as_impulse_capture(inverse, kept, work);
@@ -78,8 +80,14 @@ class CardCapture {
   bool dropped() const { return dropped_; }
 
  private:
+  std::size_t index_of(int c) const {
+    return static_cast<std::size_t>(std::find(channels_.begin(), channels_.end(), c) -
+                                    channels_.begin());
+  }
+
   std::vector<int> channels_;
   std::vector<std::vector<float>> kept_;
+  std::vector<char> clipped_;  // a frame of the channel reached full scale
   long total_ = 0;
   long harmless_until_ = 0;
   long frame_ = 0;
@@ -105,12 +113,25 @@ Prepared prepare(const platform::AudioModuleOptions& options, const CaptureReque
   return p;
 }
 
-// Why a capture that has stopped gives no record; none when it gives one.
-const char* capture_failure(CaptureState state, const CardCapture& capture) {
-  if (state == CaptureState::failed)
-    return "the capture did not complete (the stream stopped, or ran past its time)";
+// Why a capture that has stopped gives no record; empty when it gives one.
+std::string capture_failure(CaptureState state, const AudioBackend& backend,
+                            const CardCapture& capture) {
+  if (state == CaptureState::failed) {
+    const std::string why = backend.failure();
+    return why.empty() ? "the capture did not complete (the stream stopped, or ran past its time)"
+                       : why;
+  }
   if (capture.dropped()) return "the card dropped frames during the capture";
-  return nullptr;
+  return {};
+}
+
+// A sweep that clipped the input leaves a record the module cannot stand
+// behind (the deconvolution spreads the clipping over all of it): its peak
+// goes to full scale, so that the analyzer beeps as for an input that clips.
+void overload(ModuleRecord& record) {
+  const auto peak = std::max_element(record.begin(), record.end(),
+                                     [](int a, int b) { return std::abs(a) < std::abs(b); });
+  *peak = *peak < 0 ? -2048 : 2047;
 }
 
 // The input calibration reads the latency on: the loop channel, or PROBE1
@@ -157,7 +178,7 @@ class SoundCardSource final : public MeasurementSource {
     const CaptureState state = backend_->state();
     if (state == CaptureState::running) return state;
     backend_->stop();
-    if (const char* failure = capture_failure(state, capture_)) {
+    if (const std::string failure = capture_failure(state, *backend_, capture_); !failure.empty()) {
       report(failure);
       return CaptureState::failed;
     }
@@ -180,6 +201,7 @@ class SoundCardSource final : public MeasurementSource {
       latency = *measured;
     }
     make_record(current_->plan, latency, capture_.channel(channel_), record, work_);
+    if (current_->plan.sweep_frames > 0 && capture_.clipped(channel_)) overload(record);
     return CaptureState::done;
   }
 
@@ -230,7 +252,7 @@ bool run_capture(AudioBackend& backend, const platform::AudioModuleOptions& opti
   while ((state = backend.state()) == CaptureState::running) {
   }
   backend.stop();
-  if (const char* failure = capture_failure(state, capture)) {
+  if (const std::string failure = capture_failure(state, backend, capture); !failure.empty()) {
     error = failure;
     return false;
   }

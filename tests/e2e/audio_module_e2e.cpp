@@ -277,6 +277,30 @@ TEST(AudioModuleFaults, AMissingDeviceIsTheModulesNoResponseAndTheAnalyzerGoesOn
   EXPECT_EQ(r.stderr_text.find("ALSA lib"), std::string::npos) << "the audio libraries stay quiet";
 }
 
+// What the one line on stderr says when the device cannot be had: a file
+// device whose capture file is missing records nothing (PortAudio would say
+// "Invalid number of channels"); a part of several names lists them.
+TEST(AudioModuleFaults, TheReasonNamesWhatIsWrongWithTheDevice) {
+  FakeAlsa probe(Frames{});
+  FakeAlsa alsa(Frames{}, FakeAlsa::file_device("nofile", probe.dir() + "/missing.raw"));
+  const struct {
+    const char* device;
+    const char* says;
+  } cases[] = {
+      {"nofile", "audio: sound device 'nofile' records nothing (for an ALSA file device: is its "
+                 "infile there?)"},
+      {"i", "audio: sound device 'i' matches 3 devices: 'quiet', 'silent', 'nofile' (give one "
+            "whole name or its index)"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(ANALYZER87_PATH, std::string("audio:device=") + c.device, "AC{Enter}QY");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! ")) << c.device;
+    EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("Invalid number of channels"), std::string::npos) << r.stderr_text;
+  }
+}
+
 TEST(AudioModuleFaults, AnInputAtFullScaleClipsAndBeepsAsTheModuleDid) {
   FakeAlsa alsa({{10000, {0.0f, 0.5f}}, {10100, {1.0f, 0.0f}}, {10101, {-1.5f, 0.0f}}});
   auto r = run(ANALYZER87_PATH, "audio:device=card,loop=2,clock=card", "AC{Esc}FSTA{Enter}{Enter}");
@@ -336,6 +360,36 @@ TEST(AudioModuleFaults, ACaptureThatStallsCostsTheRecordAndNeverTheProgram) {
   for (const std::string& n : notices) EXPECT_EQ(n, "notice KAV MODULE DOESN'T RESPOND! ");
   EXPECT_NE(r.stderr_text.find("the capture did not complete"), std::string::npos) << r.stderr_text;
   EXPECT_TRUE(r.has("exit 0"));
+}
+
+// An ALSA `file` device reading a pipe whose writer is alive while the
+// sound system starts and gone when a record opens its stream: that open
+// waits for a writer for good. It waits on the sound thread, not the
+// analyzer's: the record gives the no-response notice at its time-out, the
+// next one too, and Quit ends the program.
+TEST(AudioModuleFaults, AStreamThatNeverOpensCostsTheRecordAndNeverTheProgram) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipe = dir + "/writer.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  FakeAlsa alsa(Frames{}, FakeAlsa::file_device("fifo", pipe));
+  // The writer: there from the sound system's first open of the pipe, gone
+  // 1.5 s later, while the first record reads it.
+  std::thread writer([&pipe] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::close(fd);
+  });
+  auto r = run(ANALYZER87_PATH, "audio:device=fifo", "AC{Enter}AC{Enter}QY", 60);
+  // Ends a writer whose open still waits for a reader (the program never opened the pipe).
+  const int unblock = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) ::close(unblock);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_TRUE(r.has("exit 0"));
+  EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! ")) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("the stream did not open in time"), std::string::npos)
+      << r.stderr_text;
 }
 
 bool log_shows(const std::string& path, const std::string& prefix) {
@@ -465,7 +519,8 @@ TEST(AudioModuleList, AFailedCalibrationExitsNonZero) {
 }
 
 TEST(AudioModuleList, ABadKeyIsABadOption) {
-  for (const char* bad : {"audio:rate=8000", "audio:clock=0.5", "audio:clock=fast"}) {
+  for (const char* bad : {"audio:rate=8000", "audio:clock=0.5", "audio:clock=6.1", "audio:clock=fast",
+                          "audio:device=card,bogus=1", "audio:excitation=chirp"}) {
     e2e::Options o;
     o.program = ANALYZER87_PATH;
     o.extra_args = {"--module", bad};

@@ -185,6 +185,81 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"otherClockHighImpulse", 3000000, 48000, false, false, true, 1200}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// excitation=sweep: an impulse record made from a sweep is the record the
+// impulse gives, at its level, at both rates, on a loop or a calibrated
+// latency; the sweep is at least a second long and the capture ends within
+// the module's 8-second time-out. (The responses keep the sweep inside full
+// scale: a sweep that clips is the next test's.)
+TEST(SoundCardModule, ASweptImpulseRecordIsTheImpulsesRecord) {
+  const struct {
+    bool low_rate;
+    bool loop;
+    Pulse pulse;
+  } cases[] = {
+      {false, true, Pulse{0.002, 0.00005, 0.3}},
+      {false, false, Pulse{0.003, 0.0001, 0.15}},
+      {true, true, Pulse{0.015, 0.001, 0.01}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.low_rate ? "low" : "high") + (c.loop ? ", loop" : ", latency="));
+    std::vector<double> records[2];
+    for (const bool swept : {false, true}) {
+      platform::AudioModuleOptions options;
+      options.loop = c.loop ? 2 : 0;
+      options.latency_frames = c.loop ? 0 : 1300;
+      if (swept) options.excitation = platform::AudioModuleOptions::Excitation::sweep;
+      simulator::CaptureRequest request;
+      request.low_rate = c.low_rate;
+      const soundcard::CapturePlan plan = soundcard::plan_capture(options, request);
+      if (swept) {
+        EXPECT_GE(plan.sweep_frames, 48000);
+        EXPECT_LT(plan.total_frames, 7 * 48000);
+      }
+      Rig r = rig(options, [&](FakeAudioDevice& card) {
+        card.response = card_response(c.pulse, 48000);
+        card.loop_channel = 2;
+        card.latency_frames = 1300;
+      });
+      records[swept] = analyzer_record(*r.module, c.low_rate, false);
+      EXPECT_FALSE(acquire::acquisition.no_response);
+    }
+    const double peak = std::abs(records[0][peak_index(records[0])]);
+    EXPECT_GT(peak, 0.02);
+    for (std::size_t m = 0; m < records[0].size(); ++m)
+      ASSERT_NEAR(records[1][m], records[0][m], 1.0 / 2000 + 0.003 * peak) << "sample " << m + 1;
+  }
+}
+
+// What the sweep is for: the card's noise, 2 counts rms in an impulse
+// record, is under half a count in a swept one (the rounding to counts).
+// A sweep that clips the input gives a record the module cannot stand
+// behind: its peak is set to full scale, so that the analyzer beeps.
+TEST(SoundCardModule, ASweepLowersTheNoiseAndOneThatClipsBeeps) {
+  const auto record_of = [](bool swept, double gain, double noise_rms) {
+    platform::AudioModuleOptions options;
+    options.loop = 2;
+    if (swept) options.excitation = platform::AudioModuleOptions::Excitation::sweep;
+    Rig r = rig(options, [&](FakeAudioDevice& card) {
+      card.response = card_response(Pulse{0.002, 0.00005, gain}, 48000);
+      card.loop_channel = 2;
+      card.noise_rms = noise_rms;
+    });
+    return analyzer_record(*r.module, false, false);
+  };
+  const auto rms_before_the_pulse = [](const std::vector<double>& x) {
+    double sum = 0;
+    for (std::size_t m = 0; m < 100; ++m) sum += x[m] * x[m] * 2000 * 2000;
+    return std::sqrt(sum / 100);
+  };
+  const double pulsed = rms_before_the_pulse(record_of(false, 0.3, 1e-3));
+  const double swept = rms_before_the_pulse(record_of(true, 0.3, 1e-3));
+  EXPECT_GT(pulsed, 1.5);
+  EXPECT_LT(swept, 0.5) << "against " << pulsed;
+  const std::vector<double> clipped = record_of(true, 3.0, 0);
+  EXPECT_NEAR(std::abs(clipped[peak_index(clipped)]), 2047 / 2000.0, 0.001);
+  EXPECT_FALSE(acquire::acquisition.no_response);
+}
+
 TEST(SoundCardModule, AToneOfOneKilohertzReadsOneKilohertzWithTheDefaultClock) {
   // Whatever the card plays, it records a 1 kHz tone at its own 48000 Hz: in
   // the module's record at 61440 Hz one period is 61.44 samples, not the 48
