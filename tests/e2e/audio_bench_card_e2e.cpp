@@ -56,16 +56,16 @@ double rel(double measured, double truth) {
   return std::fabs(measured / truth - 1);
 }
 
-std::string bench_module(int rate_hz) {
-  return "audio:device=bench,mic=3,loop=2,rate=" + std::to_string(rate_hz);
+std::string bench_module(int rate_hz, const std::string& more = "") {
+  return "audio:device=bench,mic=3,loop=2,rate=" + std::to_string(rate_hz) + more;
 }
 
 e2e::Run run(const std::string& program, int rate_hz, const std::string& keys,
-             const std::string& dir = "") {
+             const std::string& dir = "", const std::string& more = "") {
   e2e::Options o;
   o.program = program;
   o.keys = keys;
-  o.extra_args = {"--module", bench_module(rate_hz)};
+  o.extra_args = {"--module", bench_module(rate_hz, more)};
   o.shot = false;
   o.dir = dir;
   return e2e::run(o);
@@ -259,5 +259,78 @@ TEST(BenchCardLoop, AMicrophoneAsTheLoopFailsTheRecord) {
   EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! "));
   EXPECT_NE(r.stderr_text.find("loop channel 3 is no cable"), std::string::npos) << r.stderr_text;
 }
+
+}  // namespace
+
+namespace {
+
+// The three ways to excite the bench through a card, at 48000 Hz: the one
+// impulse, the sweep that stands for it (excitation=sweep), and MLS. At the
+// low rate full_Auto (free air, then the added mass, 4096 points), at the
+// high rate the Impdance script (4096 points) against the bench's |Z| from
+// 1 to 20 kHz (below, an impulse record of 67 ms rounds the resonance's
+// small tail to counts, whatever excites it: the low rate measures there).
+// The sweep reads within the aims MLS meets (fs 2 %, Qes and Qts 3 %, Re
+// 2 %, Vas 10 %, |Z| 2 % rms); a single impulse carries too little energy
+// for them. Each prints its row of the table.
+struct Excitation {
+  const char* name;
+  const char* module_keys;  // added to audio:...
+  const char* mls_keys;     // Acquire, Mls on
+  bool meets_the_aims;
+};
+
+class BenchCardExcitation : public ::testing::TestWithParam<Excitation> {};
+
+TEST_P(BenchCardExcitation, ReadsTheDriverAndItsImpedance) {
+  const Excitation& e = GetParam();
+  const std::string mls = e.mls_keys;
+  auto fit = run(ANALYZER87_PATH, 48000,
+                 "{F3}{F2}{F2}{F2}" + mls + "MTAN{sim added_mass_g=28.59}*MTAL", "", e.module_keys);
+  EXPECT_TRUE(fit.starting("notice ").empty()) << fit.stderr_text;
+  const double fs = number_after(fit, "text 146 49 ", "f  = ");
+  const double qts = number_after(fit, "text 146 49 ", "Q  = ");
+  const double re = number_after(fit, "text 146 49 ", "R  = ");
+  const double qes = number_after(fit, "text 146 69 ", "Q  = ");
+  const double vas = number_after(fit, "text 80 59 ", "V   = ");
+
+  auto z = run(ANALYZER87_PATH, 48000, "{F2}{F2}{F2}" + mls + "MI*FSZAOUT{Enter}", "",
+               e.module_keys);
+  EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
+  std::ifstream zma(z.dir + "/OUT.ZMA");
+  double squares = 0;
+  int points = 0;
+  for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) {
+    if (f < 1000 || f > 20000) continue;
+    const double error = ohm / std::abs(bench_impedance(f)) - 1;
+    squares += error * error;
+    ++points;
+  }
+  ASSERT_GT(points, 1000);
+  const double z_rms = std::sqrt(squares / points);
+  std::printf(
+      "| %s | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | "
+      "%.2f ft^3 (%+.1f %%) | %.2f %% |\n",
+      e.name, fs, 100 * (fs / kFs - 1), qes, 100 * (qes / kQes - 1), qts, 100 * (qts / kQts - 1),
+      re, 100 * (re / kRe - 1), vas, 100 * (vas / true_vas_ft3() - 1), 100 * z_rms);
+  if (!e.meets_the_aims) return;
+  EXPECT_LT(rel(fs, kFs), 0.02) << fs;
+  EXPECT_LT(rel(qes, kQes), 0.03) << qes;
+  EXPECT_LT(rel(qts, kQts), 0.03) << qts;
+  EXPECT_LT(rel(re, kRe), 0.02) << re;
+  EXPECT_LT(rel(vas, true_vas_ft3()), 0.10) << vas;
+  EXPECT_LT(z_rms, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImpulseSweepMls, BenchCardExcitation,
+    ::testing::Values(Excitation{"impulse", "", "", false},
+                      Excitation{"impulse, excitation=sweep", ",excitation=sweep", "", true},
+                      Excitation{"MLS", "", "AM*", true}),
+    [](const ::testing::TestParamInfo<Excitation>& param_info) {
+      return std::string(param_info.index == 0   ? "impulse"
+                         : param_info.index == 1 ? "sweep"
+                                                 : "mls");
+    });
 
 }  // namespace
