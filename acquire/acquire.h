@@ -135,10 +135,10 @@ CollectResult repeat_live();
 
 // What Collect and Repeat draw is the display's; it sets these (no-ops until then).
 using ViewHook = void (*)();
-extern ViewHook redraw_time_view;  // after each record that is shown
-extern ViewHook
-    prepare_collect_screen;    // before a Collect: patches, marker strip, trigger band, status line
-extern ViewHook redraw_views;  // at the end of a Collect or Repeat
+// After each record that is shown, and at the end of a Collect or Repeat.
+extern ViewHook redraw_time_view;
+// Before a Collect: patches, marker strip, trigger band, status line.
+extern ViewHook prepare_collect_screen;
 extern ViewHook show_time_view;      // Repeat switches to the time view
 extern ViewHook stamp_acquisition;   // "  acquired:" and the date and time
 extern ViewHook status_changed;      // Repeat moved to the next input (F4)

@@ -51,7 +51,6 @@ void take_record(int& record_counter) {
 
 ViewHook redraw_time_view = no_view;
 ViewHook prepare_collect_screen = no_view;
-ViewHook redraw_views = no_view;
 ViewHook show_time_view = no_view;
 ViewHook stamp_acquisition = no_view;
 ViewHook status_changed = no_view;
@@ -78,7 +77,7 @@ CollectResult collect() {
     take_record(record_counter);
     if (acquisition.no_response) return CollectResult::no_response;
     if (key_between_records() && aborts(read_whole_key())) {
-      redraw_views();
+      redraw_time_view();
       return CollectResult::aborted;
     }
     if (record_shown())
@@ -90,7 +89,7 @@ CollectResult collect() {
   if (settings.trigger_on) {
     set_time_markers(1, static_cast<std::uint16_t>(acquisition.shortest_triggered_length));
   }
-  redraw_views();
+  redraw_time_view();
   return CollectResult::done;
 }
 
@@ -130,7 +129,7 @@ CollectResult repeat_live() {
 
   restore();
   screen::show_prompt_line("");
-  redraw_views();
+  redraw_time_view();
   return CollectResult::done;
 }
 

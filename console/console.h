@@ -323,7 +323,9 @@ struct Hooks {
   void (*title_key)(char key) = [](char) {};
   // Esc ended a cycling script: the display shows what it measured.
   void (*script_interrupted)() = [] {};
-  PlotClicks (*plot_clicks)() = [] { return PlotClicks{}; };
+  // The clicks of the display kind on the screen: the display sets them as it
+  // changes the kind.
+  PlotClicks plot_clicks;
   // The marker dialog of the current display kind, and where a marker
   // handle sits in the strip under the plot (-1 when the kind has none).
   void (*marker_entry)(bool first_marker) = [](bool) {};

@@ -209,7 +209,7 @@ ClickKey status_click(int x, const PlotClicks& plot) {
 ClickKey translate_click(const screen::MouseFlags& m) {
   if (m.buttons & (kRightButton | kMiddleButton)) return {kKeyEscape, false};
   const int x = m.x, y = m.y;
-  const PlotClicks plot = hooks.plot_clicks();
+  const PlotClicks plot = hooks.plot_clicks;
   if (y < 8) return status_click(x, plot);
   if (y >= 20 && y <= 27) {
     for (const auto& z : word_zones)

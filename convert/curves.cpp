@@ -1,8 +1,11 @@
 // Curves as text, and curves as the analyzer's bins.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <optional>
 
 #include "convert/convert.h"
 #include "dsp/dsp.h"
@@ -117,7 +120,8 @@ Sample sample_at(const Curve& curve, double hz) {
                                       [](double f, const CurvePoint& q) { return f < q.hz; });
   const CurvePoint& a = *(above - 1);
   const CurvePoint& b = *above;
-  const double t = std::log(hz / a.hz) / std::log(b.hz / a.hz);
+  // Logarithms apart: the ratios of frequencies far apart would overflow.
+  const double t = (std::log(hz) - std::log(a.hz)) / (std::log(b.hz) - std::log(a.hz));
   const double va = log_value(a, curve.kind), vb = log_value(b, curve.kind);
   return {va + t * (vb - va), a.phase_deg + t * (b.phase_deg - a.phase_deg)};
 }
@@ -131,12 +135,37 @@ Complex bin_value(const Sample& s, CurveKind kind, double reference_ohm) {
 
 }  // namespace
 
+namespace {
+
+// A data line's level (or ohms) and phase; a message when the line is not one.
+std::string read_values(const std::vector<std::string_view>& fields, CurveKind kind, CurvePoint& p,
+                        bool& has_phase) {
+  if (fields.size() < 2)
+    return kind == CurveKind::frequency ? "a frequency without a level"
+                                        : "a frequency without ohms";
+  has_phase = fields.size() >= 3;
+  for (std::size_t i = 1; i < std::min<std::size_t>(fields.size(), 3); ++i) {
+    double& v = i == 1 ? p.value : p.phase_deg;
+    if (!parse_number(fields[i], v)) return "not a number: \"" + std::string(fields[i]) + "\"";
+  }
+  return {};
+}
+
+std::string quoted_line(std::string_view line) {
+  constexpr std::size_t kShown = 40;
+  return "\"" + std::string(line.substr(0, kShown)) + (line.size() > kShown ? "...\"" : "\"");
+}
+
+}  // namespace
+
 files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
   files::Decoded<Curve> d;
-  d.value.kind = kind;
+  Curve& curve = d.value;
+  curve.kind = kind;
   if (text.find('\0') != text.npos) return {{}, "not a text file"};
   std::size_t line_number = 0;
   std::size_t start = 0;
+  std::size_t first_with_phase = 0, first_without_phase = 0;  // line numbers, 0 for none
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == text.npos) end = text.size();
@@ -149,36 +178,44 @@ files::Decoded<Curve> read_curve_text(std::string_view text, CurveKind kind) {
     if (decimal_commas) {
       decimal_points = std::string(line);
       std::replace(decimal_points.begin(), decimal_points.end(), ',', '.');
-      line = decimal_points;
     }
     const std::vector<std::string_view> fields =
-        fields_of(line, decimal_commas ? kSeparatorsBesideDecimalCommas : kSeparators);
+        fields_of(decimal_commas ? std::string_view(decimal_points) : line,
+                  decimal_commas ? kSeparatorsBesideDecimalCommas : kSeparators);
     CurvePoint p;
     if (fields.empty() || !parse_number(fields[0], p.hz)) continue;  // a comment or a header
-    if (fields.size() < 2)
-      return {{},
-              at_line(line_number, kind == CurveKind::frequency ? "a frequency without a level"
-                                                                : "a frequency without ohms")};
-    for (std::size_t i = 1; i < std::min<std::size_t>(fields.size(), 3); ++i) {
-      double& v = i == 1 ? p.value : p.phase_deg;
-      if (!parse_number(fields[i], v))
-        return {{}, at_line(line_number, "not a number: \"" + std::string(fields[i]) + "\"")};
+    bool has_phase = false;
+    if (const std::string e = read_values(fields, kind, p, has_phase); !e.empty()) {
+      // Tools head their data with a line of the measurement's conditions.
+      if (curve.points.empty()) {
+        curve.notes.push_back(at_line(line_number, quoted_line(line) + " taken as a header"));
+        continue;
+      }
+      return {{}, at_line(line_number, e)};
     }
     if (const std::string e = out_of_range(p, kind); !e.empty())
       return {{}, at_line(line_number, e)};
     if (p.hz == 0) continue;  // a DC line: the bins start above it
-    if (!d.value.points.empty() && !(p.hz > d.value.points.back().hz))
+    if (!curve.points.empty() && !(p.hz > curve.points.back().hz))
       return {{},
               at_line(line_number, "frequency " + shown(p.hz) + " Hz after " +
-                                       shown(d.value.points.back().hz) +
+                                       shown(curve.points.back().hz) +
                                        " Hz (frequencies must increase)")};
-    d.value.points.push_back(p);
+    std::size_t& first = has_phase ? first_with_phase : first_without_phase;
+    if (first == 0) first = line_number;
+    curve.points.push_back(p);
   }
-  if (d.value.points.size() < 2)
+  if (curve.points.size() < 2)
     return {{},
             "fewer than two data lines (frequency, " +
                 std::string(kind == CurveKind::frequency ? "dB" : "ohm") + ", phase)"};
-  unwrap_phases(d.value.points);
+  // A phase of 0 where the others were measured would bend the curve there.
+  if (first_with_phase != 0 && first_without_phase != 0)
+    return {{},
+            at_line(first_without_phase,
+                    "no phase (line " + std::to_string(first_with_phase) + " has one)")};
+  curve.has_phase = first_with_phase != 0;
+  unwrap_phases(curve.points);
   return d;
 }
 
@@ -186,8 +223,193 @@ bool valid_rate(long rate_hz) {
   return rate_hz >= kMinRateHz && rate_hz <= kMaxRateHz;
 }
 
-files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const Grid& grid,
-                                                      std::string_view title) {
+namespace {
+
+constexpr double kLowRateBelowHz = 200;
+
+// The resonance: the highest point that stands above the points on either
+// side (a curve that only rises, as an inductance does, has none).
+const CurvePoint* resonance_peak(const Curve& curve) {
+  const auto& p = curve.points;
+  const CurvePoint* peak = nullptr;
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    const bool local = p[i].value > p[i - 1].value && p[i].value >= p[i + 1].value;
+    if (local && (peak == nullptr || p[i].value > peak->value)) peak = &p[i];
+  }
+  return peak;
+}
+
+std::string rate_name(int rate_hz) {
+  return "rate " + std::to_string(rate_hz) + " Hz (the " +
+         (rate_hz == kLowRateHz ? "low" : "high") + " rate)";
+}
+
+}  // namespace
+
+int chosen_rate_hz(const Curve& curve, std::string& why) {
+  constexpr const char* kOther = "; --rate sets another";
+  if (curve.kind == CurveKind::frequency) {
+    why = rate_name(kHighRateHz) + " for a frequency response" + kOther;
+    return kHighRateHz;
+  }
+  const CurvePoint* peak = resonance_peak(curve);
+  if (peak == nullptr) {
+    why = rate_name(kHighRateHz) + ": the impedance has no resonance peak" + kOther;
+    return kHighRateHz;
+  }
+  char hz[16];
+  std::snprintf(hz, sizeof hz, "%.3g", peak->hz);
+  const std::string at = "the impedance peaks at " + std::string(hz) + " Hz";
+  if (peak->hz < kLowRateBelowHz) {
+    why = rate_name(kLowRateHz) + ": " + at + ", below " + shown(kLowRateBelowHz) +
+          " Hz, where the high rate's bins are too coarse for a fit" + kOther;
+    return kLowRateHz;
+  }
+  why =
+      rate_name(kHighRateHz) + ": " + at + ", not below " + shown(kLowRateBelowHz) + " Hz" + kOther;
+  return kHighRateHz;
+}
+
+namespace {
+
+// The default plot: 5 dB a division, the band from a division above the top
+// grid line to three below it.
+constexpr double kDivisionDb = 5;
+constexpr double kLowestSplReferenceDb = 30;
+constexpr double kShiftStepDb = 10;
+
+double loudest_anywhere(const Curve& curve) {
+  double loudest = -HUGE_VAL;
+  for (const CurvePoint& p : curve.points) loudest = std::max(loudest, p.value);
+  return loudest;
+}
+
+CurvePoint loudest_in_band(const Curve& curve) {
+  auto louder = [](const CurvePoint& a, const CurvePoint& b) { return a.value < b.value; };
+  std::vector<CurvePoint> in_band;
+  std::copy_if(curve.points.begin(), curve.points.end(), std::back_inserter(in_band),
+               [](const CurvePoint& p) { return p.hz >= 20 && p.hz <= 20000; });
+  const std::vector<CurvePoint>& from = in_band.empty() ? curve.points : in_band;
+  return *std::max_element(from.begin(), from.end(), louder);
+}
+
+double top_grid_line_db(bool spl) {
+  return spl ? double(MeasurementSettings{}.spl_reference_db) : 0.0;
+}
+
+}  // namespace
+
+LevelPlacement place_levels(const Curve& curve, Levels levels, std::optional<double> shift_db) {
+  LevelPlacement placed;
+  placed.loudest = loudest_in_band(curve);
+  const double loudest = placed.loudest.value;
+  placed.spl =
+      levels == Levels::spl || (levels == Levels::automatic && loudest >= kLowestSplReferenceDb);
+  if (shift_db) {
+    placed.shift_db = *shift_db;
+    return placed;
+  }
+  const double top = top_grid_line_db(placed.spl);
+  if (loudest <= top + kDivisionDb && loudest >= top - 2 * kDivisionDb) return placed;
+  // The loudest point two dB under the top grid line, give or take half a step.
+  placed.shift_db = kShiftStepDb * std::round((loudest - (top - 2)) / kShiftStepDb);
+  // A point louder than the band's loudest must still fit the file.
+  placed.shift_db = std::max(placed.shift_db, loudest_anywhere(curve) - kMaxLevelDb);
+  return placed;
+}
+
+namespace {
+
+// Beyond these the logarithms would not fit the number type.
+constexpr double kWidestRatio = 1e30;
+constexpr double kWidestDb = 600;
+
+// The minimum phase, in radians, of the magnitudes given for bins 1..N/2 - 1
+// (bin N/2 takes bin N/2 - 1's), as the analyzer's own Transform, H works it
+// out. The magnitudes are taken relative to bin 1, so that the cleared bin 0
+// leaves no step in the log magnitude.
+std::vector<double> minimum_phase_of(const std::vector<double>& magnitudes, int points) {
+  static ComplexBlock block;  // 64 kB: not on the stack
+  block = ComplexBlock{};
+  block.point_count = static_cast<std::int16_t>(points);
+  const int half = points / 2;
+  auto ln = [](double m) { return std::log(std::clamp(m, DBL_MIN, DBL_MAX)); };
+  const double widest = std::log(kWidestRatio);
+  for (int k = 1; k < half; ++k)
+    block.bin[k].re =
+        real(std::exp(std::clamp(ln(magnitudes[k]) - ln(magnitudes[1]), -widest, widest)));
+  minimum_phase(block);
+  std::vector<double> phase(half + 1, 0.0);
+  for (int k = 1; k <= half; ++k) {
+    const Complex& m = block.bin[std::min(k, half - 1)];
+    phase[k] = std::atan2(to_double(m.im), to_double(m.re));
+  }
+  return phase;
+}
+
+// The bins end at half the rate, and the transform takes the magnitude as
+// mirrored there: what the curve holds above (a voice coil's rising
+// impedance) is missing from the phase below. The phase of the difference
+// between the curve and that mirror, on a grid wide enough for the whole
+// curve, puts it back. Empty when the curve ends within the bins.
+std::vector<double> phase_beyond_the_bins(const Curve& curve, const Grid& grid) {
+  constexpr int kWidestScale = 1024;
+  const double rate = grid.rate_hz;
+  int scale = 1;
+  while (rate * scale / 2 < curve.points.back().hz && scale < kWidestScale) scale *= 2;
+  if (scale == 1) return {};
+  const double wide_step = rate * scale / grid.points;
+  const int half = grid.points / 2;
+  std::vector<double> ratio(half + 1, 1.0);
+  for (int k = 1; k < half; ++k) {
+    const double hz = k * wide_step;
+    double mirrored = std::fmod(hz, rate);
+    if (mirrored > rate / 2) mirrored = rate - mirrored;
+    const double db = sample_at(curve, hz).log_value - sample_at(curve, mirrored).log_value;
+    ratio[k] = std::pow(10.0, std::clamp(db, -kWidestDb, kWidestDb) / 20);
+  }
+  const std::vector<double> wide = minimum_phase_of(ratio, grid.points);
+  // On the file's bins, linearly between the wide grid's (the phase is 0 at DC).
+  std::vector<double> out(half + 1, 0.0);
+  const double step = rate / grid.points;
+  for (int k = 1; k <= half; ++k) {
+    const double at = k * step / wide_step;
+    const int j = static_cast<int>(at);
+    const double t = at - j;
+    out[k] = (1 - t) * wide[j] + t * wide[std::min(j + 1, half)];
+  }
+  return out;
+}
+
+// The phase of a magnitude-only curve: the minimum phase of its magnitude.
+void take_minimum_phase(const Curve& curve, const Grid& grid, std::vector<Complex>& bins) {
+  const int half = grid.points / 2;
+  std::vector<double> magnitudes(half + 1, 0.0);
+  for (int k = 1; k <= half; ++k)
+    magnitudes[k] = std::hypot(to_double(bins[k].re), to_double(bins[k].im));
+  std::vector<double> phase = minimum_phase_of(magnitudes, grid.points);
+  const std::vector<double> beyond = phase_beyond_the_bins(curve, grid);
+  for (int k = 1; k <= half; ++k) {
+    const double radians = phase[k] + (beyond.empty() ? 0.0 : beyond[k]);
+    bins[k] = {real(magnitudes[k] * std::cos(radians)), real(magnitudes[k] * std::sin(radians))};
+  }
+}
+
+// The title says what the file's curve is not: a measured phase, its own level.
+std::string flagged_title(const std::string& title, bool has_phase, double shift_db) {
+  std::string flags;
+  if (!has_phase) flags += " [minimum phase]";
+  if (shift_db != 0)
+    flags += " [" + shown(std::abs(shift_db)) + " dB " + (shift_db > 0 ? "low" : "high") + "]";
+  constexpr std::size_t kTitleChars = 78;
+  const std::size_t room = kTitleChars - std::min(flags.size(), kTitleChars);
+  return title.substr(0, std::min(title.size(), room)) + flags;
+}
+
+}  // namespace
+
+files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const FileSetup& setup) {
+  const Grid& grid = setup.grid;
   const double step = static_cast<double>(grid.rate_hz) / grid.points;
   const int half = grid.points / 2;
   const double low = curve.points.front().hz, high = curve.points.back().hz;
@@ -205,14 +427,44 @@ files::Decoded<files::SpectrumFile> curve_to_spectrum(const Curve& curve, const 
   // A finished response: nothing is left to calibrate, and no microphone
   // correction is to be divided out of it again.
   f.calibrated = true;
-  f.input_code = f.impedance_layout ? input_probe2 : input_mic_uncorrected;
   f.lower_edge_hz = static_cast<int>(std::clamp(std::ceil(low), 1.0, 65534.0));
   f.upper_edge_hz = static_cast<int>(std::clamp(std::floor(high), f.lower_edge_hz + 1.0, 65535.0));
-  f.title = std::string(title.substr(0, std::min<std::size_t>(title.size(), 78)));
+  const LevelPlacement& levels = setup.levels;
+  if (!f.impedance_layout && loudest_anywhere(curve) - levels.shift_db > kMaxLevelDb)
+    return {{},
+            "shown " + shown(levels.shift_db) + " dB lower, its level of " +
+                shown(loudest_anywhere(curve)) + " dB would be " +
+                shown(loudest_anywhere(curve) - levels.shift_db) + " dB (" + shown(kMaxLevelDb) +
+                " at most)"};
+  double below_level_db = 0;  // what the bins hold under the curve's levels
+  if (f.impedance_layout) {
+    f.input_code = input_probe2;
+    f.impedance.setup = setup.driver_setup;
+  } else if (levels.spl) {
+    // Corrected microphone data with the SPL switch on: the plot adds the
+    // SPL base and offset to the bins and puts the default SPL reference on
+    // the top grid line. The gain keeps that reference there with the switch
+    // off, and in an overlay over data without SPL scaling.
+    const MeasurementSettings defaults;
+    f.input_code = input_mic_corrected;
+    f.use_spl = true;
+    f.spl_offset = defaults.spl_offset_db;
+    below_level_db = levels.shift_db + kSplBaseDb + to_double(defaults.spl_offset_db);
+    f.frequency.frequency_gain_db =
+        real(kSplBaseDb + to_double(defaults.spl_offset_db) - top_grid_line_db(true));
+  } else {
+    f.input_code = input_mic_uncorrected;
+    below_level_db = levels.shift_db;
+  }
+  f.title = flagged_title(setup.title, curve.has_phase, f.impedance_layout ? 0 : levels.shift_db);
   f.bins.assign(half + 1, Complex{});
   const double reference_ohm = to_double(f.impedance.reference_resistor_ohms);
-  for (int k = 1; k <= half; ++k)
-    f.bins[k] = bin_value(sample_at(curve, k * step), curve.kind, reference_ohm);
+  for (int k = 1; k <= half; ++k) {
+    Sample s = sample_at(curve, k * step);
+    s.log_value -= below_level_db;
+    f.bins[k] = bin_value(s, curve.kind, reference_ohm);
+  }
+  if (!curve.has_phase) take_minimum_phase(curve, grid, f.bins);
   return d;
 }
 
@@ -223,20 +475,8 @@ files::Decoded<std::string> spectrum_to_text(const files::SpectrumFile& f) {
   static ComplexBlock block;  // 32 kB and more: not on the stack
   block = ComplexBlock{};
   files::spectrum_block_of(f, block);  // as a load leaves it
-  files::ExportSettings s;
-  s.lower_edge_hz = f.lower_edge_hz;
-  s.upper_edge_hz = f.upper_edge_hz;
-  s.step_hz = static_cast<real>(wide(f.rate_hz) / wide(f.point_count));
-  if (f.impedance_layout) {
-    s.reference_resistor_ohms = f.impedance.reference_resistor_ohms;
-    return {files::encode_zma(block, s), {}};
-  }
-  // Sound pressure scaling holds for microphone data corrected for the
-  // microphone with the switch on, as on the screen after the load.
-  const bool spl = f.input_code == input_mic_corrected && f.has_use_spl && f.use_spl;
-  s.level_offset_db = spl ? wide(92.94) + wide(f.spl_offset) : wide(f.frequency.frequency_gain_db);
-  s.phase_delay_ms = f.frequency.phase_delay_ms;
-  return {files::encode_frd(block, s), {}};
+  const files::ExportSettings s = files::export_after_load(f);
+  return {f.impedance_layout ? files::encode_zma(block, s) : files::encode_frd(block, s), {}};
 }
 
 }  // namespace convert

@@ -49,18 +49,33 @@ using DrawHook = void (*)();
 enum class MarkerSet { none, time, frequency, impedance };
 // Which level the status line shows.
 enum class LevelShown { none, time_gain, frequency_gain };
+// What 8:GAIN asks for, and what it draws once the value is taken.
+enum class GainKey {
+  none,       // nothing to ask
+  time_gain,  // "GAIN? ", then the upper impulse plot
+  replot,     // "GAIN(dB)? ", then the replot request
+  redraw,     // "GAIN(dB)? ", then the display at once
+  plot_over,  // "GAIN(dB) [must do plot over!]?", nothing drawn
+};
+// The scale Shift-F8 asks for.
+enum class ScaleKey { db_per_division, ohms_per_division };
 
 // What each display kind shows and how the rest of the program treats it.
+// Adding a kind adds its line to the table (display/kinds.cpp) and its drawing.
 struct DisplayKindTraits {
-  MarkerSet status_markers;        // the marker pair of the status line
-  LevelShown level;                // the level of the status line
-  MarkerSet marker_keys;           // what F5, F6 and the cursor keys move
-  console::PlotClicks clicks;      // the status-line marker zones, the strip, the plot area
-  bool freq_markers_after_redraw;  // redraw_display ends with the frequency markers
-  bool one_full_plot;              // lower marker flags may sit anywhere
-  bool is_overlay;                 // memory traces of one kind (13 to 17)
-  DrawHook redraw;                 // what redraw_display draws (nothing when empty)
-  DrawHook fit;                    // pulls the markers into what its plots span (see fit_markers)
+  MarkerSet status_markers = MarkerSet::none;  // the marker pair of the status line
+  LevelShown level = LevelShown::none;         // the level of the status line
+  MarkerSet marker_keys = MarkerSet::none;     // what F5, F6 and the cursor keys move
+  console::PlotClicks clicks{};  // the status-line marker zones, the strip, the plot area
+  GainKey gain_key = GainKey::none;
+  ScaleKey scale_key = ScaleKey::db_per_division;
+  bool smoothing_redraws = false;   // a new smoothing choice redraws the display
+  bool redrawn_after_list = false;  // after the macro list: redrawn, else the impulse display
+  bool freq_markers_after_redraw = false;  // redraw_display ends with the frequency markers
+  bool one_full_plot = false;              // lower marker flags may sit anywhere
+  bool is_overlay = false;                 // memory traces of one kind (13 to 17)
+  DrawHook redraw = nullptr;               // what redraw_display draws (nothing when empty)
+  DrawHook fit = nullptr;  // pulls the markers into what its plots span (see fit_markers)
 };
 const DisplayKindTraits& traits_of(DisplayKind kind);
 // The traits of the kind on the screen.
@@ -76,6 +91,10 @@ void fit_markers(DisplayKind kind);
 void fit_markers();  // for the kind on the screen
 // A command's choice of what the plot area shows next: the kind, its markers fitted.
 void choose_display(DisplayKind kind);
+// A show command's kind, set just before it draws. Every change of the kind
+// goes through these two: the menu line's clicks (console::hooks.plot_clicks)
+// follow it.
+void show_kind(DisplayKind kind);
 // The time markers into the record (the impulse display's fit).
 void fit_time_markers();
 
@@ -273,6 +292,12 @@ inline int round_pixel(double v) {
 // cut to their first digit, and the log span from them; the frames and curves
 // only read them.
 void set_frequency_edges(int lower_hz, int upper_hz);
+// The edges as that makes them, without taking them (what an export after a
+// load will span).
+struct FrequencyAxis {
+  int lower_hz, upper_hz;
+};
+FrequencyAxis normalised_edges(int lower_hz, int upper_hz);
 int lower_edge_step();  // the decade step of the (normalised) lower edge
 int freq_x(double f_hz);
 void set_band_viewport(int c, int h);

@@ -70,8 +70,18 @@ void draw_phase_labels(int h, int x) {
 }
 
 void normalise_freq_range() {
-  long lower = view.lower_edge_hz;
-  long upper = view.upper_edge_hz;
+  const FrequencyAxis axis = normalised_edges(view.lower_edge_hz, view.upper_edge_hz);
+  view.lower_edge_hz = static_cast<std::uint16_t>(axis.lower_hz);
+  view.upper_edge_hz = static_cast<std::uint16_t>(axis.upper_hz);
+  using std::log;
+  view.log_span = to_double(log(wide(axis.upper_hz) / wide(axis.lower_hz)));
+}
+
+}  // namespace
+
+FrequencyAxis normalised_edges(int lower_hz, int upper_hz) {
+  long lower = lower_hz;
+  long upper = upper_hz;
   if (upper < lower) std::swap(lower, upper);
   int step = 1;
   if (upper > kUpperEdgeLimit) upper = kUpperEdgeLimit;
@@ -89,13 +99,8 @@ void normalise_freq_range() {
   }
   // A lower edge above the upper limit must not wrap the 16-bit setting.
   if (upper > UINT16_MAX) upper = UINT16_MAX;
-  view.lower_edge_hz = static_cast<std::uint16_t>(lower);
-  view.upper_edge_hz = static_cast<std::uint16_t>(upper);
-  using std::log;
-  view.log_span = to_double(log(wide(upper) / wide(lower)));
+  return {static_cast<int>(lower), static_cast<int>(upper)};
 }
-
-}  // namespace
 
 void set_frequency_edges(int lower_hz, int upper_hz) {
   view.lower_edge_hz = static_cast<std::uint16_t>(std::clamp(lower_hz, 0, 65535));

@@ -389,7 +389,7 @@ void show_response(const ComplexBlock& block) {
 
 void show_response(const ResponseTrace& trace) {
   if (!settings.frequency_data_present) return;
-  display_kind = DisplayKind::response;
+  show_kind(DisplayKind::response);
   draw_response(trace, CurveKind::measured);
 }
 
@@ -400,7 +400,7 @@ void draw_cal_curve() {
 
 void show_cal_curve() {
   if (!settings.cal_present) return;
-  display_kind = DisplayKind::calibration;
+  show_kind(DisplayKind::calibration);
   draw_cal_curve();
 }
 
@@ -413,7 +413,7 @@ void draw_time_and_response() {
 }
 
 void show_time_and_response() {
-  display_kind = DisplayKind::time_and_response;
+  show_kind(DisplayKind::time_and_response);
   draw_time_and_response();
 }
 
@@ -425,7 +425,7 @@ void draw_driver_data() {
 }
 
 void show_driver_data() {
-  display_kind = DisplayKind::driver_data;
+  show_kind(DisplayKind::driver_data);
   draw_driver_data();
 }
 
@@ -453,7 +453,7 @@ void draw_transfer_product() {
 
 void show_transfer_product() {
   if (!transfer_allowed()) return;
-  display_kind = DisplayKind::transfer_product;
+  show_kind(DisplayKind::transfer_product);
   draw_transfer_product();
 }
 
@@ -486,7 +486,7 @@ void draw_mic_curve() {
 
 void show_mic_curve() {
   if (!settings.mic_table_loaded) return;
-  display_kind = DisplayKind::mic_curve;
+  show_kind(DisplayKind::mic_curve);
   draw_mic_curve();
 }
 
@@ -500,7 +500,7 @@ void draw_impedance_display() {
 }
 
 void show_impedance() {
-  display_kind = DisplayKind::impedance;
+  show_kind(DisplayKind::impedance);
   draw_impedance_display();
 }
 

@@ -15,52 +15,123 @@ namespace {
 
 using console::PlotBand;
 using console::PlotClicks;
-constexpr MarkerSet kNoMarkers = MarkerSet::none, kTime = MarkerSet::time,
-                    kFrequency = MarkerSet::frequency, kImpedance = MarkerSet::impedance;
-constexpr LevelShown kNoLevel = LevelShown::none, kTimeGain = LevelShown::time_gain,
-                     kFrequencyGain = LevelShown::frequency_gain;
-constexpr PlotClicks kNoClicks{false, PlotBand::none, PlotBand::none};
-constexpr PlotClicks kEdgesOnly{false, PlotBand::none, PlotBand::full};
-constexpr PlotClicks kLowerBand{true, PlotBand::lower, PlotBand::none};
-constexpr PlotClicks kLowerBandAndEdges{true, PlotBand::lower, PlotBand::lower};
-constexpr PlotClicks kFullPlot{true, PlotBand::full, PlotBand::full};
+constexpr PlotClicks kEdgesOnly{.edge_band = PlotBand::full};
+constexpr PlotClicks kLowerBand{.markers = true, .marker_band = PlotBand::lower};
+constexpr PlotClicks kLowerBandAndEdges{
+    .markers = true, .marker_band = PlotBand::lower, .edge_band = PlotBand::lower};
+constexpr PlotClicks kFullPlot{
+    .markers = true, .marker_band = PlotBand::full, .edge_band = PlotBand::full};
 
-constexpr bool kOverlay = true, kSingle = false;
+// The overlays show no markers; the traces are other data than the markers point into.
+constexpr DisplayKindTraits kOverlay{
+    .clicks = kEdgesOnly, .is_overlay = true, .redraw = redraw_overlay};
+constexpr DisplayKindTraits kImpedanceOverlay{.clicks = kEdgesOnly,
+                                              .scale_key = ScaleKey::ohms_per_division,
+                                              .is_overlay = true,
+                                              .redraw = redraw_overlay};
 
-// By kind, from 1: status markers, level, marker keys, clicks, frequency
-// markers after a redraw, one full plot, overlay, the redraw, the markers'
-// fit. The waterfall is never redrawn.
+// By kind, from 1.
 constexpr DisplayKindTraits kTraits[] = {
-    {kTime, kTimeGain, kTime, kLowerBand, false, false, kSingle, draw_impulse_display,
-     fit_time_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kLowerBandAndEdges, true, false, kSingle,
-     draw_time_and_response, fit_time_and_response_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle,
-     draw_frequency_response, fit_present_response_markers},
-    // The waterfall.
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, nullptr, nullptr},
-    {kImpedance, kNoLevel, kImpedance, kFullPlot, false, true, kSingle, draw_impedance_display,
-     fit_impedance_markers},
-    {kNoMarkers, kNoLevel, kFrequency, kFullPlot, true, false, kSingle, draw_driver_data,
-     fit_driver_data_markers},
-    {kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false, false, kSingle, draw_cal_curve,
-     fit_cal_curve_markers},
-    {kNoMarkers, kFrequencyGain, kNoMarkers, kNoClicks, false, false, kSingle, draw_merge_previews,
-     nullptr},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle,
-     draw_merge_and_magnitude, fit_present_response_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, true, false, kSingle, draw_merge_and_phase,
-     fit_present_response_markers},
-    {kFrequency, kFrequencyGain, kFrequency, kFullPlot, false, false, kSingle,
-     draw_transfer_product, fit_transfer_product_markers},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kSingle, draw_mic_curve,
-     fit_mic_curve_markers},
-    // The overlays show no markers; the traces are other data than the markers point into.
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
-    {kNoMarkers, kNoLevel, kNoMarkers, kEdgesOnly, false, false, kOverlay, redraw_overlay, nullptr},
+    // 1 impulse
+    {.status_markers = MarkerSet::time,
+     .level = LevelShown::time_gain,
+     .marker_keys = MarkerSet::time,
+     .clicks = kLowerBand,
+     .gain_key = GainKey::time_gain,
+     .redraw = draw_impulse_display,
+     .fit = fit_time_markers},
+    // 2 time_and_response
+    {.status_markers = MarkerSet::frequency,
+     .level = LevelShown::frequency_gain,
+     .marker_keys = MarkerSet::frequency,
+     .clicks = kLowerBandAndEdges,
+     .gain_key = GainKey::replot,
+     .smoothing_redraws = true,
+     .redrawn_after_list = true,
+     .freq_markers_after_redraw = true,
+     .redraw = draw_time_and_response,
+     .fit = fit_time_and_response_markers},
+    // 3 response
+    {.status_markers = MarkerSet::frequency,
+     .level = LevelShown::frequency_gain,
+     .marker_keys = MarkerSet::frequency,
+     .clicks = kFullPlot,
+     .gain_key = GainKey::replot,
+     .smoothing_redraws = true,
+     .redrawn_after_list = true,
+     .freq_markers_after_redraw = true,
+     .redraw = draw_frequency_response,
+     .fit = fit_present_response_markers},
+    // 4 waterfall: never redrawn
+    {.level = LevelShown::frequency_gain, .gain_key = GainKey::plot_over},
+    // 5 impedance
+    {.status_markers = MarkerSet::impedance,
+     .marker_keys = MarkerSet::impedance,
+     .clicks = kFullPlot,
+     .scale_key = ScaleKey::ohms_per_division,
+     .redrawn_after_list = true,
+     .one_full_plot = true,
+     .redraw = draw_impedance_display,
+     .fit = fit_impedance_markers},
+    // 6 driver_data
+    {.marker_keys = MarkerSet::frequency,
+     .clicks = kFullPlot,
+     .gain_key = GainKey::replot,
+     .redrawn_after_list = true,
+     .freq_markers_after_redraw = true,
+     .redraw = draw_driver_data,
+     .fit = fit_driver_data_markers},
+    // 7 calibration
+    {.gain_key = GainKey::replot,
+     .redrawn_after_list = true,
+     .redraw = draw_cal_curve,
+     .fit = fit_cal_curve_markers},
+    // 8 merge_previews
+    {.level = LevelShown::frequency_gain,
+     .gain_key = GainKey::replot,
+     .redrawn_after_list = true,
+     .redraw = draw_merge_previews},
+    // 9 merge_and_magnitude
+    {.status_markers = MarkerSet::frequency,
+     .level = LevelShown::frequency_gain,
+     .marker_keys = MarkerSet::frequency,
+     .clicks = kFullPlot,
+     .gain_key = GainKey::replot,
+     .redrawn_after_list = true,
+     .freq_markers_after_redraw = true,
+     .redraw = draw_merge_and_magnitude,
+     .fit = fit_present_response_markers},
+    // 10 merge_and_phase
+    {.status_markers = MarkerSet::frequency,
+     .level = LevelShown::frequency_gain,
+     .marker_keys = MarkerSet::frequency,
+     .clicks = kFullPlot,
+     .gain_key = GainKey::replot,
+     .redrawn_after_list = true,
+     .freq_markers_after_redraw = true,
+     .redraw = draw_merge_and_phase,
+     .fit = fit_present_response_markers},
+    // 11 transfer_product
+    {.status_markers = MarkerSet::frequency,
+     .level = LevelShown::frequency_gain,
+     .marker_keys = MarkerSet::frequency,
+     .clicks = kFullPlot,
+     .gain_key = GainKey::redraw,
+     .smoothing_redraws = true,
+     .redrawn_after_list = true,
+     .redraw = draw_transfer_product,
+     .fit = fit_transfer_product_markers},
+    // 12 mic_curve
+    {.clicks = kEdgesOnly,
+     .redrawn_after_list = true,
+     .redraw = draw_mic_curve,
+     .fit = fit_mic_curve_markers},
+    // 13 to 17: the overlays
+    kOverlay,           // magnitude
+    kOverlay,           // phase
+    kImpedanceOverlay,  // impedance
+    kImpedanceOverlay,  // impedance angle
+    kOverlay,           // time
 };
 static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overlay_time));
 
@@ -68,8 +139,7 @@ static_assert(std::size(kTraits) == static_cast<std::size_t>(DisplayKind::overla
 
 const DisplayKindTraits& traits_of(DisplayKind kind) {
   const int index = static_cast<int>(kind) - 1;
-  static constexpr DisplayKindTraits kNothing{kNoMarkers, kNoLevel, kNoMarkers, kNoClicks, false,
-                                              false,      false,    nullptr,    nullptr};
+  static constexpr DisplayKindTraits kNothing{};
   if (index < 0 || index >= static_cast<int>(std::size(kTraits))) return kNothing;
   return kTraits[index];
 }
@@ -86,8 +156,13 @@ void fit_markers() {
   fit_markers(display_kind);
 }
 
-void choose_display(DisplayKind kind) {
+void show_kind(DisplayKind kind) {
   display_kind = kind;
+  console::hooks.plot_clicks = traits_of(kind).clicks;
+}
+
+void choose_display(DisplayKind kind) {
+  show_kind(kind);
   fit_markers(kind);
 }
 

@@ -239,8 +239,8 @@ char degree_glyph() {
 
 bool set_colour_mode(bool colour) {
   if (!screen::set_colour_mode(colour)) return false;
-  display_kind =
-      DisplayKind::impulse;  // the status line already shows the impulse display's fields
+  // The status line already shows the impulse display's fields.
+  show_kind(DisplayKind::impulse);
   draw_legend_row();
   if (screen::colour_mode) apply_current_palette();
   draw_status_line();

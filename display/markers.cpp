@@ -718,6 +718,7 @@ void report_bin_cursor(bool impedance, int bin) {
   }
   const ComplexBlock& f = frequency_block;
   platform::ResultLine line = block_line("freq_cursor", f, settings.frequency_input_code);
+  line.text("curve", "response");  // the cursor reads the response, whatever curve is shown
   line.flag("spl", spl_scaling_applies());
   put(line, "cursor_hz", bin_frequency(f, bin));
   put(line, "cursor_db", response_level(bin));

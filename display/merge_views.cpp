@@ -102,13 +102,13 @@ void draw_merge_and_phase() {
 void show_merge_view(MergeView v) {
   switch (v) {
     case MergeView::magnitude_and_response:
-      display_kind = DisplayKind::merge_and_magnitude;
+      show_kind(DisplayKind::merge_and_magnitude);
       break;
     case MergeView::angle_and_response:
-      display_kind = DisplayKind::merge_and_phase;
+      show_kind(DisplayKind::merge_and_phase);
       break;
     default:
-      display_kind = DisplayKind::merge_previews;
+      show_kind(DisplayKind::merge_previews);
       last_view = v;
       break;
   }
@@ -116,13 +116,13 @@ void show_merge_view(MergeView v) {
 }
 
 void show_merge_preview(bool paste, bool magnitude) {
-  display_kind = DisplayKind::merge_previews;
+  show_kind(DisplayKind::merge_previews);
   clear_plot_area();
   draw_merge(true, paste, magnitude, false, kFullCentre, kFullHeight);
 }
 
 void show_merge_fix(bool paste) {
-  display_kind = DisplayKind::merge_previews;
+  show_kind(DisplayKind::merge_previews);
   last_view = MergeView::both;
   clear_plot_area();
   draw_merge(true, paste, true, true, kUpperCentre, kBandHeight);

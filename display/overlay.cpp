@@ -250,7 +250,7 @@ void redraw_overlay() {
 
 void show_overlay(int type, bool magnitude) {
   type = known_type(type);
-  display_kind = overlay_kind(type, magnitude);
+  show_kind(overlay_kind(type, magnitude));
   draw_overlay(type, magnitude);
 }
 

@@ -132,12 +132,12 @@ void prepare_collect_screen() {
     platform::rectangle(0, 0, 626, 140);
     draw_logo_box(183, false, false);
   }
-  display_kind = DisplayKind::impulse;
+  show_kind(DisplayKind::impulse);
   draw_status_line();
 }
 
 void show_time_view() {
-  display_kind = DisplayKind::impulse;
+  show_kind(DisplayKind::impulse);
   draw_impulse_display();
 }
 

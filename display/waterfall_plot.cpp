@@ -235,7 +235,7 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), rate);
   screen::remove_marker_flags();
   screen::forget_flags();
-  display_kind = DisplayKind::waterfall;
+  show_kind(DisplayKind::waterfall);
   draw_frame(to_double(g.shown_ms), use_cal);
 
   Slice slice;

@@ -11,6 +11,8 @@ namespace driver {
 
 namespace {
 
+using std::fabs;
+
 const wide kPi = wide(std::numbers::pi);
 
 wide phase_radians(const ComplexBlock& block, int a, wide df_hz) {
@@ -28,8 +30,28 @@ wide mean_group_delay_ms(const ComplexBlock& block, int lo, int hi) {
 }
 
 real saved_phase[kMaxPoints / 2 + 1];  // radians of bins 0 .. N/2
+Complex impulse[kMaxPoints];             // the response brought back to time
 
 }  // namespace
+
+wide impulse_delay_ms(const ComplexBlock& block) {
+  const int n = block.point_count;
+  if (n < 4 || n > kMaxPoints) return 0;
+  for (int i = 0; i <= n / 2; ++i) impulse[i] = block.bin[i];
+  for (int i = 1; i < n / 2; ++i) impulse[n - i] = {block.bin[i].re, real(-wide(block.bin[i].im))};
+  ifft(impulse, n);
+  int peak = 0;
+  for (int k = 1; k < n; ++k)
+    if (fabs(wide(impulse[k].re)) > fabs(wide(impulse[peak].re))) peak = k;
+  return wide(peak) / wide(block.rate_hz) * wide(1000);
+}
+
+bool distance_told(wide excess_ms, wide impulse_ms, const ComplexBlock& block) {
+  // The phase of neighbouring bins repeats every turn, so the group delay is
+  // known only to a whole record (1 / bin step); the impulse tells which.
+  const wide record_ms = wide(block.point_count) / wide(block.rate_hz) * wide(1000);
+  return fabs(excess_ms - impulse_ms) <= record_ms / wide(2);
+}
 
 wide group_delay_ms(const ComplexBlock& block, int a) {
   const wide df = bin_step_hz(block);

@@ -3,6 +3,7 @@
 // Q_es, then the inductance from what the model leaves of the reactance.
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -177,17 +178,23 @@ ExtractResult extract_ts(bool normal) {
   DriverResults& r = driver_results;
   (normal ? r.normal_done : r.loaded_done) = true;
 
-  const wide rate = wide(impedance_block.rate_hz) >= wide(10000) ? wide(settings.high_rate_hz)
-                                                              : wide(settings.low_rate_hz);
+  const RunData data{wide(impedance_block.rate_hz) >= wide(10000), impedance_block.point_count};
+  const wide rate = data.high_rate ? wide(settings.high_rate_hz) : wide(settings.low_rate_hz);
   const bool fixed = driver_settings.dc_resistance_ohms > real(0);
   TsFit fit = fit_impedance(impedance_block, rate,
                             fixed ? wide(driver_settings.dc_resistance_ohms) : wide(0));
 
+  FitFlag flag = FitFlag::none;
   if (fit.qes < wide(0.01) || fit.re < wide(0.01)) {  // degenerate: no resonance found
     fit.qes = 1000;
     fit.re = 1;
     fit.fs_hz = 1;
+    flag = FitFlag::no_resonance;
+  } else if (fit.fs_hz < wide(kFewestResonanceBins) * rate / wide(data.points)) {
+    flag = FitFlag::unresolved;
   }
+  (normal ? r.normal_flag : r.loaded_flag) = flag;
+  (normal ? r.normal_data : r.loaded_data) = data;
   const wide ref = settings.reference_resistor_ohms;
   const wide qms = fit.res / fit.re * fit.qes;
   if (normal) {
@@ -218,8 +225,25 @@ ExtractResult extract_ts(bool normal) {
       r.vas_ft3 = real(((fsl * wide(r.qes_loaded)) / (fs * wide(r.qes)) - wide(1)) *
                        wide(driver_settings.box_volume_ft3));
     }
+    const double noise = std::max(fs_noise_share(r.normal_data), fs_noise_share(r.loaded_data));
+    r.shift_told = fabs(to_double(fsl / fs) - 1) > noise;
   }
   return ExtractResult::done;
+}
+
+double fs_noise_share(const RunData& run) {
+  // From scripts/fs_noise.sh, rounded up, the noisier of MLS and impulse mode
+  // (impulse mode, with its default averages, everywhere); 256 .. 4096 points.
+  constexpr double kLowRate[] = {0.005, 0.007, 0.011, 0.008, 0.008};
+  constexpr double kHighRate[] = {0.007, 0.014, 0.018, 0.020, 0.020};
+  int size = 0;
+  while (size < 4 && (256 << size) < run.points) ++size;
+  return (run.high_rate ? kHighRate : kLowRate)[size];
+}
+
+bool vas_known(const DriverResults& r) {
+  return r.normal_done && r.loaded_done && r.normal_flag == FitFlag::none &&
+         r.loaded_flag == FitFlag::none && r.shift_told && r.vas_ft3 > real(0);
 }
 
 void new_driver() {

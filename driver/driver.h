@@ -15,6 +15,21 @@ namespace driver {
 using ::DriverSettings;
 using ::driver_settings;
 
+// Why a run's fit cannot be stood behind: the box says "error!" and the
+// results stream has null for what follows from it.
+enum class FitFlag {
+  none,
+  no_resonance,  // the sanity rule caught a fit that found no resonance
+  unresolved,    // f_s lies below six bins: the rate and size cannot tell it
+};
+inline constexpr int kFewestResonanceBins = 6;
+
+// The rate and size a run's impedance was measured at.
+struct RunData {
+  bool high_rate = false;
+  int points = 0;
+};
+
 // The fits made since "newDriver": the free-air (normal) run and the run with
 // the cone loaded by the added mass or the closed box.
 struct DriverResults {
@@ -30,8 +45,22 @@ struct DriverResults {
   real fs_loaded_hz = 0;
   real qes_loaded = 0;
   real vas_ft3 = 0;  // when both runs are done
+  FitFlag normal_flag = FitFlag::none;
+  FitFlag loaded_flag = FitFlag::none;
+  RunData normal_data, loaded_data;
+  // Both runs done: the load moved f_s by more than the noise moves it.
+  bool shift_told = true;
 };
 extern DriverResults driver_results;
+
+// Three standard deviations of the fit's f_s over ten noise seeds of the
+// simulated bench at this rate and size, as a share of f_s: a load that moves
+// f_s by less cannot be told from noise.
+double fs_noise_share(const RunData& run);
+// V_as, and every mechanical value with it, can be stood behind: both runs
+// resolved their resonance, the load moved it by more than noise, and V_as
+// came out positive (the added mass lowered f_s, the box raised it enough).
+bool vas_known(const DriverResults& r);
 
 inline constexpr double kCubicFeetPerLitre = 0.0353;
 inline constexpr double kOuncesPerGram = 0.035;
@@ -76,14 +105,19 @@ wide group_delay_ms(const ComplexBlock& block, int a);
 // markers, in ms. The response keeps its measured phase (its magnitudes are the
 // minimum-phase ones). Returns 0 for an empty marker range.
 wide excess_delay_ms();
+// The delay the impulse itself tells, to a sample: the peak of the response
+// brought back to time, in ms from the start of the stretch it came from.
+wide impulse_delay_ms(const ComplexBlock& block);
+// Whether the excess delay is the impulse's, not one aliased by a whole record.
+bool distance_told(wide excess_ms, wide impulse_ms, const ComplexBlock& block);
 inline constexpr double kSpeedOfSoundMs = 345;
 inline constexpr double kInchesPerMetre = 39.37;
 
 // --- the results stream ------------------------------------------------------------
 // What a Thiele/Small result carries beyond the box, from the box's values
 // and the cone diameter; NaN (written null) where the runs made so far do not
-// tell it: every mechanical value needs both runs, and none is given when the
-// loaded run shows no drop of f_s (the box's "error!") or no positive V_as.
+// tell it: V_as and every mechanical value need both runs and vas_known, EBP
+// a resolved free-air run.
 struct DerivedParameters {
   double sd_cm2 = NAN;
   double vas_l = NAN;
@@ -100,7 +134,7 @@ inline constexpr double kAirStiffnessBoxUnits = 2090;
 
 // The results stream's lines of the result box and of the acoustic distance.
 void report_ts_result();
-void report_distance(wide excess_ms, wide metres);
+void report_distance(wide excess_ms, wide metres, bool told);
 
 // --- drawing ----------------------------------------------------------------------
 // One text of the result box, at (x, y) inside it.

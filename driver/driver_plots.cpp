@@ -49,6 +49,32 @@ std::string number(wide v, int width) {
   return screen::format_real(to_double(v), width);
 }
 
+// The box's last line when a run's fit cannot be stood behind, with the cure:
+// the low rate's finer bins, or more points at the low rate.
+struct FlagText {
+  FitFlag flag;
+  bool high_rate;
+  const char* text;
+};
+constexpr FlagText kFlagTexts[] = {
+    {FitFlag::unresolved, true, "  error! resonance below 6 bins: use the LOW rate (F3)"},
+    {FitFlag::no_resonance, true, "  error! no resonance found: try the LOW rate (F3)"},
+    {FitFlag::unresolved, false, "  error! resonance below 6 bins: use more points (F2)"},
+    {FitFlag::no_resonance, false, "            error! no resonance found"},
+};
+
+const char* flag_text(FitFlag flag, const RunData& run) {
+  for (const FlagText& f : kFlagTexts)
+    if (f.flag == flag && f.high_rate == run.high_rate) return f.text;
+  return nullptr;
+}
+
+const char* run_flag_text(const DriverResults& r) {
+  const char* normal = r.normal_done ? flag_text(r.normal_flag, r.normal_data) : nullptr;
+  if (normal) return normal;
+  return r.loaded_done ? flag_text(r.loaded_flag, r.loaded_data) : nullptr;
+}
+
 }  // namespace
 
 std::vector<BoxText> result_box_texts() {
@@ -97,18 +123,21 @@ std::vector<BoxText> result_box_texts() {
                " litres, = " + number(s.box_volume_ft3, 4) + " ft^3"});
     t.push_back({34, 48, mass ? " s(m)" : " s(c)"});
   }
-  if (both) {
+  const char* flagged = run_flag_text(r);
+  if (flagged) {
+    t.push_back({50, 56, flagged});
+  } else if (both) {
     const wide fs = r.fs_hz, fsl = r.fs_loaded_hz;
-    if (!mass)
+    if (!vas_known(r))
+      t.push_back({50, 56, "                    error!"});
+    else if (!mass)
       t.push_back({50, 56,
                    "          acoustic mass ratio =" +
                        number((fsl * wide(r.qes)) / (fs * wide(r.qes_loaded)), 4)});
-    else if (fs > fsl)
+    else
       t.push_back(
           {50, 56,
            "           frequency shift = -" + number((wide(1) - fsl / fs) * wide(100), 2) + "%"});
-    else
-      t.push_back({50, 56, "                    error!"});
   }
   return t;
 }
@@ -152,25 +181,31 @@ void draw_result_box() {
   report_ts_result();
 }
 
-// The response is shown without the phase delay: the distance is the delay itself.
+// The response is shown without the phase delay: the distance is the delay
+// itself. A delay the record cannot tell is shown flagged on a second line.
 void acoustic_distance() {
   display::fit_markers(display::DisplayKind::response);
   display::ResponseTrace response = display::memory_response();
   response.delay_ms = 0;
   display::show_response(response);
+  const wide impulse_ms = impulse_delay_ms(frequency_block);
   const wide excess = excess_delay_ms();
+  const bool told = distance_told(excess, impulse_ms, frequency_block);
 
-  platform::set_viewport(143, 60, 479, 72);
+  constexpr int kLeft = 143, kTop = 60, kRight = 479, kLine = 12, kFlagLine = 10;
+  const int bottom = kTop + kLine + (told ? 0 : kFlagLine);
+  platform::set_viewport(kLeft, kTop, kRight, bottom);
   screen::clear_region(display::kPlotFillSlot);
   screen::set_draw_colour(display::kGridSlot);
-  platform::rectangle(0, 0, 479 - 143, 72 - 60);
+  platform::rectangle(0, 0, kRight - kLeft, bottom - kTop);
   const wide metres = excess * wide(kSpeedOfSoundMs) / wide(1000);
   platform::out_text_xy(4, 3,
                         "acoustic distance = " + number(metres * wide(100), 5) +
                             "cm = " + number(wide(kInchesPerMetre) * metres, 5) + "inches");
+  if (!told) platform::out_text_xy(4, 3 + kFlagLine, " error! beyond this record: more points");
   screen::set_draw_colour(display::kTextSlot);
   platform::set_viewport(0, 0, 639, 347);
-  report_distance(excess, metres);
+  report_distance(excess, metres, told);
 }
 
 }  // namespace driver

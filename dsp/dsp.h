@@ -200,8 +200,11 @@ wide level_db_of_power(wide power);
 // the microphone curve itself.)
 bool spl_scaling_applies();
 
+// The level in dB SPL of a full-scale bin of corrected microphone data, before
+// the SPL offset.
+inline constexpr double kSplBaseDb = 92.94;
 // What the plots, readouts and text files add to a level: the frequency gain,
-// or under SPL scaling 92.94 dB plus the SPL offset.
+// or under SPL scaling kSplBaseDb plus the SPL offset.
 wide level_offset_db(bool spl_scaling);
 
 // Level of bin `bin` in dB with the level offset added. Under SPL scaling the

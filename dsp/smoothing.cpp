@@ -135,7 +135,7 @@ bool spl_scaling_applies() {
 }
 
 wide level_offset_db(bool spl_scaling) {
-  if (spl_scaling) return wide(92.94) + wide(settings.spl_offset_db);
+  if (spl_scaling) return wide(kSplBaseDb) + wide(settings.spl_offset_db);
   return settings.frequency_gain_db;
 }
 

@@ -168,20 +168,21 @@ constexpr unsigned kEveryLoad = kFrequencyLayout | kImpedanceLayout;
 // back. A calibration file has the frequency layout but gives only its block.
 const HeaderField kHeaderFields[] = {
     field<E::tenth, stored::db_per_division, &SF::frequency, &FH::db_per_division>(kFrequencyLoad),
-    field<E::tenth, stored::frequency_marker1, &SF::frequency, &FH::marker1>(kFrequencyLoad),
-    field<E::tenth, stored::frequency_marker2, &SF::frequency, &FH::marker2>(kFrequencyLoad),
-    field<E::real_value, stored::frequency_gain, &SF::frequency, &FH::frequency_gain_db>(
+    field<E::tenth, stored::frequency_marker1_bins, &SF::frequency, &FH::marker1>(kFrequencyLoad),
+    field<E::tenth, stored::frequency_marker2_bins, &SF::frequency, &FH::marker2>(kFrequencyLoad),
+    field<E::real_value, stored::frequency_gain_db, &SF::frequency, &FH::frequency_gain_db>(
         kFrequencyLoad),
     field<E::tenth, stored::smoothing, &SF::frequency, &FH::smoothing>(kFrequencyLoad),
-    field<E::tenth, stored::gate_length, &SF::frequency, &FH::gate_length>(kFrequencyLoad),
-    field<E::real_value, stored::phase_delay, &SF::frequency, &FH::phase_delay_ms>(kFrequencyLoad),
+    field<E::tenth, stored::gate_length_samples, &SF::frequency, &FH::gate_length>(kFrequencyLoad),
+    field<E::real_value, stored::phase_delay_ms, &SF::frequency, &FH::phase_delay_ms>(
+        kFrequencyLoad),
     field<E::tenth, stored::window_type, &SF::frequency, &FH::window_type>(kFrequencyLoad),
-    field<E::real_value, stored::gate_start_time, &SF::frequency, &FH::gate_start_s>(
+    field<E::real_value, stored::gate_start_time_s, &SF::frequency, &FH::gate_start_s>(
         kFrequencyLoad),
     field<E::tenth, stored::ohms_per_division, &SF::impedance, &IH::ohms_per_division>(
         kImpedanceLoad),
-    field<E::tenth, stored::impedance_marker1, &SF::impedance, &IH::marker1>(kImpedanceLoad),
-    field<E::tenth, stored::impedance_marker2, &SF::impedance, &IH::marker2>(kImpedanceLoad),
+    field<E::tenth, stored::impedance_marker1_bins, &SF::impedance, &IH::marker1>(kImpedanceLoad),
+    field<E::tenth, stored::impedance_marker2_bins, &SF::impedance, &IH::marker2>(kImpedanceLoad),
     field_of_records<stored::driver_setup, &SF::impedance, &IH::setup>(kImpedanceLoad,
                                                                        driver_setup_records),
     kFrequencyEdges,
@@ -189,8 +190,8 @@ const HeaderField kHeaderFields[] = {
     of_block<E::whole_real, &SF::rate_hz, &ComplexBlock::rate_hz>(kEveryLoad),
     of_block<E::flag_b, &SF::calibrated, &ComplexBlock::calibrated>(kFrequencyLoad |
                                                                     kCalibrationLoad),
-    field<E::real_value, stored::reference_resistor, &SF::impedance, &IH::reference_resistor_ohms>(
-        kImpedanceLoad),
+    field<E::real_value, stored::reference_resistor_ohms, &SF::impedance,
+          &IH::reference_resistor_ohms>(kImpedanceLoad),
 };
 
 bool in_layout(const HeaderField& field, bool impedance_layout) {
@@ -341,6 +342,29 @@ void spectrum_trace_of(const SpectrumFile& f, display::LoadedTrace& trace) {
   trace.gate_length = f.frequency.gate_length;
   trace.phase_delay_ms = f.frequency.phase_delay_ms;
   trace.title = f.title;
+}
+
+ExportSettings export_after_load(const SpectrumFile& f) {
+  const MeasurementSettings defaults;
+  FrequencyEdges edges;
+  if (usable_edges({f.lower_edge_hz, f.upper_edge_hz})) edges = {f.lower_edge_hz, f.upper_edge_hz};
+  const display::FrequencyAxis axis = display::normalised_edges(edges.lower_hz, edges.upper_hz);
+  ExportSettings s;
+  s.lower_edge_hz = axis.lower_hz;
+  s.upper_edge_hz = axis.upper_hz;
+  s.step_hz = static_cast<real>(wide(f.rate_hz) / wide(f.point_count));
+  if (f.impedance_layout) {
+    s.reference_resistor_ohms = f.impedance.reference_resistor_ohms;
+    return s;
+  }
+  real spl_offset = defaults.spl_offset_db;
+  loaded_spl_offset(f, SpectrumKind::frequency, spl_offset);
+  const bool use_spl = f.has_use_spl ? f.use_spl : defaults.use_spl;
+  const bool spl = use_spl && f.input_code == input_mic_corrected;
+  s.level_offset_db =
+      spl ? wide(kSplBaseDb) + wide(spl_offset) : wide(f.frequency.frequency_gain_db);
+  s.phase_delay_ms = f.frequency.phase_delay_ms;
+  return s;
 }
 
 }  // namespace files

@@ -9,6 +9,7 @@
 
 #include "dsp/dsp.h"
 #include "files/codec.h"
+#include "files/text_files.h"
 
 namespace display {
 struct LoadedTrace;
@@ -92,5 +93,11 @@ bool valid_point_count(int n);
 // and a calibration file with anything after its input code, set it to 0.
 // Returns false when the current offset stays.
 bool loaded_spl_offset(const SpectrumFile& file, SpectrumKind kind, real& offset);
+
+// What File, Save, Ascii exports of a full frequency or impedance file just
+// retrieved by a program at its defaults: the file's frequency edges where the
+// load takes them, widened as the plot widens them, the file's bin spacing,
+// its gain and delay or its SPL scaling, its reference resistor.
+ExportSettings export_after_load(const SpectrumFile& file);
 
 }  // namespace files

@@ -36,6 +36,11 @@ constexpr StoredSetting<T> measurement() {
 
 }  // namespace
 
+bool usable_edges(FrequencyEdges e) {
+  return in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
+         e.lower_hz < e.upper_hz;
+}
+
 namespace stored {
 
 const StoredSetting<int> db_per_division{
@@ -52,25 +57,21 @@ const StoredSetting<int> ohms_per_division{
     }};
 
 using V = display::DisplaySettings;
-const StoredSetting<int> frequency_marker1 =
+const StoredSetting<int> frequency_marker1_bins =
     marker<&V::frequency_marker1, display::set_frequency_marker, true>();
-const StoredSetting<int> frequency_marker2 =
+const StoredSetting<int> frequency_marker2_bins =
     marker<&V::frequency_marker2, display::set_frequency_marker, false>();
-const StoredSetting<int> impedance_marker1 =
+const StoredSetting<int> impedance_marker1_bins =
     marker<&V::impedance_marker1, display::set_impedance_marker, true>();
-const StoredSetting<int> impedance_marker2 =
+const StoredSetting<int> impedance_marker2_bins =
     marker<&V::impedance_marker2, display::set_impedance_marker, false>();
 
-// A frequency axis needs 1 <= lower < upper (the plots take its logarithm).
 const StoredSetting<FrequencyEdges> frequency_edges{
     [] {
       return FrequencyEdges{view().lower_edge_hz, view().upper_edge_hz};
     },
     [](FrequencyEdges e) {
-      if (in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
-          e.lower_hz < e.upper_hz) {
-        display::set_frequency_edges(e.lower_hz, e.upper_hz);
-      }
+      if (usable_edges(e)) display::set_frequency_edges(e.lower_hz, e.upper_hz);
     }};
 
 // An added mass below the smallest that counts keeps the current one.
@@ -83,14 +84,14 @@ const StoredSetting<DriverSettings> driver_setup{[] { return driver_settings; },
                                                  }};
 
 using M = MeasurementSettings;
-const StoredSetting<real> frequency_gain =
+const StoredSetting<real> frequency_gain_db =
     measurement<real, &M::frequency_gain_db, set_frequency_gain>();
-const StoredSetting<real> phase_delay = measurement<real, &M::phase_delay_ms, set_phase_delay>();
-const StoredSetting<real> reference_resistor =
+const StoredSetting<real> phase_delay_ms = measurement<real, &M::phase_delay_ms, set_phase_delay>();
+const StoredSetting<real> reference_resistor_ohms =
     measurement<real, &M::reference_resistor_ohms, set_reference_resistor>();
 const StoredSetting<int> window_type = measurement<int, &M::window_type, set_window_type>();
-const StoredSetting<int> gate_length = measurement<int, &M::gate_length, set_gate_length>();
-const StoredSetting<real> gate_start_time =
+const StoredSetting<int> gate_length_samples = measurement<int, &M::gate_length, set_gate_length>();
+const StoredSetting<real> gate_start_time_s =
     measurement<real, &M::gate_start_s, set_gate_start_time>();
 const StoredSetting<int> smoothing{[] { return int(settings.smoothing); },
                                    [](int code) { set_smoothing(code); }};

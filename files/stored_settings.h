@@ -21,23 +21,25 @@ struct FrequencyEdges {
   int lower_hz = 20;
   int upper_hz = 20000;
 };
+// Edges a load takes: 1 <= lower < upper (the plots take their logarithm).
+bool usable_edges(FrequencyEdges edges);
 
 namespace stored {
 
 extern const StoredSetting<int> db_per_division;
 extern const StoredSetting<int> ohms_per_division;
-extern const StoredSetting<int> frequency_marker1;  // bins
-extern const StoredSetting<int> frequency_marker2;
-extern const StoredSetting<int> impedance_marker1;
-extern const StoredSetting<int> impedance_marker2;
+extern const StoredSetting<int> frequency_marker1_bins;
+extern const StoredSetting<int> frequency_marker2_bins;
+extern const StoredSetting<int> impedance_marker1_bins;
+extern const StoredSetting<int> impedance_marker2_bins;
 extern const StoredSetting<FrequencyEdges> frequency_edges;
 extern const StoredSetting<DriverSettings> driver_setup;
-extern const StoredSetting<real> frequency_gain;      // dB
-extern const StoredSetting<real> phase_delay;         // ms
-extern const StoredSetting<real> reference_resistor;  // ohms
+extern const StoredSetting<real> frequency_gain_db;
+extern const StoredSetting<real> phase_delay_ms;
+extern const StoredSetting<real> reference_resistor_ohms;
 extern const StoredSetting<int> window_type;
-extern const StoredSetting<int> gate_length;       // samples
-extern const StoredSetting<real> gate_start_time;  // s
+extern const StoredSetting<int> gate_length_samples;
+extern const StoredSetting<real> gate_start_time_s;
 // A spectrum file holds only the code: taking it sets the step factor too,
 // and a code that is no smoothing choice keeps the current one.
 extern const StoredSetting<int> smoothing;

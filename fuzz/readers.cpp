@@ -107,7 +107,9 @@ void read_curve_text(std::span<const std::uint8_t> bytes) {
     if (!c.ok()) continue;
     for (convert::Grid grid : {convert::Grid{61440, 4096}, convert::Grid{1920, 256},
                                convert::Grid{100, 256}, convert::Grid{1000000, 4096}}) {
-      auto f = convert::curve_to_spectrum(c.value, grid, "fuzz");
+      const convert::FileSetup setup{
+          grid, "fuzz", convert::place_levels(c.value, convert::Levels::automatic), {}};
+      auto f = convert::curve_to_spectrum(c.value, setup);
       if (!f.ok()) continue;
       expect(f.value.bins.size() == static_cast<std::size_t>(grid.points / 2 + 1));
       const files::Encoded e = files::encode_spectrum(f.value);

@@ -10,6 +10,10 @@ while(ANALYZER_DIRS)
     set(${name} "${CMAKE_INSTALL_PREFIX}/${dir}")
   endif()
 endwhile()
+# Installs may run side by side (the tests install into several prefixes while
+# the package is made): each stages in a folder of its own destination.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(ANALYZER_STAGE "${ANALYZER_STAGE}/${destination}")
 file(MAKE_DIRECTORY "${ANALYZER_STAGE}")
 
 set(ANALYZER_START "${LIBEXECDIR}/analyzer-start")

@@ -123,14 +123,6 @@ std::string fcb_form(std::string_view name) {
   return out;
 }
 
-bool fits_8_3(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::size_t base = std::min(dot, name.size());
-  if (base == 0 || base > 8) return false;
-  if (dot == name.npos) return true;
-  return name.find('.', dot + 1) == name.npos && name.size() - dot - 1 <= 3;
-}
-
 std::string upper_case(std::string_view name) {
   std::string out(name);
   std::transform(out.begin(), out.end(), out.begin(), upper);
@@ -147,6 +139,14 @@ mode_t new_file_mode(const std::string& path) {
 }
 
 }  // namespace
+
+bool fits_8_3(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::size_t base = std::min(dot, name.size());
+  if (base == 0 || base > 8) return false;
+  if (dot == name.npos) return true;
+  return name.find('.', dot + 1) == name.npos && name.size() - dot - 1 <= 3;
+}
 
 std::string map_dos_name(std::string_view dos_name, const std::map<char, std::string>& drives) {
   if (dos_name.find('\0') != dos_name.npos) return std::string();

@@ -37,22 +37,29 @@ char32_t code_point(unsigned char code) {
 
 }  // namespace
 
+void append_utf8(std::string& out, char32_t code) {
+  auto continuation = [&out](char32_t bits) { out += static_cast<char>(0x80 | (bits & 0x3F)); };
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    continuation(code);
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    continuation(code >> 6);
+    continuation(code);
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    continuation(code >> 12);
+    continuation(code >> 6);
+    continuation(code);
+  }
+}
+
 std::string utf8_of(std::string_view pc_text) {
   std::string out;
   out.reserve(pc_text.size());
-  for (const char ch : pc_text) {
-    const char32_t c = code_point(static_cast<unsigned char>(ch));
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (const char ch : pc_text) append_utf8(out, code_point(static_cast<unsigned char>(ch)));
   return out;
 }
 

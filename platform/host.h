@@ -84,6 +84,9 @@ void text_write_line(std::string_view s);
 void log_event(std::string_view kind, std::string_view text);
 // While set, out_text calls are not logged as `text` (the menu line logs `menu`).
 void log_suppress_text(bool suppress);
+// The log's and the results stream's encoding: one code point (up to
+// U+10FFFF) appended as UTF-8.
+void append_utf8(std::string& out, char32_t code);
 
 // --- results stream ------------------------------------------------------------
 // One result the program shows, as a JSON object on one line of the --results
@@ -119,6 +122,9 @@ std::string host_path(std::string_view dos_name);
 // pattern ("C:\\DATA\\*.FR2"); extensions match without regard to case.
 std::vector<std::string> find_files(std::string_view dos_pattern);
 bool file_exists(std::string_view dos_name);
+// A name DOS keeps whole: a base of 1 to 8 characters and at most one
+// extension of up to 3. Longer names are cut, so the file is another one.
+bool fits_8_3(std::string_view name);
 // Open a data file for reading (logged as `open`) or create one (`create`).
 std::FILE* open_file(std::string_view dos_name);
 std::FILE* create_file(std::string_view dos_name);

@@ -216,17 +216,25 @@ int input_of_key(char key) {
 }
 
 constexpr const char* kInputNames[] = {"MIC", "PROBE1", "PROBE2"};
+constexpr std::uint16_t kFewestAverages = 1, kMostAverages = 1000;
 
 void average_input_menu(std::string_view text, int topic, std::string_view records, bool mls) {
   set_menu(text, topic);
   const int input = input_of_key(read_command_key());
   if (input < 0) return;
   std::uint16_t count = (mls ? settings.mls_averages : settings.impulse_averages)[input];
-  // Stored as typed: the bounds only limit the up/down steps.
-  if (ask_word("How many " + std::string(records) + " to average from " + kInputNames[input] + "?",
-               count, {entry_small, 1, 1000})
-          .accepted)
-    set_averages(mls, input, count);
+  if (!ask_word("How many " + std::string(records) + " to average from " + kInputNames[input] + "?",
+                count, {entry_small, kFewestAverages, kMostAverages})
+           .accepted)
+    return;
+  // Stored as typed, but a count of 0 would make Collect take no record and
+  // stamp the old data as new.
+  if (count < kFewestAverages) {
+    set_help_topic(topic);
+    show_notice("AVERAGES OUT OF RANGE");
+    return;
+  }
+  set_averages(mls, input, count);
 }
 
 void impulse_averages_menu() {

@@ -149,11 +149,10 @@ void list_macros() {
   if (key == 0) platform::read_key();
   if (key >= '1' && key <= '5') edit_macro_name(key - '0');
   screen::show_message_line("");
-  // The list covered a frequency display; the impulse display, the waterfall
-  // and the overlays are drawn afresh as the impulse display.
-  using enum display::DisplayKind;
-  const display::DisplayKind kind = display::display_kind;
-  if (kind != impulse && kind != waterfall && !display::kind_traits().is_overlay)
+  // The list covered the plot area; the kinds that are not redrawn after it
+  // (the impulse display, the waterfall, the overlays) give way to the
+  // impulse display.
+  if (display::kind_traits().redrawn_after_list)
     display::redraw_display();
   else
     show_impulse_display();

@@ -99,9 +99,9 @@ const ConfigField kConfigFields[] = {
      },
      [](const R& c) { set_module_clock(c.oscillator_hz, c.high_rate_hz, c.low_rate_hz); }},
     setting<&R::time_gain, &M::time_gain, set_time_gain>(),
-    shared<&R::frequency_gain_db, stored::frequency_gain>(),
-    shared<&R::phase_delay_ms, stored::phase_delay>(),
-    shared<&R::reference_resistor_ohms, stored::reference_resistor>(),
+    shared<&R::frequency_gain_db, stored::frequency_gain_db>(),
+    shared<&R::phase_delay_ms, stored::phase_delay_ms>(),
+    shared<&R::reference_resistor_ohms, stored::reference_resistor_ohms>(),
     setting<&R::probe_resistance_ohms, &M::probe_resistance_ohms, set_probe_resistance>(),
     setting<&R::mic_attenuation_db, &M::mic_attenuation_db, set_mic_attenuation>(),
     setting<&R::probe_attenuation_db, &M::probe_attenuation_db, set_probe_attenuation>(),
@@ -179,10 +179,10 @@ const ConfigField kConfigFields[] = {
      [](const R& c) {
        stored::frequency_edges.take({c.lower_edge_hz, c.upper_edge_hz});
      }},
-    shared<&R::frequency_marker1, stored::frequency_marker1>(),
-    shared<&R::frequency_marker2, stored::frequency_marker2>(),
-    shared<&R::impedance_marker1, stored::impedance_marker1>(),
-    shared<&R::impedance_marker2, stored::impedance_marker2>(),
+    shared<&R::frequency_marker1, stored::frequency_marker1_bins>(),
+    shared<&R::frequency_marker2, stored::frequency_marker2_bins>(),
+    shared<&R::impedance_marker1, stored::impedance_marker1_bins>(),
+    shared<&R::impedance_marker2, stored::impedance_marker2_bins>(),
     shared<&R::db_per_division, stored::db_per_division>(),
     shared<&R::ohms_per_division, stored::ohms_per_division>(),
     // The ports: the module's status port follows its base address.

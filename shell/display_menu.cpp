@@ -64,12 +64,8 @@ void smoothing_menu() {
   const char key = read_command_key();
   for (const auto& c : kSmoothingChoices) {
     if (c.key != key) continue;
-    using enum display::DisplayKind;
-    const display::DisplayKind kind = display::display_kind;
-    if (set_smoothing(c.smoothing) &&
-        (kind == time_and_response || kind == response || kind == transfer_product)) {
+    if (set_smoothing(c.smoothing) && display::kind_traits().smoothing_redraws)
       display::redraw_display();
-    }
   }
 }
 

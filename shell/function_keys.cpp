@@ -42,36 +42,43 @@ void size_key() {
   display::impulse_display_outdated();
 }
 
-void gain_key() {
-  using enum display::DisplayKind;
+void time_gain_key() {
   using std::fabs;
-  const display::DisplayKind kind = display::display_kind;
-  if (kind == impulse) {
-    real gain = settings.time_gain;
-    if (ask_real("GAIN? ", gain).accepted && fabs(wide(gain)) > wide(real(0.001))) {
-      set_time_gain(gain);
-      display::draw_impulse_display();
-    }
-    return;
+  real gain = settings.time_gain;
+  if (ask_real("GAIN? ", gain).accepted && fabs(wide(gain)) > wide(real(0.001))) {
+    set_time_gain(gain);
+    display::draw_impulse_display();
   }
-  if (kind == impedance || kind == mic_curve || display::kind_traits().is_overlay) return;
+}
+
+// The level in dB, and what is drawn once it is taken.
+void frequency_gain_key(display::GainKey key) {
+  using enum display::GainKey;
+  using std::fabs;
   real gain = settings.frequency_gain_db;
-  if (!ask_real(kind == waterfall ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain)
+  if (!ask_real(key == plot_over ? "GAIN(dB) [must do plot over!]?" : "GAIN(dB)? ", gain)
            .accepted ||
       !(fabs(wide(gain)) < 80))
     return;
   set_frequency_gain(gain);
-  if (kind == transfer_product)
+  if (key == redraw)
     display::redraw_display();
-  else if (kind != waterfall)
+  else if (key == replot)
     replot_request = true;
+}
+
+void gain_key() {
+  using enum display::GainKey;
+  const display::GainKey key = display::kind_traits().gain_key;
+  if (key == time_gain)
+    time_gain_key();
+  else if (key != none)
+    frequency_gain_key(key);
 }
 
 void scale_key() {
   save_path();
-  using enum display::DisplayKind;
-  const display::DisplayKind kind = display::display_kind;
-  if (kind == impedance || kind == overlay_impedance || kind == overlay_impedance_angle) {
+  if (display::kind_traits().scale_key == display::ScaleKey::ohms_per_division) {
     if (ask_ohms_per_division() && settings.impedance_data_present) display::redraw_display();
     return;
   }

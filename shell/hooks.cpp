@@ -19,7 +19,6 @@ void install_hooks() {
   console::hooks.function_key = function_key;
   console::hooks.title_key = title_key;
   console::hooks.script_interrupted = script_interrupted;
-  console::hooks.plot_clicks = [] { return display::kind_traits().clicks; };
   console::hooks.marker_entry = display::marker_key;
   console::hooks.marker_handle_x = display::marker_handle_x;
   console::hooks.show_help_hint = display::show_help_hint;
@@ -29,7 +28,6 @@ void install_hooks() {
 
   // Collect and Repeat set the record size and the markers: each time view fits them first.
   acquire::redraw_time_view = redraw_impulse_display;
-  acquire::redraw_views = redraw_impulse_display;
   acquire::prepare_collect_screen = display::prepare_collect_screen;
   acquire::show_time_view = show_impulse_display;
   acquire::status_changed = display::draw_status_line;

@@ -17,7 +17,7 @@ using cd = std::complex<double>;
 constexpr double kInchM = 0.0254;
 
 struct Driver {
-  double re, le, bl2, bl, mass, rms, compliance, sd;
+  double re, le, l2, r2, bl2, bl, mass, rms, compliance, sd;
 };
 
 // The mechanical side from the electrical parameters: Bl from Qes, the
@@ -30,6 +30,8 @@ Driver driver_of(const BenchParameters& p) {
   Driver d{};
   d.re = p.re_ohm;
   d.le = p.le_mh / 1000;
+  d.l2 = p.l2_mh / 1000;
+  d.r2 = p.r2_ohm;
   d.sd = std::numbers::pi * radius * radius;
   d.bl2 = ws * mms * p.re_ohm / p.qes;
   d.bl = std::sqrt(d.bl2);
@@ -50,8 +52,14 @@ cd mechanical_admittance(const Driver& d, double w) {
   return jwc / (cd(1 - w * w * d.mass * d.compliance, 0) + jwc * d.rms);
 }
 
+// The coil's losses: j w L2 || R2, whose real part grows with frequency.
+cd coil_losses(const Driver& d, double w) {
+  const cd jwl2(0, w * d.l2);
+  return jwl2 * d.r2 / (jwl2 + d.r2);
+}
+
 cd impedance_of(const Driver& d, double w) {
-  return cd(d.re, w * d.le) + d.bl2 * mechanical_admittance(d, w);
+  return cd(d.re, w * d.le) + coil_losses(d, w) + d.bl2 * mechanical_admittance(d, w);
 }
 
 cd parallel(cd a, cd b) {

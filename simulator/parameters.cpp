@@ -46,6 +46,8 @@ constexpr ParameterSpec kParameters[] = {
     {"busy_polls", &BenchParameters::busy_polls, 1, 1e7, true, "a whole number 1 to 10000000"},
     {"dead_after", &BenchParameters::dead_after, 0, 4294967295.0, true,
      "a whole number 0 to 4294967295"},
+    {"l2_mh", &BenchParameters::l2_mh, 0, 100, false, "0 to 100"},
+    {"r2_ohm", &BenchParameters::r2_ohm, 0.01, 1000, false, "0.01 to 1000"},
 };
 
 std::string_view trim(std::string_view s) {

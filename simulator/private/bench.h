@@ -38,6 +38,10 @@ struct BenchParameters {
   double mic_mv_pa = 40;         // the bench microphone's sensitivity, mV per pascal
   double busy_polls = 200;       // status reads with the busy line up after a start
   double dead_after = 0;         // records served before the module stops answering; 0: never
+  // The voice coil's losses: the eddy currents in the pole as a second
+  // inductance l2 in parallel with r2, in series with le; none while l2 is 0.
+  double l2_mh = 0;
+  double r2_ohm = 3.0;
   std::string mic_ir;            // file standing in for the whole MIC path; empty: none
   std::vector<double> mic_ir_counts;  // its samples
 

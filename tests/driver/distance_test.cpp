@@ -70,6 +70,26 @@ TEST_F(DistanceTest, TheMeasuredPhaseIsKept) {
   EXPECT_EQ(to_double(frequency_block.bin[0].re), 0.0);  // the minimum-phase bin 0
 }
 
+// A 1024-point record at 61440 Hz is 16.7 ms long: the group delay repeats
+// every 16.7 ms and reads a delay past three quarters of it as negative. The
+// impulse's peak tells the delay to a sample, so only the aliased one is not told.
+TEST_F(DistanceTest, ADelayTheRecordAliasesIsNotTold) {
+  struct Case {
+    double delay_ms;
+    bool told;
+  } cases[] = {{0.5, true}, {5.0, true}, {11.5, true}, {14.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delay_ms);
+    make_delayed_response(c.delay_ms, 1024);
+    markers(17, 167);  // 1 to 10 kHz
+    const wide impulse = driver::impulse_delay_ms(frequency_block);
+    EXPECT_NEAR(to_double(impulse), c.delay_ms, 2 * 1000.0 / 61440);  // the low-pass lags a sample
+    const wide excess = driver::excess_delay_ms();
+    EXPECT_EQ(driver::distance_told(excess, impulse, frequency_block), c.told)
+        << to_double(excess);
+  }
+}
+
 // Phases of neighbouring bins: a drop is delay; a rise of more than 90 degrees
 // is a wrap and counts as a drop by the rest of the turn.
 TEST_F(DistanceTest, GroupDelayTreatsALargeRiseAsAWrap) {

@@ -151,6 +151,7 @@ TEST_F(TsFitTest, FlatCurveFallsToTheSanityValues) {
   EXPECT_EQ(to_double(driver_results.fs_hz), 1.0);
   EXPECT_EQ(to_double(driver_results.qes), 1000.0);
   EXPECT_NEAR(to_double(driver_results.re_ohm), 10.0, 1e-6);
+  EXPECT_EQ(driver_results.normal_flag, driver::FitFlag::no_resonance);
 }
 
 // Nothing to fit: no number in the box may come out as "not a number".
@@ -213,6 +214,68 @@ TEST_F(TsFitTest, MassRunAtOrAboveFreeAirIsAnError) {
   EXPECT_TRUE(driver_results.normal_done && driver_results.loaded_done);
   EXPECT_EQ(box_text_at(50, 56), "                    error!");
   EXPECT_NE(box_text_at(12, 16), "<none>");  // V_as is still computed and shown
+}
+
+// A fit the rate and size cannot stand behind flags the box's last line,
+// naming the cure, while its numbers stay as fitted.
+TEST_F(TsFitTest, UnresolvedFitsAreFlagged) {
+  struct Case {
+    Driver driver;
+    double rate_hz;
+    int n;
+    driver::FitFlag flag;
+    const char* line;
+  } cases[] = {
+      {{6.0, 0.5, 20, 0.45, 3.0}, 61440, 4096, driver::FitFlag::unresolved,
+       "  error! resonance below 6 bins: use the LOW rate (F3)"},
+      {{6.0, 0.5, 30, 0.45, 3.0}, 1920, 256, driver::FitFlag::unresolved,
+       "  error! resonance below 6 bins: use more points (F2)"},
+      {{0.05, 0, 45, 100, 0.1}, 61440, 1024, driver::FitFlag::no_resonance,
+       "  error! no resonance found: try the LOW rate (F3)"},
+      {{0.05, 0, 45, 100, 0.1}, 1920, 1024, driver::FitFlag::no_resonance,
+       "            error! no resonance found"},
+      {{6.0, 0.5, 100, 0.45, 3.0}, 61440, 4096, driver::FitFlag::none, "<none>"},
+      {{6.0, 0.5, 50, 0.45, 3.0}, 1920, 256, driver::FitFlag::none, "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fs " << c.driver.fs_hz << " rate " << c.rate_hz << " n "
+                                    << c.n);
+    SetUp();
+    make_impedance(c.driver, c.rate_hz, c.n);
+    driver::extract_ts(true);
+    EXPECT_EQ(driver_results.normal_flag, c.flag);
+    EXPECT_EQ(box_text_at(50, 56), c.line);
+    EXPECT_NE(box_text_at(78, 6), "<none>");
+    // A flagged free-air run flags the box after the loaded run as well.
+    driver::extract_ts(false);
+    if (c.flag != driver::FitFlag::none) {
+      EXPECT_EQ(box_text_at(50, 56), c.line);
+    }
+  }
+}
+
+// A load that moves f_s by less than the noise does is no measurement: the
+// shift line is the box's "error!" and V_as is not known, by either method.
+TEST_F(TsFitTest, AShiftWithinTheNoiseIsAnError) {
+  for (bool mass : {true, false}) {
+    SCOPED_TRACE(mass ? "mass" : "box");
+    SetUp();
+    driver_settings.vas_added_mass = mass;
+    make_impedance({6.0, 0.5, 45, 0.45, 3.0}, 1920, 4096);
+    driver::extract_ts(true);
+    const double moved = mass ? 1 / 1.003 : 1.003;  // 0.3 %, below the 0.8 % of this size
+    make_impedance({6.0, 0.5, 45 * moved, 0.45 * moved, 3.0}, 1920, 4096);
+    driver::extract_ts(false);
+    EXPECT_FALSE(driver_results.shift_told);
+    EXPECT_FALSE(driver::vas_known(driver_results));
+    EXPECT_EQ(box_text_at(50, 56), "                    error!");
+    // Twice the noise is told.
+    make_impedance({6.0, 0.5, 45 * std::pow(moved, 6), 0.45 * std::pow(moved, 6), 3.0}, 1920,
+                   4096);
+    driver::extract_ts(false);
+    EXPECT_TRUE(driver_results.shift_told);
+    EXPECT_NE(box_text_at(50, 56), "                    error!");
+  }
 }
 
 // Closed box: the air spring raises f_s and Q_es by sqrt(1 + Vas / Vb).

@@ -66,21 +66,33 @@ TEST(TsResults, ClosedBoxGivesTheSameDriver) {
   expect_the_driver(driver::derived_parameters(r, s));
 }
 
-// What the runs made so far do not tell is not a number (written null).
+// What the runs made so far do not tell, or what they cannot stand behind, is
+// not a number (written null).
 TEST(TsResults, UnknownValuesAreLeftOpen) {
   driver::DriverSettings s;
+  using driver::FitFlag;
   struct Case {
     const char* name;
     bool normal, loaded;
     double fs_loaded_hz;
     bool mass;
     double vas_ft3;
-    bool ebp_known, vas_known;
+    FitFlag normal_flag, loaded_flag;
+    bool shift_told;
+    bool ebp_known;
   } cases[] = {
-      {"free air only", true, false, 0, true, 0, true, false},
-      {"loaded only", false, true, 30, true, 0, false, false},
-      {"no drop of fs (the box's error!)", true, true, 46, true, -0.1, true, true},
-      {"a box run with no positive V_as", true, true, 44, false, -0.1, true, true},
+      {"free air only", true, false, 0, true, 0, FitFlag::none, FitFlag::none, true, true},
+      {"loaded only", false, true, 30, true, 0, FitFlag::none, FitFlag::none, true, false},
+      {"no drop of fs (the box's error!)", true, true, 46, true, -0.1, FitFlag::none,
+       FitFlag::none, true, true},
+      {"a box run with no positive V_as", true, true, 44, false, -0.1, FitFlag::none,
+       FitFlag::none, true, true},
+      {"a shift within the noise", true, true, 44.98, true, 0.001, FitFlag::none, FitFlag::none,
+       false, true},
+      {"free air below the rate's bins", true, true, 30, true, 1.4, FitFlag::unresolved,
+       FitFlag::none, true, false},
+      {"loaded run without a resonance", true, true, 1, true, 1.4, FitFlag::none,
+       FitFlag::no_resonance, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,14 +101,26 @@ TEST(TsResults, UnknownValuesAreLeftOpen) {
     r.loaded_done = c.loaded;
     r.fs_loaded_hz = c.fs_loaded_hz;
     r.vas_ft3 = c.vas_ft3;
+    r.normal_flag = c.normal_flag;
+    r.loaded_flag = c.loaded_flag;
+    r.shift_told = c.shift_told;
     s.vas_added_mass = c.mass;
     const driver::DerivedParameters d = driver::derived_parameters(r, s);
     EXPECT_TRUE(std::isfinite(d.sd_cm2));
     EXPECT_EQ(std::isfinite(d.ebp_hz), c.ebp_known);
-    EXPECT_EQ(std::isfinite(d.vas_l), c.vas_known);
-    EXPECT_TRUE(std::isnan(d.mms_g) && std::isnan(d.cms_mm_per_n) && std::isnan(d.bl_tm) &&
-                std::isnan(d.rms_kg_per_s));
+    EXPECT_TRUE(std::isnan(d.vas_l) && std::isnan(d.mms_g) && std::isnan(d.cms_mm_per_n) &&
+                std::isnan(d.bl_tm) && std::isnan(d.rms_kg_per_s));
   }
+}
+
+// The noise a shift must beat grows with the coarser bins of the high rate
+// and is the same for sizes between the table's.
+TEST(TsResults, ShiftNoiseByRateAndSize) {
+  using driver::RunData;
+  EXPECT_DOUBLE_EQ(driver::fs_noise_share(RunData{false, 4096}), 0.008);
+  EXPECT_DOUBLE_EQ(driver::fs_noise_share(RunData{false, 256}), 0.005);
+  EXPECT_DOUBLE_EQ(driver::fs_noise_share(RunData{true, 1024}), 0.018);
+  EXPECT_DOUBLE_EQ(driver::fs_noise_share(RunData{true, 4096}), 0.020);
 }
 
 }  // namespace

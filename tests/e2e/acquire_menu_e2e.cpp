@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/run_analyzer.h"
 
@@ -110,6 +111,26 @@ TEST_P(AcquireMenuE2e, PrinterOnTheMissingLpt3IsAskedAgain) {
   EXPECT_TRUE(r.has("text 0 20 Which LPT# port is the Printer on?(=    2):"));
   EXPECT_EQ(r.starting("notice ").size(), 1u);
   EXPECT_EQ(r.log[r.log.size() - 2], "menu (ports) Printer Kav");
+}
+
+// An averages entry of 0 is refused and the count stays: it used to make
+// Collect take no record and stamp the old data as new.
+TEST_P(AcquireMenuE2e, AnAveragesEntryOfNoneIsRefused) {
+  struct Case {
+    const char* typed;
+    bool refused;
+    std::size_t records;
+  } cases[] = {{"0", true, 15}, {"1", false, 1}, {"16", false, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto r = run(std::string("SAIM") + c.typed + "{Enter}" + (c.refused ? " " : "") + "*AC");
+    const auto notices = r.starting("notice ");
+    if (c.refused)
+      EXPECT_EQ(notices, std::vector<std::string>{"notice AVERAGES OUT OF RANGE"});
+    else
+      EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(r.starting("busy  SAMPLING ").size(), c.records);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, AcquireMenuE2e,

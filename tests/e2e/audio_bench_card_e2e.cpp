@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -39,10 +40,28 @@ double true_vas_ft3() {
   return 1.18 * 344 * 344 * sd * sd * cms / 0.0283168;
 }
 
-std::complex<double> bench_impedance(double f_hz) {
+struct BenchDriver {
+  double fs_hz = kFs, qes = kQes, qms = kQms, re_ohm = kRe;
+};
+
+std::complex<double> bench_impedance(double f_hz, const BenchDriver& d = {}) {
   const std::complex<double> motional =
-      kRe * kQms / kQes / std::complex<double>(1, kQms * (f_hz / kFs - kFs / f_hz));
-  return std::complex<double>(kRe, 2 * kPi * f_hz * kLe) + motional;
+      d.re_ohm * d.qms / d.qes / std::complex<double>(1, d.qms * (f_hz / d.fs_hz - d.fs_hz / f_hz));
+  return std::complex<double>(d.re_ohm, 2 * kPi * f_hz * kLe) + motional;
+}
+
+// The rms relative error of |Z| from 10 to 600 Hz in a ZMA file.
+double impedance_rms(const std::string& zma_path, const BenchDriver& d = {}) {
+  std::ifstream zma(zma_path);
+  double squares = 0;
+  int points = 0;
+  for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) {
+    if (f < 10 || f > 600) continue;
+    const double e = ohm / std::abs(bench_impedance(f, d)) - 1;
+    squares += e * e;
+    ++points;
+  }
+  return points > 1000 ? std::sqrt(squares / points) : NAN;
 }
 
 // The checkpoints hold MIC over PROBE1 in dB: the bench microphone's 40
@@ -56,7 +75,9 @@ double rel(double measured, double truth) {
   return std::fabs(measured / truth - 1);
 }
 
+// Rate 0 stands for the simulated module itself, the row the card's are read against.
 std::string bench_module(int rate_hz, const std::string& more = "") {
+  if (rate_hz == 0) return "sim";
   return "audio:device=bench,mic=3,loop=2,rate=" + std::to_string(rate_hz) + more;
 }
 
@@ -81,6 +102,11 @@ bool level_readout(const std::string& line, double& f_hz, double& db) {
   f_hz = std::stod(s.substr(0, hz));
   db = std::stod(s.substr(hz + 4, at - hz - 4));
   return true;
+}
+
+std::vector<test_support::BenchCheckpoint> top_checkpoints() {
+  return {std::begin(test_support::kTopBenchCheckpoints),
+          std::end(test_support::kTopBenchCheckpoints)};
 }
 
 using Case = std::tuple<std::string, int>;
@@ -110,60 +136,79 @@ TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
   for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints)
     if (c.f_hz > 15) checkpoints.push_back(c);
   std::string keys = "{F2}{F2}{F2}AM*{F4}AC*TFSY*{F4}{F4}FMBENCHMIC{Enter}*DFSSN*AC*TFC";
-  for (const test_support::BenchCheckpoint& c : checkpoints)
-    keys += "{F5}" + std::to_string(static_cast<int>(c.f_hz)) + "{Enter}{F5}{Esc}";
+  for (const auto& list : {checkpoints, top_checkpoints()})
+    for (const test_support::BenchCheckpoint& c : list)
+      keys += "{F5}" + std::to_string(static_cast<int>(c.f_hz)) + "{Enter}{F5}{Esc}";
   const std::string dir = e2e::make_temp_dir();
   std::filesystem::copy_file(BENCH_MIC_FILE, dir + "/BENCHMIC.DAT");
   auto spl = run(program, rate_hz, keys + "*QY", dir);
   EXPECT_EQ(spl.exit_code, 0) << spl.stderr_text;
   EXPECT_TRUE(spl.starting("notice ").empty()) << spl.stderr_text;
-  double worst_db = 0;
-  int checked = 0;
-  for (const test_support::BenchCheckpoint& c : checkpoints) {
-    for (const std::string& line : spl.log) {
-      double f = 0, db = 0;
-      if (!level_readout(line, f, db) || std::fabs(f - c.f_hz) > 1) continue;
-      EXPECT_NEAR(db, true_spl_db(c.level_db), 0.2) << c.f_hz << " Hz";
-      worst_db = std::max(worst_db, std::fabs(db - true_spl_db(c.level_db)));
-      ++checked;
+  const auto worst_error_db = [&spl](const std::vector<test_support::BenchCheckpoint>& list) {
+    double worst = 0;
+    int checked = 0;
+    for (const test_support::BenchCheckpoint& c : list) {
+      for (const std::string& line : spl.log) {
+        double f = 0, db = 0;
+        if (!level_readout(line, f, db) || std::fabs(f - c.f_hz) > 1) continue;
+        worst = std::max(worst, std::fabs(db - true_spl_db(c.level_db)));
+        ++checked;
+      }
     }
-  }
-  EXPECT_GE(checked, static_cast<int>(checkpoints.size()));
+    return checked >= static_cast<int>(list.size()) ? worst : NAN;
+  };
+  const double worst_db = worst_error_db(checkpoints);
+  EXPECT_LT(worst_db, 0.2);
+  // Above 15 kHz the card's converter filters (flat to 0.40 of its rate) take
+  // their share: 0.22 dB at 44100 Hz. Printed, and held to what it shows.
+  const double top_db = worst_error_db(top_checkpoints());
+  EXPECT_LT(top_db, 0.3);
 
   // The low-rate impedance (Impdance, MLS, 4096 points) from 10 to 600 Hz.
   auto z = run(program, rate_hz, "{F3}{F2}{F2}{F2}AM*MI*FSZAOUT{Enter}");
   EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
-  std::ifstream zma(z.dir + "/OUT.ZMA");
-  double squares = 0;
-  int points = 0;
-  for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) {
-    if (f < 10 || f > 600) continue;
-    const double e = ohm / std::abs(bench_impedance(f)) - 1;
-    squares += e * e;
-    ++points;
-  }
-  ASSERT_GT(points, 1000);
-  const double z_rms = std::sqrt(squares / points);
+  const double z_rms = impedance_rms(z.dir + "/OUT.ZMA");
   EXPECT_LT(z_rms, 0.005);
 
+  const std::string module =
+      rate_hz == 0 ? "simulated module (`--module sim`)" : "bench card at " + std::to_string(rate_hz) + " Hz";
   std::printf(
-      "| bench card at %d Hz | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f "
+      "| %s | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f "
       "ft^3 "
-      "(%+.1f %%) | %.2f dB | %.2f %% |\n",
-      rate_hz, fs, 100 * (fs / kFs - 1), qts, 100 * (qts / kQts - 1), re, 100 * (re / kRe - 1), vas,
-      100 * (vas / true_vas_ft3() - 1), worst_db, 100 * z_rms);
+      "(%+.1f %%) | %.2f dB | %.2f dB | %.2f %% |\n",
+      module.c_str(), fs, 100 * (fs / kFs - 1), qts, 100 * (qts / kQts - 1), re,
+      100 * (re / kRe - 1), vas, 100 * (vas / true_vas_ft3() - 1), worst_db, top_db, 100 * z_rms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BenchCard,
                          ::testing::Combine(::testing::Values(std::string(ANALYZER87_PATH),
                                                               std::string(ANALYZER48_PATH)),
-                                            ::testing::Values(44100, 48000, 96000)),
+                                            ::testing::Values(0, 44100, 48000, 96000)),
                          [](const ::testing::TestParamInfo<Case>& param_info) {
                            return std::string(std::get<0>(param_info.param) == ANALYZER87_PATH
                                                   ? "analyzer87_"
                                                   : "analyzer_") +
-                                  std::to_string(std::get<1>(param_info.param));
+                                  (std::get<1>(param_info.param) == 0
+                                       ? std::string("sim")
+                                       : std::to_string(std::get<1>(param_info.param)));
                          });
+
+// The low-rate impedance of benches with a low resonance at 48000 Hz:
+// printed as the documentation's rows, each within 0.5 % rms from 10 to 600 Hz.
+TEST(BenchCardLowResonance, ImpedanceWithinTheAim) {
+  const BenchDriver benches[] = {{20}, {30}, {40}};
+  for (const BenchDriver& d : benches) {
+    const std::string sim = "{sim fs_hz=" + std::to_string(d.fs_hz) + "}{sim qes=" +
+                            std::to_string(d.qes) + "}{sim qms=" + std::to_string(d.qms) +
+                            "}{sim re_ohm=" + std::to_string(d.re_ohm) + "}";
+    auto z = run(ANALYZER87_PATH, 48000, sim + "{F3}{F2}{F2}{F2}AM*MI*FSZAOUT{Enter}");
+    EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
+    const double z_rms = impedance_rms(z.dir + "/OUT.ZMA", d);
+    EXPECT_LT(z_rms, 0.005) << d.fs_hz;
+    std::printf("| fs %.0f Hz, Qes %.2f, Qms %.0f, Re %.0f ohm | %.2f %% |\n", d.fs_hz, d.qes,
+                d.qms, d.re_ohm, 100 * z_rms);
+  }
+}
 
 // The acoustic distance (markers at 1 and 10 kHz): a record starts 16
 // samples (0.26 ms, 9.0 cm) before the excitation's instant, which a
@@ -181,6 +226,8 @@ TEST(BenchCardDistance, ReadsTheLeadUncalibratedAndTheTrueDistanceCalibrated) {
                        measure + "{F5}1000{Enter}{F6}10000{Enter}*DSMD");
       const double cm = number_after(r, "text 147 63 ", "acoustic distance = ");
       EXPECT_NEAR(cm, metres * per_metre + (calibrated ? 0 : lead_cm), 1.0);
+      std::printf("bench card distance at %.0f m%s: %.1f cm\n", metres,
+                  calibrated ? ", calibrated" : "", cm);
     }
   }
 }

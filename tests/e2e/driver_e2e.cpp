@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -62,6 +63,8 @@ std::string bench_setup(bool low_rate) {
   return std::string(low_rate ? "{F3}" : "") + "{F2}{F2}{F2}AM*";
 }
 
+const std::string kHighRateFlag = "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)";
+
 class FullAuto : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
 TEST_P(FullAuto, NormalGivesTheBenchDriver) {
@@ -79,6 +82,13 @@ TEST_P(FullAuto, NormalGivesTheBenchDriver) {
   EXPECT_LT(rel(t.qms, kQms), 0.05) << t.qms;
   EXPECT_LT(rel(t.le, 0.5), 0.1) << t.le;
   EXPECT_TRUE(r.has("text 118 59   STILL NEED TO RUN WITH MASS or BOX LOADING."));
+  // 45 Hz is three of the high rate's 15 Hz bins: fitted near the truth, yet
+  // too few bins to stand behind.
+  const auto verdict = r.starting("text 118 99 ");
+  if (low_rate)
+    EXPECT_TRUE(verdict.empty());
+  else
+    EXPECT_EQ(verdict, std::vector<std::string>{kHighRateFlag});
 }
 
 // full_Auto Normal, then the loaded bench and full_Auto Loaded: V_as by added
@@ -92,7 +102,7 @@ TEST_P(FullAuto, LoadedGivesVas) {
     std::string keys;
     double tolerance;
   } cases[] = {
-      {"mass", normal + "{sim added_mass_g=28.59}*MTAL", low_rate ? 0.10 : 0.15},
+      {"mass", normal + "{sim added_mass_g=28.59}*MTAL", 0.10},
       {"box", normal + litres20 + "{sim box_l=20}*MTAL", 0.10},
   };
   for (const Case& c : cases) {
@@ -100,9 +110,15 @@ TEST_P(FullAuto, LoadedGivesVas) {
     auto r = run_keys(program, c.keys);
     EXPECT_TRUE(r.starting("notice ").empty());
     const TsReading t = ts_reading(r);
-    EXPECT_LT(rel(t.vas, true_vas_ft3()), c.tolerance) << t.vas << " of " << true_vas_ft3();
     EXPECT_EQ(r.starting("text 80 59 ").size(), 1u) << "V_as shown once both runs are done";
-    EXPECT_EQ(r.starting("text 118 99 ").size(), 1u) << "the shift or mass ratio line";
+    const auto verdict = r.starting("text 118 99 ");
+    ASSERT_FALSE(verdict.empty()) << "the shift or mass ratio line";
+    if (!low_rate) {
+      EXPECT_EQ(verdict.back(), kHighRateFlag);
+      continue;
+    }
+    EXPECT_EQ(verdict.size(), 1u);
+    EXPECT_LT(rel(t.vas, true_vas_ft3()), c.tolerance) << t.vas << " of " << true_vas_ft3();
   }
 }
 
@@ -250,11 +266,17 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
     return number_after(r, "text 147 63 ", "acoustic distance = ");
   };
   const double per_metre = 100 * 345.0 / 344;  // the analyzer's 345 m/s against the bench's 344
-  const double one = cm_at(1, false), two = cm_at(2, false);
+  const double half = cm_at(0.5, false), one = cm_at(1, false), two = cm_at(2, false);
   EXPECT_NEAR(one, per_metre, 2.0);
   EXPECT_NEAR(two - one, per_metre, 1.0);
-  EXPECT_NEAR(cm_at(1, true), per_metre, 1.0);
-  EXPECT_NEAR(cm_at(2, true), 2 * per_metre, 1.0);
+  EXPECT_NEAR(one - half, per_metre / 2, 1.0);
+  const double one_calibrated = cm_at(1, true), two_calibrated = cm_at(2, true);
+  EXPECT_NEAR(one_calibrated, per_metre, 1.0);
+  EXPECT_NEAR(two_calibrated, 2 * per_metre, 1.0);
+  // The figures of the documentation's accuracy notes.
+  std::printf("distance: %.1f cm at 0.5 m, %.1f cm at 1 m, %.1f cm at 2 m; calibrated %.1f and "
+              "%.1f cm\n",
+              half, one, two, one_calibrated, two_calibrated);
 }
 
 // The settings prompts show and take the other unit; the stored value is in

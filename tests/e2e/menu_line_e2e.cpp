@@ -83,6 +83,39 @@ TEST(MenuLineE2e, MenuWordZonesCoverTheirCharactersOnly) {
   }
 }
 
+// What a click in or beside the plot asks for, after the commands that
+// chose the display kind on the screen: the clicks follow every change of kind.
+TEST(MenuLineE2e, PlotClicksFollowTheDisplayKind) {
+  const char* kNothing = "";
+  struct Case {
+    const char* keys;
+    const char* asked;
+  } cases[] = {
+      {"{click 300 250}", "**Set LEFT Marker** "},        // the impulse display at start-up
+      {"{click 300 100}", kNothing},                      // its markers are in the lower band only
+      {"{click 2 250}", kNothing},                        // and it has no frequency edges
+      {"AC*TF*{click 2 100}", "Lower frequency edge? "},  // the response: the full plot
+      {"AC*TF*{click 636 250}", "Upper frequency edge? "},
+      {"AC*TF*{click 200 3}", "Set Mkr #1 freq:"},  // the status line's 5:MKR1
+      {"AC*TF*{F1}{click 2 100}", kNothing},        // F1: the impulse display again
+      {"AC*TF*DSP{click 2 100}", kNothing},         // time and response: the lower band only
+      {"AC*TF*DSP{click 2 250}", "Lower frequency edge? "},
+      {"DOG{click 2 100}", "Lower frequency edge? "},  // an overlay: the edges
+      {"DOG{click 200 3}", kNothing},                  // but no markers
+  };
+  const std::string prompts[] = {"**Set LEFT Marker** ",   "**Set RIGHT Marker** ",
+                                 "Set Mkr #1 freq:",       "Set Mkr #2 freq:",
+                                 "Lower frequency edge? ", "Upper frequency edge? "};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string asked = kNothing;  // the last of the prompts the message line showed
+    for (const std::string& line : run(c.keys).starting("text 0 20 "))
+      for (const std::string& p : prompts)
+        if (line.compare(10, p.size(), p) == 0) asked = p;
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
 TEST(MenuLineE2e, InjectedPathsLandWhereTheKeyWasPressed) {
   // F10 shows the Show menu, which stays until Esc takes it up to Display.
   auto shown = run("A{F10}");

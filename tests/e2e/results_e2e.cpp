@@ -151,6 +151,64 @@ TEST_P(ResultsE2e, ThieleSmallReadsTheBenchsDriver) {
   EXPECT_NE(box.back().find(std::string("f  = ") + shown + " Hz"), std::string::npos) << box.back();
 }
 
+// The accuracy table of the documentation, printed as its rows: full_Auto,
+// Normal then Loaded at the low rate, 4096 points, on the bench's driver by
+// MLS with the added mass and with a 20-litre box, by impulses, and with a
+// lossy voice coil (L2 1 mH parallel R2 3 ohm on top of Le), its Re
+// extracted and fixed at the ohmmeter's 6.0. Every row meets the aims (fs 2 %,
+// Qts 5 %, Re 3 %, Vas 10 %), except impulse mode's Qts and Re.
+TEST_P(ResultsE2e, AccuracyRowsOfTheDriverAnalysis) {
+  const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
+  const std::string lossy = "{sim l2_mh=1}{sim r2_ohm=3}";
+  const std::string fixed = "MTSDD6{Enter}*";
+  const std::string mass = "MTAN{sim added_mass_g=28.59}*MTAL";
+  struct Row {
+    const char* name;
+    std::string keys;
+    bool aims;
+  } rows[] = {
+      {"MLS, added mass", kSetup + mass, true},
+      {"MLS, closed box", kSetup + "MTAN" + litres20 + "{sim box_l=20}*MTAL", true},
+      {"impulses, added mass", "{F3}{F2}{F2}{F2}" + mass, false},
+      {"lossy coil, MLS, added mass", lossy + kSetup + mass, true},
+      {"lossy coil, Re fixed at 6.0", lossy + kSetup + fixed + mass, true},
+  };
+  const auto cell = [](double v, double truth, const char* format) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, v, 100 * (v / truth - 1));
+    return std::string(text);
+  };
+  std::printf("| run | fs | Qts | Re | Qes | Qms | Le | fs loaded | Vas | Mms | Bl |\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Streamed s = run_streamed(GetParam(), row.keys);
+    const auto ts = s.of("thiele_small");
+    ASSERT_EQ(ts.size(), 2u);
+    const JsonObject& t = ts[1];
+    const double fs = number(t, "fs_hz"), qts = number(t, "qts"), re = number(t, "re_ohm");
+    const double vas = number(t, "vas_l");
+    const double fs_loaded = number(t, "fs_loaded_hz");
+    const double true_fs_loaded = text(t, "vas_method") == "box"
+                                      ? kFs * std::sqrt(1 + kVasLitres / 20)
+                                      : kFs * std::sqrt(20 / (20 + 28.59));
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.name,
+                cell(fs, kFs, "%.2f Hz (%+.1f %%)").c_str(), cell(qts, kQts, "%.3f (%+.1f %%)").c_str(),
+                cell(re, kRe, "%.2f ohm (%+.1f %%)").c_str(),
+                cell(number(t, "qes"), kQes, "%.3f (%+.1f %%)").c_str(),
+                cell(number(t, "qms"), kQms, "%.3f (%+.1f %%)").c_str(),
+                cell(number(t, "le_mh"), 0.5, "%.2f mH (%+.0f %%)").c_str(),
+                cell(fs_loaded, true_fs_loaded, "%.2f Hz (%+.1f %%)").c_str(),
+                cell(vas, kVasLitres, "%.1f l (%+.1f %%)").c_str(),
+                cell(number(t, "mms_g"), kMmsKg * 1000, "%.2f g (%+.1f %%)").c_str(),
+                cell(number(t, "bl_tm"), kBl, "%.2f T m (%+.1f %%)").c_str());
+    EXPECT_LT(rel(fs, kFs), 0.02) << fs;
+    EXPECT_LT(rel(vas, kVasLitres), 0.10) << vas;
+    if (!row.aims) continue;
+    EXPECT_LT(rel(qts, kQts), 0.05) << qts;
+    EXPECT_LT(rel(re, kRe), 0.03) << re;
+  }
+}
+
 // The box's other method: V_as from the box, and Mms and Cms from it.
 TEST_P(ResultsE2e, ClosedBoxGivesTheSameDriver) {
   const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
@@ -191,6 +249,46 @@ TEST_P(ResultsE2e, DistanceOnceForEachShowing) {
   EXPECT_NE(shown[1].find(std::string("= ") + cm + "cm"), std::string::npos) << shown[1];
 }
 
+// What the program cannot stand behind is flagged where it is shown, never
+// by a notice (which would end the script), and is null in the stream: a
+// load forgotten (the fit's fs moves by noise only), a resonance below six
+// bins of the high rate, a distance the 1024-point record aliases.
+TEST_P(ResultsE2e, FlaggedResultsAreNullInTheStream) {
+  const std::string litres20 = "*MTMBL{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}{Bksp}20{Enter}";
+  const std::vector<std::string> mechanics = {"vas_l", "mms_g", "cms_mm_per_n", "bl_tm",
+                                              "rms_kg_per_s"};
+  std::vector<std::string> free_air = {"fs_hz", "qms", "qes", "qts", "re_ohm", "le_mh", "ebp_hz"};
+  free_air.insert(free_air.end(), mechanics.begin(), mechanics.end());
+  struct Case {
+    const char* name;
+    std::string keys, kind, shown;
+    std::vector<std::string> nulls, numbers;
+  } cases[] = {
+      {"mass forgotten", kSetup + "MTAN*MTAL", "thiele_small",
+       "text 118 99                     error!", mechanics, {"fs_hz", "fs_loaded_hz", "ebp_hz"}},
+      {"box forgotten", kSetup + "MTAN" + litres20 + "*MTAL", "thiele_small",
+       "text 118 99                     error!", mechanics, {"fs_hz", "fs_loaded_hz"}},
+      {"20 Hz at the high rate", "{sim fs_hz=20}{F2}{F2}{F2}AM*MTAN", "thiele_small",
+       "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)", free_air,
+       {"sd_cm2"}},
+      {"5 m in 1024 points", "{sim distance_m=5}{sim reflection_m=20}{F2}AC*TF" +
+           std::string("{F5}1000{Enter}{F6}10000{Enter}*DSMD"),
+       "acoustic_distance", "text 147 73  error! beyond this record: more points",
+       {"distance_cm", "distance_in", "excess_delay_ms"}, {"marker1_hz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Streamed s = run_streamed(GetParam(), c.keys);
+    EXPECT_TRUE(s.run.starting("notice ").empty());
+    EXPECT_TRUE(s.run.has(c.shown));
+    const auto lines = s.of(c.kind);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& name : c.nulls) EXPECT_TRUE(is_null(lines.back(), name)) << name;
+    for (const std::string& name : c.numbers)
+      EXPECT_TRUE(std::isfinite(number(lines.back(), name))) << name;
+  }
+}
+
 // The bench's driver impedance at f: Re + j w Le + Bl^2 / Zm.
 std::complex<double> true_impedance(double f_hz) {
   const double w = 2 * std::numbers::pi * f_hz;
@@ -213,6 +311,7 @@ TEST_P(ResultsE2e, ImpedanceReadoutWithF0AndTheEquivalentCircuits) {
   EXPECT_EQ(number(r, "rate_hz"), 1920);
   EXPECT_EQ(text(r, "input"), "PROBE2");
   EXPECT_LT(rel(number(r, "f0_hz"), kFs), 0.02) << number(r, "f0_hz");
+  std::printf("f0 between the markers at 40 and 50 Hz: %.2f Hz\n", number(r, "f0_hz"));
   for (const std::string m : {"marker1_", "marker2_"}) {
     SCOPED_TRACE(m);
     const double f = number(r, m + "hz"), w = 2 * std::numbers::pi * f;
@@ -260,6 +359,8 @@ TEST_P(ResultsE2e, EveryReadoutShownIsOneLine) {
   EXPECT_GE(s.of("freq_cursor").size(), 2u);
   EXPECT_GE(s.of("impedance_cursor").size(), 4u);
   EXPECT_FALSE(s.of("freq_readout").empty());
+  // A cursor line carries the readout's fields, with the prefix cursor_.
+  for (const JsonObject& o : s.of("freq_cursor")) EXPECT_EQ(text(o, "curve"), "response");
 
   // The time readout's values are its text's: marker 2 two samples back from 512 at 61440 Hz.
   const auto times = s.of("time_readout");

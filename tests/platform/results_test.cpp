@@ -125,6 +125,28 @@ TEST(ResultsStream, LinesAreAppendedAndFlushed) {
   EXPECT_NE(error.find("--results: cannot open"), std::string::npos) << error;
 }
 
+// Each length's first and last code point: a shift or a mask one bit off
+// shows at these edges.
+TEST(ResultsStream, CodePointsBecomeUtf8AtEveryLengthsEdges) {
+  struct Case {
+    char32_t code;
+    const char* expected;
+  } cases[] = {
+      {U'\u007F', "\x7F"},
+      {U'\u0080', "\xC2\x80"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\uFFFF', "\xEF\xBF\xBF"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "a";
+    append_utf8(out, c.code);
+    EXPECT_EQ(out, std::string("a") + c.expected) << static_cast<unsigned>(c.code);
+  }
+}
+
 TEST(JsonLineReader, RefusesWhatIsNotJson) {
   const char* bad[] = {"{\"a\":1,}", "{\"a\":01}",  "{\"a\":1.}",
                        "{\"a\":.5}", "{\"a\":nan}", "{\"a\":\"x\ty\"}",

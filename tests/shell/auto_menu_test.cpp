@@ -2,9 +2,12 @@
 // of user macros as next_input_key and the menus drive it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "console/console.h"
+#include "display/display.h"
 #include "dsp/dsp.h"
 #include "shell/menus.h"
 #include "support/console_fixture.h"
@@ -133,6 +136,26 @@ TEST_F(AutoMenu, AltF3WithAnEmptySlotOnlyEmptiesThePath) {
   EXPECT_EQ(console::read_command_key(), console::kNeutralCode);
   EXPECT_TRUE(console::playback_buffer.empty());
   EXPECT_EQ(console::command_path.keys, std::string(1, console::kNeutralCode));
+}
+
+// The macro list covers the plot area: the kinds that can be drawn again are,
+// the others give way to the impulse display.
+TEST_F(AutoMenu, TheListRedrawsTheKindsThatCanBeDrawnAgain) {
+  using enum display::DisplayKind;
+  const display::DisplayKind given_way[] = {impulse,           waterfall,
+                                            overlay_magnitude, overlay_phase,
+                                            overlay_impedance, overlay_impedance_angle,
+                                            overlay_time};
+  for (int k = 1; k <= static_cast<int>(overlay_time); ++k) {
+    const auto kind = static_cast<display::DisplayKind>(k);
+    SCOPED_TRACE(k);
+    display::show_kind(kind);
+    type_on_keyboard("x");  // a key that edits no name
+    choose("UL");
+    const bool redrawn =
+        std::find(std::begin(given_way), std::end(given_way), kind) == std::end(given_way);
+    EXPECT_EQ(display::display_kind, redrawn ? kind : impulse);
+  }
 }
 
 // --- recording ------------------------------------------------------------------------

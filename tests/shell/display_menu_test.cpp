@@ -298,6 +298,96 @@ TEST_F(DisplayMenu, ShowDrawsEachDisplayKind) {
   }
 }
 
+// Whether the command drew a prompt beginning with this text on the message line.
+bool asked(const std::vector<std::string>& texts, const std::string& prompt) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.rfind("0 20 " + prompt, 0) == 0; });
+}
+
+// 8:GAIN and Shift-F8 ask for what the display kind on the screen shows.
+TEST_F(DisplayMenu, GainAndScaleKeysAskWhatTheKindShows) {
+  using enum display::DisplayKind;
+  struct GainCase {
+    std::vector<display::DisplayKind> kinds;
+    const char* prompt;  // none: nothing is asked
+    bool time_gain, replot;
+  } gain_cases[] = {
+      {{impulse}, "GAIN? ", true, false},
+      {{waterfall}, "GAIN(dB) [must do plot over!]?", false, false},
+      {{transfer_product}, "GAIN(dB)? ", false, false},  // redrawn at once
+      {{time_and_response, response, driver_data, calibration, merge_previews, merge_and_magnitude,
+        merge_and_phase},
+       "GAIN(dB)? ",
+       false,
+       true},
+      {{impedance, mic_curve, overlay_magnitude, overlay_phase, overlay_impedance,
+        overlay_impedance_angle, overlay_time},
+       nullptr,
+       false,
+       false},
+  };
+  for (const GainCase& c : gain_cases) {
+    for (const display::DisplayKind kind : c.kinds) {
+      SetUp();
+      SCOPED_TRACE(static_cast<int>(kind));
+      display::show_kind(kind);
+      shell::replot_request = false;
+      console::playback_buffer = "12\r";
+      const auto texts = texts_drawn([] { shell::function_key(console::scan_f8); });
+      if (c.prompt == nullptr) {
+        EXPECT_EQ(console::playback_buffer, "12\r") << "nothing is asked";
+        EXPECT_FALSE(asked(texts, "GAIN"));
+      } else {
+        EXPECT_TRUE(asked(texts, c.prompt));
+        EXPECT_TRUE(console::playback_buffer.empty());
+      }
+      const bool frequency_gain = c.prompt != nullptr && !c.time_gain;
+      EXPECT_FLOAT_EQ(to_double(settings.time_gain), c.time_gain ? 12.0f : 1.0f);
+      EXPECT_FLOAT_EQ(to_double(settings.frequency_gain_db), frequency_gain ? 12.0f : 0.0f);
+      EXPECT_EQ(shell::replot_request, c.replot);
+    }
+  }
+
+  const std::vector<display::DisplayKind> in_ohms = {impedance, overlay_impedance,
+                                                     overlay_impedance_angle};
+  for (int k = 1; k <= static_cast<int>(overlay_time); ++k) {
+    const auto kind = static_cast<display::DisplayKind>(k);
+    const bool ohms = std::find(in_ohms.begin(), in_ohms.end(), kind) != in_ohms.end();
+    SetUp();
+    SCOPED_TRACE(k);
+    display::show_kind(kind);
+    shell::replot_request = false;
+    console::playback_buffer = "7\r";
+    const auto texts = texts_drawn([] { shell::function_key(console::scan_shift_f8); });
+    EXPECT_TRUE(asked(texts, ohms ? "What is the scale, ohms per division? " : "SCALE, dB/DIV? "));
+    EXPECT_EQ(display::view.ohms_per_division, ohms ? 7 : 10);
+    EXPECT_EQ(display::view.db_per_division, ohms ? 5 : 7);
+    EXPECT_EQ(shell::replot_request, !ohms);
+  }
+  console::playback_buffer.clear();
+}
+
+// A new smoothing choice redraws the responses it smooths (kinds 2, 3 and
+// the transfer product) and nothing else.
+TEST_F(DisplayMenu, SmoothingRedrawsOnlyTheResponsesItSmooths) {
+  using enum display::DisplayKind;
+  for (int k = 1; k <= static_cast<int>(overlay_time); ++k) {
+    const auto kind = static_cast<display::DisplayKind>(k);
+    SetUp();
+    SCOPED_TRACE(k);
+    fill_response(512, 61440);
+    cal_block = frequency_block;  // so that the transfer product has something to draw
+    settings.cal_present = true;
+    display::show_kind(kind);
+    const auto texts = texts_drawn([this] { play("DFMO" + kEsc); });
+    const bool plot_drawn = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return std::stoi(t.substr(t.find(' ') + 1)) >= 40;  // below the four text rows
+    });
+    EXPECT_EQ(plot_drawn,
+              kind == time_and_response || kind == response || kind == transfer_product);
+  }
+}
+
 TEST_F(DisplayMenu, MoreOverlayOpensTheOvrlayMenu) {
   play("DSMO" + kEsc);
   EXPECT_EQ(console::menu_text, "(overlay_[freq]) Type Curves Symbols Legends Go");

@@ -212,6 +212,23 @@ TEST(BenchRecords, SampledResponsesMatchThePlainComputation) {
   }
 }
 
+// The lossy voice coil: off by default, so the bench stays a plain inductor;
+// with L2 on, the real part of the impedance rises with frequency from Re at
+// DC towards Re + R2, and the reactance above Le's is L2's at low frequency.
+TEST(BenchRecords, ALossyCoilRaisesTheRealPartWithFrequency) {
+  BenchParameters plain, lossy;
+  lossy.l2_mh = 1;
+  lossy.r2_ohm = 3;
+  EXPECT_EQ(BenchParameters{}.l2_mh, 0.0);
+  const double far_above_fs = 2 * kPi * 20000;  // where the motional part is gone
+  EXPECT_NEAR(simulator::driver_impedance(plain, far_above_fs).real(), plain.re_ohm, 0.01);
+  EXPECT_NEAR(simulator::driver_impedance(lossy, far_above_fs).real(), lossy.re_ohm + 3, 0.05);
+  const double low = 2 * kPi * 1;
+  const cd added = simulator::driver_impedance(lossy, low) - simulator::driver_impedance(plain, low);
+  EXPECT_LT(added.real(), 1e-4);
+  EXPECT_NEAR(added.imag(), low * 1e-3, 1e-5);
+}
+
 // A change during a run gives the records of a bench made with it, whether
 // it reshapes the responses, only scales them, or only acts after them.
 TEST(BenchRecords, KeptRecordsFollowEveryChange) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -38,7 +39,11 @@ double degrees(cd v) {
 
 TEST(CalibratedResponseTruth, MicOverProbe1AtTheCheckpoints) {
   const BenchParameters defaults;
-  for (const test_support::BenchCheckpoint& c : test_support::kBenchCheckpoints) {
+  std::vector<test_support::BenchCheckpoint> all(std::begin(test_support::kBenchCheckpoints),
+                                                 std::end(test_support::kBenchCheckpoints));
+  all.insert(all.end(), std::begin(test_support::kTopBenchCheckpoints),
+             std::end(test_support::kTopBenchCheckpoints));
+  for (const test_support::BenchCheckpoint& c : all) {
     SCOPED_TRACE(c.f_hz);
     const cd ratio = mic_over_probe1(defaults, c.f_hz);
     EXPECT_NEAR(db(ratio), c.level_db, 0.0005);

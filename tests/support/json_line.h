@@ -12,6 +12,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/host.h"
+
 namespace test_support {
 
 struct JsonNull {
@@ -107,19 +109,6 @@ class JsonLineReader {
     return v;
   }
 
-  static void put_utf8(std::string& out, unsigned c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-
   std::optional<std::string> string() {
     if (!take('"')) return std::nullopt;
     std::string out;
@@ -141,7 +130,7 @@ class JsonLineReader {
         const auto [end, ec] = std::from_chars(s_.data() + at_, s_.data() + at_ + 4, code, 16);
         if (ec != std::errc() || end != s_.data() + at_ + 4) return std::nullopt;
         at_ += 4;
-        put_utf8(out, code);
+        platform::append_utf8(out, code);
       } else {
         return std::nullopt;
       }
