@@ -413,6 +413,8 @@ const char* usage_text() {
          "                          probe1=CH (2), probe2=CH (1), loop=CH (none),\n"
          "                          latency=FRAMES (0; from audio:calibrate),\n"
          "                          clock=MHZ|card (2.4576, the analyzer's default)\n"
+         "                          excitation=pulse|sweep (pulse; sweep: impulse\n"
+         "                          records from a swept sine)\n"
          "  --printer DEST          LPT1 printer bytes: a file, a device or |command\n"
          "                          (default LPT1.PRN)\n"
          "  --drive X=DIR           the folder that DOS drive X stands for (repeatable)\n"

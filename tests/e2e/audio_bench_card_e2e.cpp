@@ -382,3 +382,22 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// The guide's first impedance, key by key, on the bench as a card: with the
+// module at the analyzer's default clock nothing is set first, and the
+// readout's f0 is the bench's resonance. (Setting Setup, Speed, Kav to 1.92
+// MHz, as the guide once said, made every frequency read 0.78 times too low.)
+TEST(BenchCardWalkThrough, TheFirstImpedanceReadsTheResonanceWithNoSettingChanged) {
+  for (const char* program : {ANALYZER87_PATH, ANALYZER48_PATH}) {
+    SCOPED_TRACE(program);
+    auto r = run(program, 48000,
+                 "{F3}{F2}{F2}{F2}AM*MI{S-F8}15{Enter}{F5}40{Enter}{F6}50{Enter}");
+    EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
+    const double f0 = number_after(r, "text 7 334 ", "f0= ");
+    EXPECT_LT(rel(f0, kFs), 0.01) << f0;
+  }
+}
+
+}  // namespace
