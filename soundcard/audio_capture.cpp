@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <numeric>
 
@@ -90,7 +92,13 @@ std::size_t power_of_two_above(long n) {
 // The taps g[-K..K] of the filter whose response is the inverse of the
 // hold's over the module's band: the hold of h values at h times the rate
 // is the Dirichlet kernel sin(pi v) / (h sin(pi v / h)) at v = f / rate.
+// Worked out once for each hold.
 std::shared_ptr<const std::vector<double>> unhold_taps(long hold) {
+  static std::mutex lock;
+  static std::map<long, std::shared_ptr<const std::vector<double>>> made;
+  std::lock_guard guard(lock);
+  auto& taps_of_hold = made[hold];
+  if (taps_of_hold) return taps_of_hold;
   constexpr int kPoints = 4096;  // of the integral over 0..1/2
   const double h = static_cast<double>(hold);
   auto taps = std::make_shared<std::vector<double>>(2 * kUnholdTaps + 1, 0.0);
@@ -101,6 +109,7 @@ std::shared_ptr<const std::vector<double>> unhold_taps(long hold) {
       (*taps)[static_cast<std::size_t>(n + kUnholdTaps)] +=
           inverse * std::cos(2 * std::numbers::pi * v * static_cast<double>(n)) / kPoints;
   }
+  taps_of_hold = taps;
   return taps;
 }
 

@@ -201,7 +201,10 @@ struct Stream {
   std::string error;                 // why it did not open
   std::atomic<bool> finished{false};  // the callback had all the frames it wanted
   std::atomic<bool> ended{false};     // PortAudio stopped it, for whatever reason
-  std::chrono::steady_clock::time_point deadline;
+  // How long opening and then the capture may take, each: the capture's own
+  // frames and some slack; the capture's from the instant it opened.
+  std::chrono::steady_clock::duration allowed{};
+  std::chrono::steady_clock::time_point asked, opened_at;
 };
 
 int on_audio(const void* in, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -328,6 +331,7 @@ struct Engine {
                   std::to_string(format.in_channels) + " in, " +
                   std::to_string(format.out_channels) + " out at " +
                   std::to_string(format.rate_hz) + " Hz: " + Pa_GetErrorText(e));
+    stream.opened_at = std::chrono::steady_clock::now();
     stream.opened.store(Stream::open, std::memory_order_release);
   }
 
@@ -399,9 +403,9 @@ class PortAudioBackend final : public AudioBackend {
     stream->callback = std::move(callback);
     const auto run =
         std::chrono::duration<double>(static_cast<double>(format.frames) / format.rate_hz);
-    stream->deadline = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) +
-                       kDeadlineSlack;
+    stream->allowed =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) + kDeadlineSlack;
+    stream->asked = std::chrono::steady_clock::now();
     const std::shared_ptr<Engine> engine = engine_;
     // Behind whatever the thread still does: a call caught in the device
     // keeps this one waiting, and the deadline ends the record.
@@ -423,7 +427,8 @@ class PortAudioBackend final : public AudioBackend {
     }
     if (opened == Stream::open && s.finished.load(std::memory_order_acquire))
       return CaptureState::done;
-    if (std::chrono::steady_clock::now() > s.deadline) {
+    const auto since = opened == Stream::open ? s.opened_at : s.asked;
+    if (std::chrono::steady_clock::now() > since + s.allowed) {
       failure_ = opened == Stream::opening
                      ? "the stream did not open in time (a device that blocks when it is opened?)"
                      : "the capture did not complete (the stream stopped, or ran past its time)";
