@@ -97,17 +97,45 @@ Decoded<TimeFile> decode_time_file(std::span<const std::uint8_t> bytes, bool tex
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-LoadResult load_time(bool text) {
-  std::string base = display::view.data_name;
-  const Retrieve answer = retrieve_prompt("What timefile to get? (", text ? "KAV" : "KA2", base);
-  display::set_data_name(base);  // the name typed names the data, found or not
-  if (answer != Retrieve::found) return unfound(answer);
+// The time file names.full_name names, once its prompt has found it.
+LoadResult read_time(bool text) {
   const auto bytes = read_data_file(names.full_name,
                                     text ? largest_time_text_file() : largest_time_compact_file());
   if (!show(bytes.error).empty()) return LoadResult::failed;
   if (!show(take_time_file(bytes.value, text)).empty()) return LoadResult::failed;
   display::clear_busy();
   return LoadResult::done;
+}
+
+LoadResult load_time(bool text) {
+  std::string base = display::view.data_name;
+  const Retrieve answer = retrieve_prompt("What timefile to get? (", text ? "KAV" : "KA2", base);
+  display::set_data_name(base);  // the name typed names the data, found or not
+  if (answer != Retrieve::found) return unfound(answer);
+  return read_time(text);
+}
+
+// A spectrum file names.full_name names, once found; `base` becomes the
+// calibration name when a calibration was taken.
+LoadResult read_spectrum(SpectrumKind kind, const std::string& base) {
+  const std::string notice = read_spectrum_file(names.full_name, kind);
+  display::clear_busy();
+  if (!show(notice).empty()) return LoadResult::failed;
+  if (kind == SpectrumKind::calibration) names.calibration = base;
+  return LoadResult::done;
+}
+
+// A retrieve of a name given in full: what the prompt does once a name is
+// typed, from "READING" on. The name without its extension names the data.
+Retrieve found_named(std::string_view full, std::string& base) {
+  names.full_name = std::string(full);
+  base = names.full_name.substr(0, names.full_name.rfind('.'));
+  display::show_busy("READING");
+  if (!platform::file_exists(names.full_name)) {
+    console::show_notice("can't find " + names.full_name);
+    return Retrieve::missing;
+  }
+  return Retrieve::found;
 }
 
 std::array<std::uint16_t, 3> bios_lpt_table() {
@@ -215,11 +243,21 @@ LoadResult load_spectrum(SpectrumKind kind) {
   // The name typed names the data, found or not.
   if (!calibration) display::set_data_name(base);
   if (answer != Retrieve::found) return unfound(answer);
-  const std::string notice = read_spectrum_file(names.full_name, kind);
-  display::clear_busy();
-  if (!show(notice).empty()) return LoadResult::failed;
-  if (calibration) names.calibration = base;
-  return LoadResult::done;
+  return read_spectrum(kind, base);
+}
+
+LoadResult load_time_named(std::string_view full, bool text) {
+  std::string base;
+  const Retrieve answer = found_named(full, base);
+  display::set_data_name(base);
+  return answer == Retrieve::found ? read_time(text) : unfound(answer);
+}
+
+LoadResult load_spectrum_named(std::string_view full, SpectrumKind kind) {
+  std::string base;
+  const Retrieve answer = found_named(full, base);
+  if (kind != SpectrumKind::calibration) display::set_data_name(base);
+  return answer == Retrieve::found ? read_spectrum(kind, base) : unfound(answer);
 }
 
 const char* trace_extension(int type) {

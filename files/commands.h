@@ -55,6 +55,12 @@ std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind
 LoadResult load_time_compact();
 LoadResult load_time_text();
 LoadResult load_spectrum(SpectrumKind kind);
+// The same retrieves of a file named in full ("C:NAME.FR2"), without the
+// prompt (the program's start opens the file it was started with so): from
+// "READING" on as after the prompt, "can't find " and the name when it is
+// not there; the name without its extension names the data.
+LoadResult load_time_named(std::string_view full, bool text);
+LoadResult load_spectrum_named(std::string_view full, SpectrumKind kind);
 // An overlay trace (type 1 KA2, 2 FR2, 3 ZF2) into `trace`, its title the
 // legend; the blocks and settings are not touched. False when not read:
 // silently for a file that is not there or cannot be opened, with the notice

@@ -32,18 +32,22 @@ std::array<std::uint8_t, 16> shown_palette() {
   return shown;
 }
 
-void put_colour_row(std::vector<std::uint8_t>& out, int y) {
+// A pixel outside the viewport reads as slot 0.
+int slot_at(const PageCopy& page, int x, int y) {
+  return x < page.width && y < page.height ? page.slot(x, y) & 15 : 0;
+}
+
+void put_colour_row(std::vector<std::uint8_t>& out, const PageCopy& page, int y) {
   for (int x = 0; x < kWidth; x += 2) {
-    out.push_back(static_cast<std::uint8_t>((platform::get_pixel(x, y) & 15) << 4 |
-                                            (platform::get_pixel(x + 1, y) & 15)));
+    out.push_back(static_cast<std::uint8_t>(slot_at(page, x, y) << 4 | slot_at(page, x + 1, y)));
   }
 }
 
-void put_bw_row(std::vector<std::uint8_t>& out, int y) {
+void put_bw_row(std::vector<std::uint8_t>& out, const PageCopy& page, int y) {
   for (int x = 0; x < kWidth; x += 8) {
     std::uint8_t byte = 0;
     for (int j = 0; j < 8; ++j) {
-      if (black_dot(x + j, y)) byte |= static_cast<std::uint8_t>(0x80 >> j);
+      if (black_dot(page, x + j, y)) byte |= static_cast<std::uint8_t>(0x80 >> j);
     }
     out.push_back(byte);
   }
@@ -88,11 +92,12 @@ std::vector<std::uint8_t> bmp_image(bool colour) {
     put(out, 0xFFFFFF, 4);  // 0: white
     put(out, 0x000000, 4);  // 1: black
   }
+  const PageCopy page = copy_page();
   for (int y = kHeight - 1; y >= 0; --y) {
     if (colour) {
-      put_colour_row(out, y);
+      put_colour_row(out, page, y);
     } else {
-      put_bw_row(out, y);
+      put_bw_row(out, page, y);
     }
   }
   return out;

@@ -55,9 +55,16 @@ int printer_send(int printer, std::string_view text);
 // Monochrome: any set pixel is black. Colour: slots 3, 4, 5, 6, 8, 10, 12, 14
 // and 15 are black, the light ones (0, 1, 2, 7, 9, 11, 13) white.
 bool prints_black(int slot);
-// The pixel at (x, y) of the current viewport passes the black test; pixels
-// outside the viewport never do.
-bool black_dot(int x, int y);
+// The current viewport's slots, copied once for a whole print.
+struct PageCopy {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> slots;  // row by row
+  int slot(int x, int y) const { return slots[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+PageCopy copy_page();
+// The pixel at (x, y) of the copied viewport passes the black test; pixels
+// outside it never do.
+bool black_dot(const PageCopy& page, int x, int y);
 
 // --- printer dumps -------------------------------------------------------------------
 // The Epson/IBM graphics command of a print mode (ESC "*" m, ESC "K", ...);

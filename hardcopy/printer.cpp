@@ -52,16 +52,6 @@ std::string esc(std::string_view text) {
   return std::string(1, static_cast<char>(kEsc)) + std::string(text);
 }
 
-int viewport_width() {
-  const platform::ViewPort v = platform::get_view_settings();
-  return v.x2 - v.x1 + 1;
-}
-
-int viewport_height() {
-  const platform::ViewPort v = platform::get_view_settings();
-  return v.y2 - v.y1 + 1;
-}
-
 // Eight dots as one byte, bit 7 first: dot(j) for j = 0..7.
 template <typename Dot>
 std::uint8_t dot_byte(Dot dot) {
@@ -89,10 +79,9 @@ const char* resolution_command(int dpi) {
 }  // namespace
 
 int printer_send(int printer, std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t byte : bytes) {
-    const std::uint8_t status = platform::printer_write(printer, byte);
-    if ((status & kSelected) == 0) return (status & kPaperOut) != 0 ? kOutOfPaper : kWriteFault;
-  }
+  if (bytes.empty()) return 0;
+  const std::uint8_t status = platform::printer_write_span(printer, bytes).status;
+  if ((status & kSelected) == 0) return (status & kPaperOut) != 0 ? kOutOfPaper : kWriteFault;
   return 0;
 }
 
@@ -106,9 +95,18 @@ bool prints_black(int slot) {
   return kBlackSlots[static_cast<std::size_t>(slot & 15)];
 }
 
-bool black_dot(int x, int y) {
-  if (x < 0 || y < 0 || x >= viewport_width() || y >= viewport_height()) return false;
-  return prints_black(platform::get_pixel(x, y));
+PageCopy copy_page() {
+  const platform::ViewPort v = platform::get_view_settings();
+  PageCopy page;
+  page.width = v.x2 - v.x1 + 1;
+  page.height = v.y2 - v.y1 + 1;
+  platform::get_slots(0, 0, page.width - 1, page.height - 1, page.slots);
+  return page;
+}
+
+bool black_dot(const PageCopy& page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+  return prints_black(page.slot(x, y));
 }
 
 std::vector<std::uint8_t> epson_command(int mode) {
@@ -120,15 +118,16 @@ std::vector<std::uint8_t> epson_command(int mode) {
 
 void epson_dump(int printer, std::span<const std::uint8_t> command) {
   if (command.empty()) return;
+  const PageCopy page = copy_page();
   printer_send(printer, esc("3\x18"));
-  const int last_row = viewport_height() - 1;
+  const int last_row = page.height - 1;
   std::vector<std::uint8_t> band;
   for (int y0 = 0; y0 < last_row; y0 += 8) {
     band.assign(command.begin(), command.end());
     band.push_back(kEpsonColumns & 0xFF);
     band.push_back(kEpsonColumns >> 8);
     for (int x = 0; x < kEpsonColumns; ++x) {
-      band.push_back(dot_byte([&](int j) { return y0 + j <= last_row && black_dot(x, y0 + j); }));
+      band.push_back(dot_byte([&](int j) { return y0 + j <= last_row && black_dot(page, x, y0 + j); }));
     }
     band.push_back('\r');
     band.push_back('\n');
@@ -139,8 +138,9 @@ void epson_dump(int printer, std::span<const std::uint8_t> command) {
 
 void hp_dump(int printer) {
   const bool sideways = print_settings.hp_resolution_dpi == 0;
-  const int width = viewport_width();
-  const int height = viewport_height();
+  const PageCopy page = copy_page();
+  const int width = page.width;
+  const int height = page.height;
   const int row_bytes = sideways ? (height - 7) / 8 + 2 : (width - 7) / 8 + 1;
   const int last_row = sideways ? width - 1 : height - 1;
 
@@ -163,10 +163,10 @@ void hp_dump(int printer) {
   }
   for (int i = 0; i <= last_row + 1; ++i) {
     if (sideways) {
-      send_row([&](int k, int j) { return black_dot(i, height - 8 * k - j); });
+      send_row([&](int k, int j) { return black_dot(page, i, height - 8 * k - j); });
       continue;
     }
-    auto line = [&](int k, int j) { return black_dot(8 * k + j, i); };
+    auto line = [&](int k, int j) { return black_dot(page, 8 * k + j, i); };
     send_row(line);
     if (!print_settings.hp_single_row) send_row(line);
   }

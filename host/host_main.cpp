@@ -3,6 +3,7 @@
 // window (the window module, loaded only for it) or headless.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/host.h"
 #include "host/window.h"
@@ -68,26 +69,46 @@ bool display_named() {
   return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
 
-// The window module with a window open on the named display; null with the
-// reason when the module is missing or no window can be shown.
-const WindowModule* open_window(const HostOptions& options, std::string& error) {
-  const auto entry = reinterpret_cast<WindowModuleEntry>(
-      load_host_module(kWindowModuleFile, kWindowModuleEntry, error));
-  if (entry == nullptr) return nullptr;
-  const WindowModule* window = entry();
-  return window->open(options, error) ? window : nullptr;
-}
-
-[[noreturn]] void end_without_a_display(const std::string& error) {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "%s: cannot open display %s: %s (--headless runs without one)\n",
-               program_name(), name, error.c_str());
+[[noreturn]] void end_without_a_window(const std::string& message) {
+  std::fprintf(stderr, "%s: %s (--headless runs without one)\n", program_name(), message.c_str());
   log_event("exit", "1");
   log_close();
   results_close();
   std::fflush(stderr);
   std::_Exit(1);  // ends as exit_program does, without the exit handlers
+}
+
+const char* named_display() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == 0) name = std::getenv("WAYLAND_DISPLAY");
+  return name;
+}
+
+// The window module with a window open on the named display. A missing
+// module is the installation's fault, not the display's, and says so.
+const WindowModule* open_window(const HostOptions& options) {
+  std::string error;
+  const auto entry = reinterpret_cast<WindowModuleEntry>(
+      load_host_module(kWindowModuleFile, kWindowModuleEntry, error));
+  if (entry == nullptr) end_without_a_window("no window: " + error);
+  const WindowModule* window = entry();
+  if (!window->open(options, error))
+    end_without_a_window(std::string("cannot open display ") + named_display() + ": " + error);
+  return window;
+}
+
+// FILE on the command line: drive C stands for its folder unless --drive
+// names one, and the analyzer opens it at start by its host path.
+void open_at_start(HostOptions& options) {
+  if (!options.open_file.empty()) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(options.open_file, error);
+    const std::string file = error ? options.open_file : path.lexically_normal().string();
+    if (options.drives.count('C') == 0)
+      options.drives['C'] = std::filesystem::path(file).parent_path().string();
+    start_file_configure(file);
+  }
+  files_configure(options.drives);
 }
 
 }  // namespace
@@ -121,15 +142,12 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
   }
 
   const WindowModule* window = nullptr;
-  if (!options.headless && display_named()) {
-    window = open_window(options, error);
-    if (window == nullptr) end_without_a_display(error);
-  }
+  if (!options.headless && display_named()) window = open_window(options);
   const bool virtual_clock = options.clock == ClockChoice::virtual_clock ||
                              (options.clock == ClockChoice::automatic && window == nullptr);
   clock_configure(virtual_clock, std::chrono::system_clock::now());
   if (PortDevice* device = module_device()) device->clock_chosen(!virtual_clock);
-  files_configure(options.drives);
+  open_at_start(options);
   printer_configure(options.printer);
   set_detected_adapter(options.adapter);
   exit_configure(options.shot, window != nullptr ? window->exit : WindowExit{});

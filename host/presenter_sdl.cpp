@@ -2,6 +2,8 @@
 // analyzer on a thread of its own, so the window stays responsive and redraws
 // while the analyzer computes or waits.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -250,15 +252,43 @@ bool gl_on_the_processor(SDL_Renderer* renderer) {
                      [&](std::string_view s) { return gl.find(s) != std::string_view::npos; });
 }
 
+// Whether a GPU could run GL here: a DRI render node, or NVIDIA's device,
+// that this user may open, and no request to draw GL in software. Without one
+// GL would be Mesa's rasteriser on the processor, which maps tens of
+// megabytes and starts a thread per core for what SDL's own software renderer
+// does better; so the choice is made before any GL context exists.
+bool gpu_available() {
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software != nullptr && *software != 0 && std::string_view(software) != "0") return false;
+  auto can_open = [](const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  };
+  for (int node = 128; node < 136; ++node) {
+    if (can_open("/dev/dri/renderD" + std::to_string(node))) return true;
+  }
+  return can_open("/dev/nvidiactl");
+}
+
+// SDL's software renderer, the window's own surface straight to the display
+// (not through a GL texture, which would load GL after all).
+SDL_Renderer* software_renderer(SDL_Window* window) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 SDL_Renderer* create_renderer(SDL_Window* window) {
+  // A renderer the user named (SDL_RENDER_DRIVER) is theirs to choose.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && !gpu_available())
+    return software_renderer(window);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer != nullptr) {
     if (!gl_on_the_processor(renderer)) return renderer;
     SDL_DestroyRenderer(renderer);
   }
-  // The window's own surface straight to the display, not through GL again.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return software_renderer(window);
 }
 
 // One picture per refresh of the display at most.

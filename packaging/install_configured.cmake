@@ -25,11 +25,13 @@ configure_file("${ANALYZER_TEMPLATES}/analyzer.desktop.in"
 file(INSTALL DESTINATION "${APPLICATIONS}" TYPE FILE
   FILES "${ANALYZER_STAGE}/${ANALYZER_APP_ID}.desktop")
 
-# Man pages compressed, as Debian keeps them; analyzer87(1) is analyzer(1).
+# Man pages compressed as Debian keeps them (gzip -9n: the best compression,
+# and no name or time in the header, so the same page is the same bytes);
+# analyzer87(1) is analyzer(1).
 foreach(page analyzer analyzer-convert)
   configure_file("${ANALYZER_TEMPLATES}/${page}.1.in" "${ANALYZER_STAGE}/${page}.1" @ONLY)
-  file(ARCHIVE_CREATE OUTPUT "${ANALYZER_STAGE}/${page}.1.gz" PATHS "${ANALYZER_STAGE}/${page}.1"
-    FORMAT raw COMPRESSION GZip)
+  execute_process(COMMAND gzip -9nc "${ANALYZER_STAGE}/${page}.1"
+    OUTPUT_FILE "${ANALYZER_STAGE}/${page}.1.gz" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 file(CREATE_LINK analyzer.1.gz "${ANALYZER_STAGE}/analyzer87.1.gz" SYMBOLIC)
 file(INSTALL DESTINATION "${MAN1}" TYPE FILE FILES "${ANALYZER_STAGE}/analyzer.1.gz"

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_module.h"
 
-#ifndef ANALYZER_DATA_DIR
-#define ANALYZER_DATA_DIR ""
+#ifndef ANALYZER_DATA_DIRS
+#define ANALYZER_DATA_DIRS ""
 #endif
 #ifndef ANALYZER_RELATIVE_DATA_DIR
 #define ANALYZER_RELATIVE_DATA_DIR "../share/analyzer"
@@ -47,7 +48,10 @@ std::FILE* open_data_file(std::string_view name) {
   if (!folder.empty()) {
     if (std::FILE* moved = open_in(folder + "/" + ANALYZER_RELATIVE_DATA_DIR, name)) return moved;
   }
-  return open_in(ANALYZER_DATA_DIR, name);
+  for (const std::string& installed : split_folders(ANALYZER_DATA_DIRS)) {
+    if (std::FILE* file = open_in(installed, name)) return file;
+  }
+  return nullptr;
 }
 
 }  // namespace platform

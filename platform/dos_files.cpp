@@ -5,7 +5,9 @@
 // Every name is an 8.3 name, cut as DOS cuts it: a longer name means the file
 // of its first eight characters, for the search, the check before an
 // overwrite, the write and the read alike, so the file asked about is always
-// the file replaced. Longer host names are never seen.
+// the file replaced. A host file whose own name DOS cannot hold is seen under
+// a short name, as DOS shows a long name ("MEASUR~1.FR2"), and that name
+// stands for it in every operation.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "platform/host.h"
@@ -129,6 +132,71 @@ std::string upper_case(std::string_view name) {
   return out;
 }
 
+// The characters a DOS name may hold besides letters and digits.
+constexpr std::string_view kDosSymbols = "!#$%&'()-@^_`{}~";
+
+std::string dos_characters(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const char u = upper(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || kDosSymbols.find(u) != kDosSymbols.npos)
+      out += u;
+  }
+  return out;
+}
+
+struct Listed {
+  std::string dos;    // upper case, as a directory search reports it
+  std::string entry;  // the host name
+};
+
+// A folder's entries under the names DOS shows: an entry whose name fits 8.3
+// as itself; a longer one as the first letters of its name before the last
+// point, "~" and a number, then the first three after that point, in the
+// characters a DOS name may hold. The numbers go by the sorted order of the
+// entries, past every name the folder shows already. A hidden entry
+// (".name", the saves' temporaries among them) has none, nor one with nothing
+// to make a name of.
+std::vector<Listed> dos_listing(const std::string& dir) {
+  const std::vector<std::string> entries = directory_entries(dir);
+  std::vector<Listed> listed;
+  std::set<std::string> shown;
+  for (const std::string& e : entries) {
+    if (fits_8_3(e) && shown.insert(upper_case(e)).second) listed.push_back({upper_case(e), e});
+  }
+  for (const std::string& e : entries) {
+    if (fits_8_3(e) || e.starts_with('.')) continue;
+    const std::size_t dot = e.rfind('.');
+    const std::string base = dos_characters(std::string_view(e).substr(0, dot));
+    if (base.empty()) continue;
+    std::string ext = dot == e.npos ? std::string() : dos_characters(e.substr(dot + 1));
+    ext = ext.substr(0, 3);
+    for (int n = 1;; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      std::string name = base.substr(0, 8 - tail.size()) + tail;
+      if (!ext.empty()) name += "." + ext;
+      if (shown.insert(name).second) {
+        listed.push_back({name, e});
+        break;
+      }
+    }
+  }
+  return listed;
+}
+
+// The entry a DOS name stands for in the folder, or "" when none does.
+std::string entry_named(const std::string& dir, std::string_view dos_name) {
+  const std::vector<std::string> entries = directory_entries(dir);
+  const auto match = std::find_if(entries.begin(), entries.end(),
+                                  [&](const std::string& e) { return same_name(e, dos_name); });
+  if (match != entries.end()) return *match;
+  for (const Listed& l : dos_listing(dir)) {
+    if (same_name(l.dos, dos_name)) return l.entry;
+  }
+  return std::string();
+}
+
+
 // A replaced file keeps its permissions; a new one gets what fopen would give.
 mode_t new_file_mode(const std::string& path) {
   struct stat st {};
@@ -163,12 +231,9 @@ std::string map_dos_name(std::string_view dos_name, const std::map<char, std::st
   for (const std::string& part : parts) {
     std::string found = part;
     if (searching && !exists(join(path, part))) {
-      const std::vector<std::string> entries = directory_entries(path);
-      const auto match = std::find_if(entries.begin(), entries.end(),
-                                      [&](const std::string& e) { return same_name(e, part); });
-      if (match != entries.end()) {
-        found = *match;
-      } else {
+      found = entry_named(path, part);
+      if (found.empty()) {
+        found = part;
         searching = false;
       }
     }
@@ -242,11 +307,10 @@ std::vector<std::string> find_files(std::string_view dos_pattern) {
   const std::string_view pattern =
       cut == dos_pattern.npos ? dos_pattern : dos_pattern.substr(cut + 1);
   const std::string dir = folder.empty() ? std::string() : host_path(folder);
-  for (const std::string& entry : directory_entries(dir)) {
-    if (!dos_name_matches(pattern.empty() ? "*.*" : pattern, entry)) continue;
-    if (!is_regular(join(dir, entry))) continue;
-    const std::string dos = upper_case(entry);
-    if (std::find(names.begin(), names.end(), dos) == names.end()) names.push_back(dos);
+  for (const Listed& l : dos_listing(dir)) {
+    if (!dos_name_matches(pattern.empty() ? "*.*" : pattern, l.dos)) continue;
+    if (!is_regular(join(dir, l.entry))) continue;
+    names.push_back(l.dos);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -340,6 +404,61 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
   if (write_replacing(path, temp_template(folder), bytes) != 0) return false;
   log_event("create", path);
   return true;
+}
+
+namespace {
+
+std::string start_file_path;
+
+// The DOS path of `path` below the drive folder `root` (both absolute and
+// normal): the listing's name of every step, "" when a step has none.
+std::string dos_path_below(const std::filesystem::path& root, const std::filesystem::path& path) {
+  const std::filesystem::path relative = path.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return std::string();
+  std::string dos;
+  std::filesystem::path folder = root;
+  for (const std::filesystem::path& step : relative) {
+    std::string shown;
+    for (const Listed& l : dos_listing(folder.string())) {
+      if (l.entry == step.string()) shown = l.dos;
+    }
+    if (shown.empty()) return std::string();
+    dos += (dos.empty() ? "" : "\\") + shown;
+    folder /= step;
+  }
+  return dos;
+}
+
+}  // namespace
+
+std::string dos_name_of(std::string_view host_path) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(host_path, error).lexically_normal();
+  if (error) return std::string();
+  // Drive C first, then the others the table names, then any letter: those
+  // stand for the current directory.
+  std::vector<std::pair<char, std::string>> drives;
+  if (const auto c = drive_table.find('C'); c != drive_table.end()) drives.push_back(*c);
+  for (const auto& drive : drive_table) {
+    if (drive.first != 'C') drives.push_back(drive);
+  }
+  if (drive_table.count('C') == 0) drives.push_back({'C', "."});
+  for (const auto& [letter, folder] : drives) {
+    const std::filesystem::path root =
+        std::filesystem::absolute(folder.empty() ? "." : folder, error).lexically_normal();
+    if (error) continue;
+    const std::string dos = dos_path_below(root, path);
+    if (!dos.empty()) return std::string(1, letter) + ":" + dos;
+  }
+  return std::string();
+}
+
+void start_file_configure(std::string host_path) {
+  start_file_path = std::move(host_path);
+}
+
+const std::string& start_file() {
+  return start_file_path;
 }
 
 }  // namespace platform

@@ -744,16 +744,11 @@ std::size_t image_size(int x1, int y1, int x2, int y2) {
   return gfx::image_header_bytes + std::size_t(std::abs(x2 - x1) + 1) * (std::abs(y2 - y1) + 1);
 }
 
-void get_image(int x1, int y1, int x2, int y2, Image& image) {
-  std::lock_guard lock(screen_mutex);
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  int w = x2 - x1 + 1, h = y2 - y1 + 1;
-  image.assign(image_size(x1, y1, x2, y2), 0);
-  image[0] = std::uint8_t(w), image[1] = std::uint8_t(w >> 8);
-  image[2] = std::uint8_t(h), image[3] = std::uint8_t(h >> 8);
+namespace {
+
+// The rectangle's slots into out, row by row; the caller holds the lock.
+void copy_slots(int x1, int y1, int w, int h, std::uint8_t* out) {
   const auto& page = graphics.pages[graphics.active];
-  std::uint8_t* out = image.data() + gfx::image_header_bytes;
   for (int y = 0; y < h; ++y) {
     int ay = graphics.view.y1 + y1 + y;
     for (int x = 0; x < w; ++x, ++out) {
@@ -762,6 +757,28 @@ void get_image(int x1, int y1, int x2, int y2, Image& image) {
         *out = page[ay * graphics.width + ax];
     }
   }
+}
+
+}  // namespace
+
+void get_image(int x1, int y1, int x2, int y2, Image& image) {
+  std::lock_guard lock(screen_mutex);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  image.assign(image_size(x1, y1, x2, y2), 0);
+  image[0] = std::uint8_t(w), image[1] = std::uint8_t(w >> 8);
+  image[2] = std::uint8_t(h), image[3] = std::uint8_t(h >> 8);
+  copy_slots(x1, y1, w, h, image.data() + gfx::image_header_bytes);
+}
+
+void get_slots(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& slots) {
+  std::lock_guard lock(screen_mutex);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  slots.assign(std::size_t(w) * std::size_t(h), 0);
+  copy_slots(x1, y1, w, h, slots.data());
 }
 
 void put_image(int x, int y, const Image& image, int mode) {

@@ -88,6 +88,10 @@ std::size_t image_size(int x1, int y1, int x2, int y2);
 void get_image(int x1, int y1, int x2, int y2, Image& image);
 enum PutMode { copy_put = 0, xor_put = 1, or_put = 2, and_put = 3 };
 void put_image(int x, int y, const Image& image, int mode);
+// The palette slots of a rectangle of the active page in viewport
+// coordinates, row by row; pixels off the screen read 0. One copy under one
+// lock, for readers of a whole page (the printer dumps).
+void get_slots(int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& slots);
 
 void set_active_page(int page);
 void set_visual_page(int page);

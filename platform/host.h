@@ -140,6 +140,12 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
 // that failed (the temporary is then removed and `path` is as it was).
 int write_replacing(const std::string& path, std::string temp, std::span<const std::uint8_t> bytes);
 bool change_directory_exists(std::string_view dos_dir);
+// The DOS name under which the drives' listings show a host file ("C:NAME.FR2",
+// "C:\DATA\MEASUR~1.FR2"), drive C first; "" when no drive holds it.
+std::string dos_name_of(std::string_view host_path);
+// The host path of the file the program was started with, to be opened at
+// start; "" when none was named.
+const std::string& start_file();
 // A data file delivered with the program (HELP.TXT ...): from the current
 // directory, else from the program's folder, else from the installed data folder
 // (beside the program's bin folder, or where the build configured it).
@@ -156,6 +162,14 @@ std::uint8_t port_read(std::uint16_t address);
 // --- printer channel -------------------------------------------------------------
 // One character to printer port 0..2 (LPT1..LPT3); returns the BIOS status byte.
 std::uint8_t printer_write(int port, std::uint8_t byte);
+// A run of characters at once, as the BIOS service would take them one by
+// one: it stops at the first the printer does not take. The status is the
+// one after the last character tried.
+struct PrinterWritten {
+  std::uint8_t status;
+  std::size_t taken;
+};
+PrinterWritten printer_write_span(int port, std::span<const std::uint8_t> bytes);
 std::uint8_t printer_status(int port);
 
 // --- memory and exit -------------------------------------------------------------

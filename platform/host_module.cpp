@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#ifndef ANALYZER_MODULE_DIR
-#define ANALYZER_MODULE_DIR ""
+#ifndef ANALYZER_MODULE_DIRS
+#define ANALYZER_MODULE_DIRS ""
 #endif
 #ifndef ANALYZER_RELATIVE_MODULE_DIR
 #define ANALYZER_RELATIVE_MODULE_DIR "../lib/analyzer"
@@ -30,6 +30,17 @@ std::filesystem::path program_folder() {
 
 }  // namespace
 
+std::vector<std::string> split_folders(std::string_view list) {
+  std::vector<std::string> folders;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    if (colon != 0) folders.emplace_back(list.substr(0, colon));
+    if (colon == list.npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return folders;
+}
+
 void* load_host_module(std::string_view file, const char* entry, std::string& error) {
   const std::filesystem::path folder = program_folder();
   std::vector<std::filesystem::path> places;
@@ -37,8 +48,8 @@ void* load_host_module(std::string_view file, const char* entry, std::string& er
     places.push_back(folder / file);
     places.push_back(folder / ANALYZER_RELATIVE_MODULE_DIR / file);
   }
-  if (*ANALYZER_MODULE_DIR != 0)
-    places.push_back(std::filesystem::path(ANALYZER_MODULE_DIR) / file);
+  for (const std::string& installed : split_folders(ANALYZER_MODULE_DIRS))
+    places.push_back(std::filesystem::path(installed) / file);
   for (const std::filesystem::path& place : places) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(place, ignored)) continue;
@@ -55,8 +66,12 @@ void* load_host_module(std::string_view file, const char* entry, std::string& er
     }
     return address;
   }
-  error = std::string(file) + " is not installed beside the program";
-  if (*ANALYZER_MODULE_DIR != 0) error += std::string(" or in ") + ANALYZER_MODULE_DIR;
+  error = "the module " + std::string(file) + " is missing: looked for it in ";
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) error += i + 1 == places.size() ? " and " : ", ";
+    error += places[i].lexically_normal().parent_path().string();
+  }
+  if (places.empty()) error += "no folder (the program's own is unknown)";
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -13,7 +14,11 @@ namespace platform {
 // for beside the running program (the build tree), then in the module folder
 // of an installation (relative to the program's bin folder, so a moved prefix
 // still works, then where the build configured it); never in the current
-// directory. Null with a one-line reason when it cannot be loaded.
+// directory. Null with a one-line reason when it cannot be loaded; a missing
+// module's reason names every folder it was looked for in.
 void* load_host_module(std::string_view file, const char* entry, std::string& error);
+
+// The folders of a colon-separated list, empty entries left out.
+std::vector<std::string> split_folders(std::string_view list);
 
 }  // namespace platform

@@ -27,6 +27,7 @@ struct HostOptions {
   Adapter adapter = Adapter::ega;
   ClockChoice clock = ClockChoice::automatic;
   int scale = 0;  // 0: fit the display
+  std::string open_file;  // FILE: opened at start (host path as given)
   std::string program_name = "analyzer";  // the window title: the program as it was started
 };
 

@@ -65,6 +65,8 @@ PointerView input_pointer();
 
 // --- files -----------------------------------------------------------------------
 void files_configure(std::map<char, std::string> drives);
+// The file named on the command line, which the analyzer opens at start.
+void start_file_configure(std::string host_path);
 // Lower-level form of host_path taking the drive table (for tests and tools).
 std::string map_dos_name(std::string_view dos_name, const std::map<char, std::string>& drives);
 // DOS wildcard match of one name against a pattern, 8.3 style, any case.

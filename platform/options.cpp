@@ -373,6 +373,14 @@ bool parse_options(const std::vector<std::string_view>& args, HostOptions& optio
       options.version = true;
       continue;
     }
+    if (!arg.starts_with("-")) {
+      if (!options.open_file.empty()) {
+        error = "one FILE to open, not '" + options.open_file + "' and '" + std::string(arg) + "'";
+        return false;
+      }
+      options.open_file = std::string(arg);
+      continue;
+    }
     std::string_view value;
     bool inline_value = false;
     if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
@@ -398,7 +406,10 @@ bool parse_options(const std::vector<std::string_view>& args, HostOptions& optio
 }
 
 const char* usage_text() {
-  return "usage: analyzer87|analyzer [options]\n"
+  return "usage: analyzer87|analyzer [options] [FILE]\n"
+         "  FILE                    a measurement to open at start, as File, Retrieve\n"
+         "                          would (KA2, KAV, FR2, ZF2, CAL; an FRD or ZMA is\n"
+         "                          converted beside it first); drive C is its folder\n"
          "  --headless              no window; the screen lives in memory\n"
          "  --keys TEXT             a key script typed before the keyboard\n"
          "  --keys-file FILE        the key script read from a file\n"
@@ -423,7 +434,9 @@ const char* usage_text() {
          "                          (default virtual when headless, else real)\n"
          "  --scale N               window scale factor (default fits the display)\n"
          "  --version               the program and its version\n"
-         "  --help                  this text\n";
+         "  --help                  this text\n"
+         "In the window, F12 saves a picture of the screen as the next free\n"
+         "SHOT0001.PNG, SHOT0002.PNG, ... in the current folder.\n";
 }
 
 }  // namespace platform

@@ -2,9 +2,10 @@
 // device or the user's own command), LPT2 and LPT3 to files. A destination is
 // opened at its first byte and kept open for the rest of the run.
 //
-// A printer never holds the program up. Every write is non-blocking: a
-// destination that takes no byte for kPrinterPatience (a command that never reads, a
-// device that is off line) is a printer that does not answer, and from then on
+// A printer never holds the program up. Every write is non-blocking and
+// hands on as much of a run of bytes as the destination takes at once: a
+// destination that takes no byte for kPrinterPatience (a command that never
+// reads, a device that is off line) is a printer that does not answer, and from then on
 // its bytes are refused at once until it takes one again, so the rest of the
 // print ends the way a print to a printer that is not ready ends. A command is
 // never waited for: at exit its pipe is closed and it is left to finish alone.
@@ -100,14 +101,23 @@ void close_port(PrinterPort& port) {
 
 enum class Put { taken, no_answer, broken };
 
-// Waits for room only while the printer still counts as answering.
-Put put_byte(PrinterPort& port, std::uint8_t byte) {
-  const auto deadline = std::chrono::steady_clock::now() + printers.patience;
-  for (;;) {
-    const ssize_t n = ::write(port.fd, &byte, 1);
-    if (n == 1) return Put::taken;
+// Hands the bytes on in as few writes as the destination allows. It waits
+// for room only while the printer still counts as answering, and gives up
+// once it has taken nothing for the whole patience: a slow printer that keeps
+// taking bytes is never cut off, however long the print.
+Put put_bytes(PrinterPort& port, std::span<const std::uint8_t> bytes, std::size_t& taken) {
+  taken = 0;
+  auto deadline = std::chrono::steady_clock::now() + printers.patience;
+  while (taken < bytes.size()) {
+    const ssize_t n = ::write(port.fd, bytes.data() + taken, bytes.size() - taken);
+    if (n > 0) {
+      taken += static_cast<std::size_t>(n);
+      port.answering = true;
+      deadline = std::chrono::steady_clock::now() + printers.patience;
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Put::broken;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Put::broken;
     if (!port.answering) return Put::no_answer;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -120,6 +130,7 @@ Put put_byte(PrinterPort& port, std::uint8_t byte) {
     }
     if (ready < 0 || (room.revents & (POLLERR | POLLNVAL)) != 0) return Put::broken;
   }
+  return Put::taken;
 }
 
 }  // namespace
@@ -142,22 +153,26 @@ void printer_close_all() {
 }
 
 std::uint8_t printer_write(int port, std::uint8_t byte) {
-  if (port < 0 || port > 2) return kIoError;
+  return printer_write_span(port, std::span(&byte, 1)).status;
+}
+
+PrinterWritten printer_write_span(int port, std::span<const std::uint8_t> bytes) {
+  if (port < 0 || port > 2) return {kIoError, 0};
   std::lock_guard guard(printers.lock);
   PrinterPort& p = printers.ports[port];
-  if (!ensure_open(p)) return kIoError;
-  switch (put_byte(p, byte)) {
+  if (!ensure_open(p)) return {kIoError, 0};
+  std::size_t taken = 0;
+  switch (put_bytes(p, bytes, taken)) {
     case Put::taken:
-      p.answering = true;
-      return kReady;
+      return {kReady, taken};
     case Put::no_answer:
-      return kIoError;
+      return {kIoError, taken};
     case Put::broken:
       break;
   }
   p.failed = true;
   close_port(p);
-  return kIoError;
+  return {kIoError, taken};
 }
 
 std::uint8_t printer_status(int port) {

@@ -1,5 +1,5 @@
-// Screenshots: the visual graphics page as an 8-bit RGB PNG, the colours as
-// shown (640x350 colour; 720x348 black and white on Hercules; the 640x400
+// Screenshots: the visual graphics page as a palette PNG of the colours it
+// shows (640x350 colour; 720x348 black and white on Hercules; the 640x400
 // text screen before the graphics screen opens).
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,32 +22,61 @@ namespace {
 
 constexpr int kLastShot = 9999;
 
-std::vector<std::uint8_t> visible_rgb(RgbFrame& frame) {
+// The visible screen as a palette image: one entry for each colour it shows
+// (at most 16 on every screen), each pixel the index of its colour.
+struct PaletteImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> colormap;  // red, green, blue per entry
+  std::vector<std::uint8_t> indices;   // row by row
+};
+
+PaletteImage visible_palette_image() {
+  RgbFrame frame;
   render_visible(frame);  // in text mode the text screen, as the window shows it
-  std::vector<std::uint8_t> rgb(frame.pixels.size() * 3);
+  PaletteImage image;
+  image.width = frame.width;
+  image.height = frame.height;
+  image.indices.resize(frame.pixels.size());
+  std::vector<std::uint32_t> colours;
+  std::uint32_t last = 0;
+  std::uint8_t last_index = 0;
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    rgb[3 * i] = std::uint8_t(frame.pixels[i] >> 16);
-    rgb[3 * i + 1] = std::uint8_t(frame.pixels[i] >> 8);
-    rgb[3 * i + 2] = std::uint8_t(frame.pixels[i]);
+    const std::uint32_t rgb = frame.pixels[i];
+    if (rgb != last || colours.empty()) {
+      std::size_t k = 0;
+      while (k < colours.size() && colours[k] != rgb) ++k;
+      if (k == colours.size()) colours.push_back(rgb);
+      last = rgb;
+      last_index = std::uint8_t(k);
+    }
+    image.indices[i] = last_index;
   }
-  return rgb;
+  for (std::uint32_t rgb : colours) {
+    image.colormap.push_back(std::uint8_t(rgb >> 16));
+    image.colormap.push_back(std::uint8_t(rgb >> 8));
+    image.colormap.push_back(std::uint8_t(rgb));
+  }
+  return image;
 }
 
-png_image image_of(const RgbFrame& frame) {
+// libpng packs the indices as tightly as the number of colours allows: 4 bits
+// a pixel on the colour screens, 1 on Hercules.
+png_image png_of(const PaletteImage& picture) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(frame.width);
-  image.height = png_uint_32(frame.height);
-  image.format = PNG_FORMAT_RGB;
+  image.width = png_uint_32(picture.width);
+  image.height = png_uint_32(picture.height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = png_uint_32(picture.colormap.size() / 3);
   return image;
 }
 
 bool write_png(std::FILE* file) {
-  RgbFrame frame;
-  const std::vector<std::uint8_t> rgb = visible_rgb(frame);
-  png_image image = image_of(frame);
-  const bool ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+  const PaletteImage picture = visible_palette_image();
+  png_image image = png_of(picture);
+  const bool ok = png_image_write_to_stdio(&image, file, 0, picture.indices.data(), 0,
+                                           picture.colormap.data()) != 0;
   png_image_free(&image);
   return ok;
 }
@@ -83,10 +112,10 @@ std::set<int> taken_shots() {
 
 bool save_screenshot(const char* path) {
   if (!path || !*path) return false;
-  RgbFrame frame;
-  const std::vector<std::uint8_t> rgb = visible_rgb(frame);
-  png_image image = image_of(frame);
-  bool ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+  const PaletteImage picture = visible_palette_image();
+  png_image image = png_of(picture);
+  const bool ok = png_image_write_to_file(&image, path, 0, picture.indices.data(), 0,
+                                          picture.colormap.data()) != 0;
   png_image_free(&image);
   return ok;
 }

@@ -7,7 +7,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev con
   portaudio19-dev libsoxr-dev libasound2-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev libstb-dev xvfb xdotool
-    x11-utils clang libclang-rt-14-dev appstream desktop-file-utils)
+    x11-utils clang libclang-rt-14-dev appstream desktop-file-utils lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -80,6 +80,9 @@ bool load_trace(int n, int type, display::LoadedTrace& trace);
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).
 void start_up_files();
+// The file the program was started with, retrieved as File, Retrieve of its
+// kind would (an FRD or ZMA converted beside it first); nothing without one.
+void open_start_file();
 
 // Setup, Config_file: Get a configuration (at start-up STANDARD.KCF, silent),
 // Save the settings as one, Use one with its microphone file.

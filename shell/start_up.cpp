@@ -73,6 +73,7 @@ void start_up() {
   start_up_files();
   display::draw_data_flags();
   show_impulse_display();
+  open_start_file();
   queue_boot_macro();
   screen::pointer_page(0);
   if (screen::mouse.enabled) screen::pointer_shape(0);

@@ -51,9 +51,11 @@ class InstalledHost : public ::testing::Test {
     program_ = dir_ + "/moved/" + ANALYZER_INSTALL_BINDIR + "/analyzer87";
     modules_ = dir_ + "/moved/" + ANALYZER_MODULE_INSTALL_DIR;
   }
-  // The installation the build configured may hold modules of its own.
+  // The installation the build configured, and the package's, may hold
+  // modules of their own.
   bool configured_installation_has(const std::string& module) const {
-    return fs::exists(fs::path(ANALYZER_CONFIGURED_MODULE_DIR) / module);
+    return fs::exists(fs::path(ANALYZER_CONFIGURED_MODULE_DIR) / module) ||
+           fs::exists(fs::path(ANALYZER_PACKAGE_MODULE_DIR) / module);
   }
   std::string dir_, program_, modules_;
 };
@@ -76,10 +78,15 @@ TEST_F(InstalledHost, AMissingWindowModuleIsAOneLineErrorAndExitOne) {
   const Outcome o = window_run(program_, dir_);
   EXPECT_EQ(o.exit_code, 1);
   ASSERT_EQ(o.stderr_lines.size(), 1u);
-  EXPECT_EQ(o.stderr_lines[0].rfind("analyzer87: cannot open display :9998: ", 0), 0u)
-      << o.stderr_lines[0];
-  EXPECT_NE(o.stderr_lines[0].find("analyzer-window.so is not installed"), std::string::npos)
-      << o.stderr_lines[0];
+  const std::string& line = o.stderr_lines[0];
+  const std::string start = "analyzer87: no window: the module analyzer-window.so is missing: "
+                            "looked for it in " + dir_ + "/moved/" + ANALYZER_INSTALL_BINDIR +
+                            ", " + modules_ + ", ";
+  EXPECT_EQ(line.rfind(start, 0), 0u) << "not the display's fault, every folder named: " << line;
+  EXPECT_NE(line.find(ANALYZER_CONFIGURED_MODULE_DIR), std::string::npos) << line;
+  EXPECT_NE(line.find(std::string(" and ") + ANALYZER_PACKAGE_MODULE_DIR + " (--headless"),
+            std::string::npos)
+      << "the package's folder last: " << line;
 }
 
 TEST_F(InstalledHost, AMovedInstallationFindsItsSoundCardModule) {
@@ -100,14 +107,15 @@ TEST_F(InstalledHost, AMissingSoundCardModuleIsTheModulesNoResponse) {
   const e2e::Run r = e2e::run(options);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! "));
-  EXPECT_NE(r.stderr_text.find("analyzer87: audio: analyzer-soundcard.so is not installed"),
+  EXPECT_NE(r.stderr_text.find(
+                "analyzer87: audio: the module analyzer-soundcard.so is missing: looked for it in "),
             std::string::npos)
       << r.stderr_text;
   // The device list and the calibration cannot be had without it: a bad option.
   const Outcome list = run_in(dir_, "'" + program_ + "' --module audio:list");
   EXPECT_EQ(list.exit_code, 2);
   ASSERT_EQ(list.stderr_lines.size(), 1u);
-  EXPECT_NE(list.stderr_lines[0].find("no sound card: analyzer-soundcard.so is not installed"),
+  EXPECT_NE(list.stderr_lines[0].find("no sound card: the module analyzer-soundcard.so is missing"),
             std::string::npos)
       << list.stderr_lines[0];
 }

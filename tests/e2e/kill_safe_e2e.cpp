@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,7 +50,7 @@ pid_t start(const std::string& program, const fs::path& dir, const std::string& 
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    freopen("/dev/null", "w", stderr);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
     execl(program.c_str(), program.c_str(), "--headless", "--keys-file", keys_file.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);

@@ -86,6 +86,20 @@ TEST_P(StartUpAndExit, HerculesScreenshotIsBlackAndWhite) {
   for (auto px : r.shot.rgb) ASSERT_TRUE(px == 0 || px == 0xFFFFFF) << std::hex << px;
 }
 
+// The picture key belongs to the host, so the analyzer's own menus never name
+// it: the help index and --help do.
+TEST_P(StartUpAndExit, ThePictureKeyIsNamedInTheHelpIndexAndInHelp) {
+  auto r = run("{S-F1}?{Esc}QY");
+  bool named = false;
+  for (const std::string& line : r.starting("text "))
+    named = named || line.find("F12: a picture of the screen") != std::string::npos;
+  EXPECT_TRUE(named) << "the index's first page; exit " << r.exit_code << ": " << r.stderr_text;
+  const e2e::Command help = e2e::run_command({GetParam().path, "--help"}, e2e::make_temp_dir());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.stdout_text.find("F12 saves a picture of the screen"), std::string::npos)
+      << help.stdout_text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Builds, StartUpAndExit,
     ::testing::Values(Program{ANALYZER87_PATH, "                             Ver 2/87.05  1/98"},

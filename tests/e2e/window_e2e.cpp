@@ -196,6 +196,43 @@ TEST_F(WindowHost, LiveViewIsNotPresentedThroughASoftwareGlRasteriser) {
   EXPECT_EQ(thread_ticks(analyzer.pid, "llvmpipe"), 0);
 }
 
+// Whether this machine has a render node a GL driver could use.
+bool has_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0 &&
+        ::access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Without a GPU the renderer is chosen before any GL context exists: the
+// window maps no GL library at all, and Repeat runs on the analyzer's and
+// the window's threads, not a rasteriser's per core (scripts/window_memory.sh
+// measures the memory this saves).
+TEST_F(WindowHost, WithoutAGpuTheWindowLoadsNoGl) {
+  if (has_render_node()) GTEST_SKIP() << "a GPU is here: GL may be used";
+  const std::string dir = e2e::make_temp_dir();
+  const std::string log = dir + "/events.log";
+  Child analyzer;
+  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "{S-F3}"}, dir);
+  ASSERT_FALSE(window_of("analyzer87").empty());
+  ASSERT_TRUE(wait_for(log, "busy PLOTTING"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::ifstream maps("/proc/" + std::to_string(analyzer.pid) + "/maps");
+  for (std::string l; std::getline(maps, l);) {
+    for (const char* gl : {"libGL", "libEGL", "libLLVM", "/dri/"})
+      EXPECT_EQ(l.find(gl), std::string::npos) << l;
+  }
+  std::ifstream status("/proc/" + std::to_string(analyzer.pid) + "/status");
+  for (std::string l; std::getline(status, l);) {
+    if (l.rfind("Threads:", 0) == 0) {
+      EXPECT_LE(std::stoi(l.substr(8)), 6) << l;
+    }
+  }
+}
+
 // Quit in a window: the analyzer's thread hands the end to the window's,
 // which closes the window and ends the process with the analyzer's code. The
 // notice before it beeps on a machine without a sound device.

@@ -76,16 +76,19 @@ TEST_F(FileUi, ListingShowsBaseNamesAndStopsAfter216) {
 
 TEST_F(FileUi, ClicksAndArrowsPickListedNames) {
   write_bytes("ALPHA.FR2", {1});
-  write_bytes("BETA.X.FR2", {1});  // not an 8.3 name: never listed
+  write_bytes("BETA.X.FR2", {1});  // not an 8.3 name: listed under its short name
   write_bytes("GAMMA.FR2", {1});
   files::list_directory("FR2", false);
   const auto& h = console::directory_highlight;
   EXPECT_EQ(h.pick(30, 65), std::optional<std::string>("ALPHA"));
-  EXPECT_EQ(h.pick(27 + 72 + 5, 65), std::optional<std::string>("GAMMA"));
-  EXPECT_EQ(h.pick(27 + 144 + 5, 65), std::optional<std::string>(""));
+  EXPECT_EQ(h.pick(27 + 72 + 5, 65), std::optional<std::string>("BETAX~1"));
+  EXPECT_EQ(h.pick(27 + 144 + 5, 65), std::optional<std::string>("GAMMA"));
+  EXPECT_EQ(h.pick(27 + 216 + 5, 65), std::optional<std::string>(""));
   EXPECT_EQ(h.pick(10, 65), std::nullopt);
+  EXPECT_EQ(h.move(1, 0), "BETAX~1");
   EXPECT_EQ(h.move(1, 0), "GAMMA");
   EXPECT_EQ(h.move(1, 0), "");  // nothing there: the highlight stays
+  EXPECT_EQ(h.move(-1, 0), "BETAX~1");
   EXPECT_EQ(h.move(-1, 0), "ALPHA");
   EXPECT_EQ(h.move(-1, -1), "ALPHA");  // never below column or row 0
 }

@@ -5,7 +5,9 @@
 # dependencies come from the linked libraries, its desktop files validate, the
 # unpacked tree runs and its desktop start puts BENCHMIC.DAT into
 # ~/Analyzer; run as root (and when the package is not installed already) it
-# is installed and removed again, leaving nothing behind.
+# is installed and removed again, leaving nothing behind. A second package of
+# the same build is the same bytes, and lintian, where it is installed,
+# reports no error and no warning (and no missing hardening).
 #
 # usage: package_test.sh BUILD_DIR SOURCE_DIR APP_ID
 set -euo pipefail
@@ -50,11 +52,13 @@ expected=(
   ./usr/share/analyzer/INDEX.TXT
   "./usr/share/applications/$app_id.desktop"
   ./usr/share/doc/analyzer/LICENSE ./usr/share/doc/analyzer/README.md
-  ./usr/share/doc/analyzer/copyright
+  ./usr/share/doc/analyzer/changelog.Debian.gz ./usr/share/doc/analyzer/copyright
+  ./usr/share/lintian/overrides/analyzer
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
   ./usr/share/man/man1/analyzer-convert.1.gz ./usr/share/man/man1/analyzer.1.gz
   ./usr/share/man/man1/analyzer87.1.gz
   "./usr/share/metainfo/$app_id.metainfo.xml"
+  "./usr/share/mime/packages/$app_id.xml"
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -65,6 +69,24 @@ done < <(cd "$source/docs" && find . -type f | sed 's|^\./||')
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$work/files.txt"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 check "the package holds exactly the installation" diff -u "$work/expected.txt" "$work/files.txt"
+
+# --- reproducible: a second package of the same build is the same bytes ------------------
+sleep 1  # a time taken from the clock would differ
+cpack --config "$build/CPackConfig.cmake" -B "$work/again" >"$work/cpack-again.log" 2>&1 ||
+  fail "the second package: $(cat "$work/cpack-again.log")"
+again=("$work"/again/analyzer_*.deb)
+check "two packages of one build are the same bytes" cmp "$deb" "${again[0]}"
+check "no maintainer scripts" sh -c "! dpkg-deb -I '$deb' | grep -Eq 'postinst|postrm|preinst|prerm'"
+
+# --- lintian: no error, no warning, every program hardened -------------------------------
+if command -v lintian >/dev/null; then
+  lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+  if grep -Eq '^[EW]: |hardening-' "$work/lintian.txt"; then
+    fail "lintian: $(grep -E '^[EW]: |hardening-' "$work/lintian.txt")"
+  fi
+else
+  echo "lintian not installed: not run"
+fi
 
 # --- control: dependencies from the libraries the programs link ----------------------
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -78,7 +100,21 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 usr=$root/usr
 desktop=$usr/share/applications/$app_id.desktop
-check "Exec starts the desktop start" grep -qx "Exec=/usr/libexec/analyzer/analyzer-start" "$desktop"
+check "Exec starts the desktop start with the file" \
+  grep -qx "Exec=/usr/libexec/analyzer/analyzer-start %f" "$desktop"
+# The entry opens the analyzer's own types, and the desktop knows them by
+# their extensions: KA2, KAV, FR2 and ZF2, nothing that other programs own.
+types="application/x-analyzer-ka2;text/x-analyzer-kav;application/x-analyzer-fr2;application/x-analyzer-zf2;"
+check "the entry opens the analyzer's types" grep -qx "MimeType=$types" "$desktop"
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$work/mime/packages"
+  cp "$usr/share/mime/packages/$app_id.xml" "$work/mime/packages/"
+  update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || fail "update-mime-database: $(cat "$work/mime.log")"
+  grep -v '^#' "$work/mime/globs2" | cut -d: -f2,3 | sort >"$work/globs.txt"
+  printf '%s\n' application/x-analyzer-fr2:*.fr2 application/x-analyzer-ka2:*.ka2 \
+    application/x-analyzer-zf2:*.zf2 text/x-analyzer-kav:*.kav | sort >"$work/globs-wanted.txt"
+  check "the types' extensions" diff -u "$work/globs-wanted.txt" "$work/globs.txt"
+fi
 check "StartupWMClass is the window's class" grep -qx "StartupWMClass=$app_id" "$desktop"
 check "the icon is the installed one" grep -qx "Icon=$app_id" "$desktop"
 if command -v desktop-file-validate >/dev/null; then

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/private/gfx_font.h"
@@ -417,6 +418,14 @@ bool read_png(const std::string& path, int& width, int& height, std::vector<std:
   return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
+// The bit depth and colour type of a PNG's header (3 is a palette image).
+std::pair<int, int> png_depth_and_type(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[26] = {};
+  in.read(header, sizeof header);
+  return {static_cast<unsigned char>(header[24]), static_cast<unsigned char>(header[25])};
+}
+
 std::uint32_t rgb_at(const std::vector<std::uint8_t>& rgb, int width, int x, int y) {
   const std::uint8_t* p = &rgb[3 * (std::size_t(y) * width + x)];
   return std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
@@ -440,6 +449,7 @@ TEST_F(Graphics, ScreenshotShowsThePaletteAndBackground) {
   EXPECT_EQ(rgb_at(rgb, w, 10, 10), 0xAA5500u);
   EXPECT_EQ(rgb_at(rgb, w, 11, 10), 0x00AAAAu);
   EXPECT_EQ(rgb_at(rgb, w, 639, 349), 0xFFFFFFu);
+  EXPECT_EQ(png_depth_and_type(path), std::make_pair(2, 3)) << "three colours shown: 2 bits each";
   std::remove(path.c_str());
   EXPECT_FALSE(save_screenshot("/nonexistent-folder/shot.png"));
 }
@@ -468,6 +478,7 @@ TEST_F(Graphics, HerculesIsOneColourOnAWiderScreen) {
   EXPECT_EQ(rgb_at(rgb, w, 719, 347), 0xFFFFFFu);
   EXPECT_EQ(rgb_at(rgb, w, 710, 347), 0u);
   EXPECT_EQ(rgb_at(rgb, w, 0, 0), 0u);
+  EXPECT_EQ(png_depth_and_type(path), std::make_pair(1, 3)) << "black and white: 1 bit";
   std::remove(path.c_str());
 }
 

@@ -77,10 +77,11 @@ TEST_F(HostFiles, DosNamesMapIntoTheDriveFolderWithoutRegardToCase) {
 
 TEST_F(HostFiles, FindFilesMatchesDosWildcardsAndReturnsDosNames) {
   EXPECT_EQ(find_files("C:\\DATA\\*.FR2"),
-            (std::vector<std::string>{"SPEAKER.FR2", "TWEETER.FR2", "WOOFER.FR2"}));
+            (std::vector<std::string>{"ALONGN~1.FR2", "SPEAKER.FR2", "TWEETER.FR2", "WOOFER.FR2"}));
   EXPECT_EQ(find_files("C:\\DATA\\?WEETER.*"), (std::vector<std::string>{"TWEETER.FR2"}));
   EXPECT_EQ(find_files("C:\\DATA\\*.*"),
-            (std::vector<std::string>{"NOTES.TXT", "SPEAKER.FR2", "TWEETER.FR2", "WOOFER.FR2"}));
+            (std::vector<std::string>{"ALONGN~1.FR2", "NOTES.TXT", "SPEAKER.FR2", "TWEETER.FR2",
+                                      "WOOFER.FR2"}));
   EXPECT_EQ(find_files("*.KCF"), (std::vector<std::string>{"STANDARD.KCF"}));
   EXPECT_TRUE(find_files("C:\\NOWHERE\\*.*").empty());
   EXPECT_TRUE(dos_name_matches("SP*.F?2", "speaker.fr2"));
@@ -90,7 +91,8 @@ TEST_F(HostFiles, FindFilesMatchesDosWildcardsAndReturnsDosNames) {
 }
 
 // A long name is the file of its first eight characters everywhere, so the
-// name a save asks about is the name it writes; a long host name is not seen.
+// name a save asks about is the name it writes; a long host name is seen only
+// under its short name.
 TEST_F(HostFiles, LongNamesAreCutToEightThreeForEveryOperation) {
   std::ofstream(root_ / "drive" / "Data" / "longname12.fr2") << "host file";
   const std::string cut = drive_ + "/Data/LONGNAME.FR2";
@@ -104,7 +106,34 @@ TEST_F(HostFiles, LongNamesAreCutToEightThreeForEveryOperation) {
   EXPECT_EQ(slurp(drive_ + "/Data/longname12.fr2"), "host file");
   EXPECT_TRUE(file_exists("C:\\DATA\\LONGNAME12.FR2"));
   EXPECT_EQ(find_files("C:\\DATA\\LONGNAME12.FR2"), (std::vector<std::string>{"LONGNAME.FR2"}));
-  EXPECT_EQ(find_files("C:\\DATA\\LONG*.FR2"), (std::vector<std::string>{"LONGNAME.FR2"}));
+  EXPECT_EQ(find_files("C:\\DATA\\LONG*.FR2"),
+            (std::vector<std::string>{"LONGNAME.FR2", "LONGNA~1.FR2"}));
+}
+
+// A host name DOS cannot hold is listed as DOS shows a long name: six letters,
+// "~" and a number past every name the folder shows, three of the extension.
+// That name stands for the host file in every operation.
+TEST_F(HostFiles, ALongHostNameIsSeenUnderItsShortName) {
+  const fs::path data = root_ / "drive" / "Data";
+  std::ofstream(data / "measurement one.fr2") << "one";
+  std::ofstream(data / "measurement two.fr2") << "two";
+  std::ofstream(data / "MEASUR~1.FR2") << "eight-three";  // takes ~1 for itself
+  std::ofstream(data / "tweeter.v2.frd") << "points";
+  std::ofstream(data / ".hidden.fr2") << "x";
+  EXPECT_EQ(find_files("C:\\DATA\\MEASUR*.FR2"),
+            (std::vector<std::string>{"MEASUR~1.FR2", "MEASUR~2.FR2", "MEASUR~3.FR2"}));
+  EXPECT_EQ(find_files("C:\\DATA\\*.FRD"), (std::vector<std::string>{"TWEETE~1.FRD"}));
+  EXPECT_EQ(slurp(host_path("c:\\data\\measur~3.fr2")), "two");
+  EXPECT_EQ(slurp(host_path("C:\\DATA\\MEASUR~1.FR2")), "eight-three");
+  EXPECT_TRUE(file_exists("C:\\DATA\\TWEETE~1.FRD"));
+  ASSERT_TRUE(replace_file("C:\\DATA\\MEASUR~2.FR2", {'n', 'e', 'w'}));
+  EXPECT_EQ(slurp(drive_ + "/Data/measurement one.fr2"), "new");
+
+  EXPECT_EQ(dos_name_of((data / "measurement two.fr2").string()), "C:DATA\\MEASUR~3.FR2");
+  EXPECT_EQ(dos_name_of(drive_ + "/Data/sub/../speaker.fr2"), "C:DATA\\SPEAKER.FR2");
+  EXPECT_EQ(dos_name_of((data / ".hidden.fr2").string()), "") << "no name to show";
+  EXPECT_EQ(dos_name_of((data / "absent.fr2").string()), "") << "not in the listing";
+  EXPECT_EQ(dos_name_of((root_ / "cwd" / "standard.kcf").string()), "") << "on no drive";
 }
 
 TEST_F(HostFiles, OpenCreateAndLog) {

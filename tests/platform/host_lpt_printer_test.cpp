@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/host_setup.h"
@@ -174,6 +176,44 @@ TEST_F(HostPrinter, ADeviceThatStallsAnswersAgainWhenItTakesBytes) {
   ::close(reader);  // the reader goes: a printer error, not the end of the program
   EXPECT_EQ(printer_write(0, 'z'), 0x09);
   EXPECT_EQ(printer_status(0), 0x09);
+  printer_close_all();
+}
+
+// A print is never capped as a whole: a printer that keeps taking bytes,
+// however slowly, takes all of a run many times longer than the patience;
+// one that stops takes part of it and says how much.
+TEST_F(HostPrinter, ARunEndsOnlyAfterThePatienceWithoutAByte) {
+  ASSERT_EQ(::mkfifo("device", 0600), 0);
+  const int reader = ::open("device", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  printer_configure("device", kPatience);
+  std::atomic<bool> reading = true;
+  std::thread slow([&] {
+    std::vector<char> buffer(8192);
+    while (reading) {
+      [[maybe_unused]] const ssize_t n = ::read(reader, buffer.data(), buffer.size());
+      std::this_thread::sleep_for(kPatience / 2);
+    }
+  });
+  const std::vector<std::uint8_t> run(1 << 18, 'z');
+  const auto start = std::chrono::steady_clock::now();
+  const PrinterWritten all = printer_write_span(0, run);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(all.status, 0x90);
+  EXPECT_EQ(all.taken, run.size());
+  EXPECT_GT(took, 4 * kPatience) << "the reader is slower than one patience";
+
+  reading = false;
+  slow.join();
+  char rest[8192];
+  while (::read(reader, rest, sizeof rest) > 0) {
+  }
+  const PrinterWritten part = printer_write_span(0, run);
+  EXPECT_EQ(part.status, 0x09) << "nobody reads: no answer";
+  EXPECT_GT(part.taken, 0u) << "what the pipe holds was taken";
+  EXPECT_LT(part.taken, run.size());
+  EXPECT_EQ(printer_write_span(3, run).taken, 0u) << "no fourth port";
+  ::close(reader);
   printer_close_all();
 }
 
