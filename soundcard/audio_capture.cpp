@@ -50,8 +50,9 @@ constexpr double kCableFlatDb = 1.0;
 constexpr double kCableBand = 0.38;
 constexpr int kCableFrequencies = 24;
 constexpr long kCableFlatSamples = 16;
-// The filter that takes a chip's hold out of an MLS record: taps either side.
-constexpr long kUnholdTaps = 256;
+// The filter that takes a chip's hold out of an MLS record: taps either side
+// (its response is the hold's inverse within 0.002 dB to 0.46 of the rate).
+constexpr long kUnholdTaps = 64;
 // excitation=sweep: the sweep's length and band at each rate (the low rate's
 // record is 2.1 s long: its capture still ends well inside the module's
 // 8-second time-out), and how much of it fades in and out.
@@ -404,14 +405,19 @@ void record_values(const CapturePlan& plan, long latency_frames, const std::vect
     return;
   }
   // The record is one period of the steady state: the hold comes out of it
-  // circularly.
+  // circularly, from the period extended by the taps' reach on either side.
   const std::vector<double>& g = *plan.unhold;
+  std::vector<double>& period = work.correlation;
+  period.resize(static_cast<std::size_t>(kRecordSamples + 2 * kUnholdTaps));
+  for (long i = 0; i < kRecordSamples + 2 * kUnholdTaps; ++i)
+    period[static_cast<std::size_t>(i)] =
+        converted[first + static_cast<std::size_t>((i - kUnholdTaps + kRecordSamples) % kRecordSamples)];
+  // The taps are even: g[K + k] = g[K - k].
+  const double* centre_tap = g.data() + kUnholdTaps;
   for (long m = 0; m < kRecordSamples; ++m) {
-    double sum = 0;
-    for (long k = -kUnholdTaps; k <= kUnholdTaps; ++k) {
-      const long j = ((m - k) % kRecordSamples + kRecordSamples) % kRecordSamples;
-      sum += g[static_cast<std::size_t>(k + kUnholdTaps)] * converted[first + static_cast<std::size_t>(j)];
-    }
+    const double* x = period.data() + m + kUnholdTaps;  // the value at m
+    double sum = centre_tap[0] * x[0];
+    for (long k = 1; k <= kUnholdTaps; ++k) sum += centre_tap[k] * (x[k] + x[-k]);
     values[static_cast<std::size_t>(m)] = sum;
   }
 }
@@ -434,19 +440,36 @@ namespace {
 // for an impulse, its circular correlation with the sequence for MLS (the
 // sequence's own correlation is 4095 at lag 0 and -1 at every other).
 void loop_response(const CapturePlan& plan, std::vector<double>& values,
-                   std::vector<double>& response) {
+                   std::vector<double>& response, RecordWork& work) {
   response.assign(values.begin(), values.end());
   if (!plan.mls) return;
-  const std::array<double, kRecordSamples>& chips = simulator::mls_chips();
+  // r(k) = sum over n of y(n) chip((n - k) mod N) is the correlation of the
+  // record with two periods of the sequence at lag N - k, through one
+  // transform that holds every lag without wrapping.
+  constexpr std::size_t kSize = 16384;
+  static const RealFft transform(kSize);
+  static const std::vector<cd> two_periods = [] {
+    const std::array<double, kRecordSamples>& chips = simulator::mls_chips();
+    std::vector<double> c(kSize, 0.0);
+    for (std::size_t j = 0; j < 2 * kRecordSamples; ++j) c[j] = chips[j % kRecordSamples];
+    std::vector<cd> spectrum;
+    transform.forward(c, spectrum);
+    return spectrum;
+  }();
+  std::vector<double>& y = work.segment_values;
+  y.assign(kSize, 0.0);
   double total = 0;
-  for (double v : values) total += v;
-  for (long k = 0; k < kRecordSamples; ++k) {
-    double sum = 0;
-    for (long n = 0; n < kRecordSamples; ++n)
-      sum += values[static_cast<std::size_t>(n)] *
-             chips[static_cast<std::size_t>((n - k + kRecordSamples) % kRecordSamples)];
-    response[static_cast<std::size_t>(k)] = (sum + total) / (kRecordSamples + 1);
+  for (std::size_t n = 0; n < values.size(); ++n) {
+    y[n] = values[n];
+    total += values[n];
   }
+  transform.forward(y, work.product);
+  for (std::size_t k = 0; k < work.product.size(); ++k)
+    work.product[k] = std::conj(work.product[k]) * two_periods[k];
+  transform.inverse(work.product, y);
+  for (long k = 0; k < kRecordSamples; ++k)
+    response[static_cast<std::size_t>(k)] =
+        (y[static_cast<std::size_t>(kRecordSamples - k)] / kSize + total) / (kRecordSamples + 1);
 }
 
 // The loop's noise power per module sample in its response: from the
@@ -471,7 +494,7 @@ bool loop_is_a_cable(const CapturePlan& plan, long latency_frames, const std::ve
                      RecordWork& work) {
   record_values(plan, latency_frames, loop, work);
   std::vector<double>& h = work.correlation;
-  loop_response(plan, work.values, h);
+  loop_response(plan, work.values, h, work);
   std::size_t peak = 0;
   for (std::size_t i = 0; i < h.size(); ++i) peak = std::abs(h[i]) > std::abs(h[peak]) ? i : peak;
   const auto spread = static_cast<long>(std::ceil(kCableSpreadMs / 1000 * plan.module_rate_hz));

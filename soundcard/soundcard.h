@@ -26,7 +26,7 @@ class RealFft;
 // The buffers one kind of record's work keeps from record to record.
 struct RecordWork {
   std::vector<float> segment, converted;
-  std::vector<double> values, correlation;
+  std::vector<double> values, correlation, segment_values;
   std::vector<std::complex<double>> product;
 };
 
