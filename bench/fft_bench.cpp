@@ -39,6 +39,22 @@ void BM_AnalyzerFft(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzerFft)->RangeMultiplier(2)->Range(256, 4096);
 
+// The phase of every bin of a 4096-point response at 61440 Hz with the delay
+// (ms) taken out: what each phase curve, readout and export pays. A long delay
+// must cost what a short one does.
+void BM_PhaseOfEveryBin(benchmark::State& state) {
+  const wide delay_ms = wide(state.range(0));
+  const std::vector<Complex> bins = random_bins(kMaxPoints / 2);
+  for (auto _ : state) {
+    wide sum = 0;
+    for (int k = 0; k < kMaxPoints / 2; ++k)
+      sum = sum + phase_degrees(widen(bins[k]), wide(k * 15), delay_ms);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * (kMaxPoints / 2));
+}
+BENCHMARK(BM_PhaseOfEveryBin)->Arg(0)->Arg(10)->Arg(300)->Arg(8192);
+
 #if defined(HAVE_FFTW) || defined(HAVE_FFTW_LONG)
 // FFTW's plans are measured (FFTW_MEASURE) before the input is written,
 // since measuring overwrites the arrays; out of place, so the input is the

@@ -44,6 +44,8 @@ enum class DisplayKind : int {
 extern DisplayKind display_kind;
 
 using DrawHook = void (*)();
+struct DrawContext;
+using KindDraw = void (*)(const DrawContext& ctx);
 
 // Which markers a display kind works with.
 enum class MarkerSet { none, time, frequency, impedance };
@@ -74,8 +76,9 @@ struct DisplayKindTraits {
   bool freq_markers_after_redraw = false;  // redraw_display ends with the frequency markers
   bool one_full_plot = false;              // lower marker flags may sit anywhere
   bool is_overlay = false;                 // memory traces of one kind (13 to 17)
-  DrawHook redraw = nullptr;               // what redraw_display draws (nothing when empty)
-  DrawHook fit = nullptr;  // pulls the markers into what its plots span (see fit_markers)
+  bool frequency_axis = false;  // its frames have the frequency axis (their edges are tidied)
+  KindDraw redraw = nullptr;    // what redraw_display draws (nothing when empty)
+  DrawHook fit = nullptr;       // pulls the markers into what its plots span (see fit_markers)
 };
 const DisplayKindTraits& traits_of(DisplayKind kind);
 // The traits of the kind on the screen.
@@ -93,7 +96,8 @@ void fit_markers();  // for the kind on the screen
 void choose_display(DisplayKind kind);
 // A show command's kind, set just before it draws. Every change of the kind
 // goes through these two: the menu line's clicks (console::hooks.plot_clicks)
-// follow it.
+// follow it, and a kind with a frequency axis tidies the edges first
+// (normalise_freq_range).
 void show_kind(DisplayKind kind);
 // The time markers into the record (the impulse display's fit).
 void fit_time_markers();
@@ -203,7 +207,10 @@ void apply_current_palette();  // after the configuration file set the colours
 
 // --- redraw of the current display kind ---------------------------------------------
 // The kind's traits say what is drawn; the waterfall is never redrawn. Drawing
-// only reads: the commands that choose a display set the kind first.
+// only reads: the commands that choose a display set the kind first, and this
+// tidies the edges of a kind with a frequency axis and builds the context. The
+// overlays' traces come from files: files::redraw_display redraws those kinds
+// (and the others through this).
 void redraw_display();
 
 // Every acquired record: the data in memory has the acquired name.
@@ -214,6 +221,40 @@ void marker_key(bool first_marker);
 // The strip position of a marker handle of the current display kind, -1 when
 // the kind has no markers (the strip clicks of the menu line use it).
 int marker_handle_x(bool first_marker);
+
+// --- what a drawing reads -------------------------------------------------------------
+// The frequency axis of a drawing: the edges as the command tidied them and
+// the log span between them.
+struct FrequencyAxis {
+  int lower_hz = 20;
+  int upper_hz = 20000;
+  double log_span = 6.907755278982137;
+};
+// The axis of the edges in effect (a command tidies them first).
+FrequencyAxis frequency_axis();
+
+// Everything the drawing of one show or redraw command reads, gathered by the
+// command once, after it has tidied the edges and fitted the markers: the
+// data, the settings they were measured and are shown with, the display
+// settings (axis, scales, markers, title), the overlay's. The plots, frames
+// and readouts read this and no global; the data are read where they lie.
+struct DrawContext {
+  DisplayKind kind;
+  const TimeBlock& time;
+  const ComplexBlock& response;  // the frequency block, or the waterfall's slice
+  const ComplexBlock& impedance;
+  const ComplexBlock& cal;
+  const MicTable& mic;
+  MeasurementSettings settings;
+  DisplaySettings view;
+  OverlayState overlay;
+  FrequencyAxis axis;
+  bool spl_scaling;  // frequency input code 4 with the use-SPL switch on
+};
+// The data in memory and the settings now, for the kind on the screen.
+DrawContext drawing_context();
+// A waterfall's: its own slice spectrum and the settings of its run.
+DrawContext drawing_context(const ComplexBlock& response, const MeasurementSettings& s);
 
 // --- what a plot draws ------------------------------------------------------------------
 // A time record and its markers: the data in memory, or an overlay trace.
@@ -237,11 +278,12 @@ struct ImpedanceTrace {
   const ComplexBlock& block;
   double reference_ohms;
 };
-// The data in memory, with the settings they were measured with.
-TimeTrace memory_time_trace();
-ResponseTrace memory_response();
-ResponseTrace response_of(const ComplexBlock& block);  // another block, the same settings
-ImpedanceTrace memory_impedance();
+// The data of a drawing, with the settings they were measured with.
+TimeTrace memory_time_trace(const DrawContext& ctx);
+ResponseTrace memory_response(const DrawContext& ctx);
+// Another block with the same settings.
+ResponseTrace response_of(const DrawContext& ctx, const ComplexBlock& block);
+ImpedanceTrace memory_impedance(const DrawContext& ctx);
 
 // Which curve a frequency display shows. The calibration and microphone
 // curves are drawn and read unsmoothed, with no boxes, no delay and no
@@ -251,7 +293,8 @@ enum class CurveKind { measured, calibration, mic };
 // An overlay's symbols along one trace's curve (see draw_symbol).
 struct TraceSymbols {
   int trace = 1;
-  int placed = 0;  // symbols since the trace or legend entry began
+  int spacing = 125;  // pixels between two symbols of the trace
+  int placed = 0;     // symbols since the trace or legend entry began
 };
 
 // How one curve is drawn: alone in a display, or as a trace of an overlay
@@ -276,6 +319,9 @@ enum class ImpedanceParts { both, magnitude, phase };
 // data title and name. Its numbers are written as the build's reals hold them.
 platform::ResultLine result_line(std::string_view result, double rate_hz, int points,
                                  int input_code);
+// The same for a readout of a drawing, with the title and name it was drawn with.
+platform::ResultLine result_line(const DrawContext& ctx, std::string_view result, double rate_hz,
+                                 int points, int input_code);
 
 // --- plot frames and axes ------------------------------------------------------------
 inline constexpr int kAxisPixels = 627;
@@ -288,24 +334,25 @@ inline int round_pixel(double v) {
   if (v < -kFarPixel) return -kFarPixel;
   return static_cast<int>(std::lround(v));
 }
-// The frequency axis: the edges as typed, made a decade step wide at least and
-// cut to their first digit, and the log span from them; the frames and curves
-// only read them.
+// The frequency axis. The edges are kept as typed or loaded; every command
+// that draws a frequency frame tidies them just before it draws (edges in
+// order, the upper at most 30000, the lower at least 2 and cut to its first
+// digit, the upper a step above it at least and rounded up to its first
+// digit) and sets the log span from them. The frames and curves only read them.
 void set_frequency_edges(int lower_hz, int upper_hz);
+void normalise_freq_range();
 // The edges as that makes them, without taking them (what an export after a
 // load will span).
-struct FrequencyAxis {
-  int lower_hz, upper_hz;
-};
 FrequencyAxis normalised_edges(int lower_hz, int upper_hz);
-int lower_edge_step();  // the decade step of the (normalised) lower edge
-int freq_x(double f_hz);
+int lower_edge_step(const FrequencyAxis& axis);  // the decade step of the lower edge
+int freq_x(const FrequencyAxis& axis, double f_hz);
 void set_band_viewport(int c, int h);
-void draw_freq_grid(int h, int step, bool waterfall);
+void draw_freq_grid(const FrequencyAxis& axis, int h, int step, bool waterfall);
 // The top line is labelled reference_db: the SPL reference under SPL scaling, else 0.
-void draw_level_frame(int c, int h, int reference_db = 0);
-void draw_phase_frame(int c, int h);
-void draw_impedance_frame(int c, int h, ImpedanceParts parts = ImpedanceParts::both);
+void draw_level_frame(const DrawContext& ctx, int c, int h, int reference_db = 0);
+void draw_phase_frame(const DrawContext& ctx, int c, int h);
+void draw_impedance_frame(const DrawContext& ctx, int c, int h,
+                          ImpedanceParts parts = ImpedanceParts::both);
 void draw_time_frame(int c, int h, bool fill = true);
 void draw_logo_box(int top, bool calibrated, bool mic_corrected);
 
@@ -313,7 +360,7 @@ void draw_logo_box(int top, bool calibrated, bool mic_corrected);
 // Samples first..last of the trace's record in the band (c, h), gain linear.
 void draw_time_trace(const TimeTrace& trace, int c, int h, int first, int last, double gain,
                      const CurveStyle& style = {});
-void draw_impulse_display();  // display kind 1
+void draw_impulse_display(const DrawContext& ctx);  // display kind 1
 // 2:SIZE changed the record size: the next drawing of the time markers redraws
 // the impulse display first.
 void impulse_display_outdated();
@@ -323,7 +370,8 @@ void clear_marker_strip();
 // The screen of an acquisition: before the first record, and the time view.
 void prepare_collect_screen();
 void show_time_view();  // display kind 1
-void draw_trigger_gauge();
+void draw_trigger_gauge(const DrawContext& ctx);
+void draw_trigger_gauge();  // with the settings now (the trigger menu)
 
 // --- frequency-response and impedance plots ----------------------------------------
 // Curves run over the bins from the first one the gate length supports (N div
@@ -332,19 +380,20 @@ void draw_trigger_gauge();
 inline constexpr double kUsableTopDivisor = 2.92;
 // Level curve in the band (c, h); under SPL scaling the top grid line stands
 // for the SPL reference. Alone in a display it ends with the readouts and markers.
-void plot_magnitude(const ResponseTrace& trace, int c, int h, CurveKind kind = CurveKind::measured,
-                    const CurveStyle& style = {});
+void plot_magnitude(const DrawContext& ctx, const ResponseTrace& trace, int c, int h,
+                    CurveKind kind = CurveKind::measured, const CurveStyle& style = {});
 // The last bin a curve of this block reaches: the bin nearest the upper edge
 // or rate / 2.92, whichever is lower (1 for a block that cannot be drawn).
-int highest_plotted_bin(const ComplexBlock& block);
+int highest_plotted_bin(const FrequencyAxis& axis, const ComplexBlock& block);
 // Phase curve with the trace's delay taken out (none for the cal and mic curves).
-void plot_phase(const ResponseTrace& trace, int c, int h, CurveKind kind = CurveKind::measured,
-                const CurveStyle& style = {});
+void plot_phase(const DrawContext& ctx, const ResponseTrace& trace, int c, int h,
+                CurveKind kind = CurveKind::measured, const CurveStyle& style = {});
 // Level curve of a block with the measured gate, in a fixed palette slot: no
 // SPL, no frame, no symbols; it ends with the block's readouts.
-void plot_magnitude_in(const ComplexBlock& block, int c, int h, double gain_db, int slot);
+void plot_magnitude_in(const DrawContext& ctx, const ComplexBlock& block, int c, int h,
+                       double gain_db, int slot);
 // Impedance magnitude (0 at the bottom, 4 ohm divisions at the top) and phase in one band.
-void plot_impedance(const ImpedanceTrace& trace, int c, int h,
+void plot_impedance(const DrawContext& ctx, const ImpedanceTrace& trace, int c, int h,
                     ImpedanceParts parts = ImpedanceParts::both, const CurveStyle& style = {});
 // Magnitude lower and phase upper of a block with the response's settings:
 // display kind 3.
@@ -376,25 +425,50 @@ struct LoadedTrace {
   TimeBlock time;
   int marker1 = 1, marker2 = 512;
   real time_gain = 1;
-  ComplexBlock spectrum;  // the response's magnitude cache is rebuilt by the overlay
+  ComplexBlock spectrum;  // a response's magnitude cache is rebuilt by the overlay command
   real frequency_gain_db = 0;
   real phase_delay_ms = 0;
   int gate_length = 0;
   real reference_ohms = 10;
   std::string title;
 };
-// What the files above fill in: reads trace n's file (2..5, named in
-// overlay.file_name) of the overlay's type into `trace`; false, after saying
-// why when the file is damaged, when it cannot be read. The data in memory
-// are not touched.
-struct OverlayHooks {
-  bool (*load_trace)(int n, int type, LoadedTrace& trace) = nullptr;
-};
-extern OverlayHooks overlay_hooks;
 // Go: the traces of one kind (1 time, 2 frequency, 3 impedance) in one band,
-// display kinds 13..17. draw_overlay only draws (it is the redraw of those kinds).
-void show_overlay(int type, bool magnitude);
-void draw_overlay(int type, bool magnitude);
+// display kinds 13..17. The files' overlay command sets the kind
+// (show_overlay_kind), builds the context, and reads each trace file in turn
+// and hands it to the plot, which draws what it is given: the frame and the
+// data in memory first, then each trace that was read.
+DisplayKind show_overlay_kind(int type, bool magnitude);
+// The overlay a kind 13..17 shows again: false when the overlay's type has
+// changed since (its traces went with it).
+bool overlay_of_kind(DisplayKind kind, int& type, bool& magnitude);
+struct OverlayBand {
+  int c, h;
+};
+class OverlayPlot {
+ public:
+  OverlayPlot(const DrawContext& ctx, int type, bool magnitude);
+  // Trace n (2..5) as read from its file; a response's magnitudes cached.
+  void draw_trace(int n, const LoadedTrace& trace);
+
+ private:
+  ImpedanceParts parts() const;
+  CurveStyle style(int trace, TraceSymbols& symbols) const;
+  TraceSymbols symbols(int trace) const;
+  void legend_entry(int trace, const std::string& name, const std::string& title);
+  void draw_frame() const;
+  void draw_time(const TimeTrace& t, int first, int last, double gain, int trace, bool shown);
+  void draw_response(const ComplexBlock& block, double gain_db, double delay_ms, int gate_length,
+                     int trace);
+  void draw_impedance(const ComplexBlock& block, double reference_ohms, int trace);
+  void draw_memory();
+
+  const DrawContext& ctx_;
+  int type_;
+  bool magnitude_;
+  OverlayBand band_{};
+  int trace_count_ = 0;
+  int legend_count_ = 0;  // a time trace is stacked by it
+};
 void show_trace_list(int type);
 // The trace's symbol at the current point when it is due at x; a trace and a
 // legend entry each start with a fresh TraceSymbols.

@@ -69,14 +69,6 @@ void draw_phase_labels(int h, int x) {
   }
 }
 
-void normalise_freq_range() {
-  const FrequencyAxis axis = normalised_edges(view.lower_edge_hz, view.upper_edge_hz);
-  view.lower_edge_hz = static_cast<std::uint16_t>(axis.lower_hz);
-  view.upper_edge_hz = static_cast<std::uint16_t>(axis.upper_hz);
-  using std::log;
-  view.log_span = to_double(log(wide(axis.upper_hz) / wide(axis.lower_hz)));
-}
-
 }  // namespace
 
 FrequencyAxis normalised_edges(int lower_hz, int upper_hz) {
@@ -99,24 +91,35 @@ FrequencyAxis normalised_edges(int lower_hz, int upper_hz) {
   }
   // A lower edge above the upper limit must not wrap the 16-bit setting.
   if (upper > UINT16_MAX) upper = UINT16_MAX;
-  return {static_cast<int>(lower), static_cast<int>(upper)};
+  using std::log;
+  return {static_cast<int>(lower), static_cast<int>(upper),
+          to_double(log(wide(upper) / wide(lower)))};
+}
+
+void normalise_freq_range() {
+  const FrequencyAxis axis = normalised_edges(view.lower_edge_hz, view.upper_edge_hz);
+  view.lower_edge_hz = static_cast<std::uint16_t>(axis.lower_hz);
+  view.upper_edge_hz = static_cast<std::uint16_t>(axis.upper_hz);
+  view.log_span = axis.log_span;
 }
 
 void set_frequency_edges(int lower_hz, int upper_hz) {
   view.lower_edge_hz = static_cast<std::uint16_t>(std::clamp(lower_hz, 0, 65535));
   view.upper_edge_hz = static_cast<std::uint16_t>(std::clamp(upper_hz, 0, 65535));
-  normalise_freq_range();
 }
 
-int lower_edge_step() {
-  return decade_of(view.lower_edge_hz);
+FrequencyAxis frequency_axis() {
+  return {view.lower_edge_hz, view.upper_edge_hz, view.log_span};
 }
 
-int freq_x(double f_hz) {
-  if (!(f_hz > 0) || view.lower_edge_hz == 0 || view.log_span == 0) return -kFarPixel;
+int lower_edge_step(const FrequencyAxis& axis) {
+  return decade_of(axis.lower_hz);
+}
+
+int freq_x(const FrequencyAxis& axis, double f_hz) {
+  if (!(f_hz > 0) || axis.lower_hz == 0 || axis.log_span == 0) return -kFarPixel;
   using std::log;
-  const wide x =
-      log(wide(f_hz) / wide(view.lower_edge_hz)) / wide(view.log_span) * wide(kAxisPixels);
+  const wide x = log(wide(f_hz) / wide(axis.lower_hz)) / wide(axis.log_span) * wide(kAxisPixels);
   return round_pixel(to_double(x));
 }
 
@@ -124,11 +127,11 @@ void set_band_viewport(int c, int h) {
   platform::set_viewport(7, c - h / 2, 633, c + h / 2);
 }
 
-void draw_freq_grid(int h, int step, bool waterfall) {
+void draw_freq_grid(const FrequencyAxis& axis, int h, int step, bool waterfall) {
   const int label_y = waterfall ? 291 : h - 10;
-  long f = view.lower_edge_hz;
-  while (f <= view.upper_edge_hz) {
-    int x = freq_x(static_cast<double>(f));
+  long f = axis.lower_hz;
+  while (f <= axis.upper_hz) {
+    int x = freq_x(axis, static_cast<double>(f));
     if (waterfall) {
       x += 8;
       platform::move_to(x, 301);
@@ -146,34 +149,34 @@ void draw_freq_grid(int h, int step, bool waterfall) {
   }
 }
 
-void draw_level_frame(int c, int h, int reference) {
+void draw_level_frame(const DrawContext& ctx, int c, int h, int reference) {
   begin_band(c, h, h);
-  draw_freq_grid(h, lower_edge_step(), false);
+  draw_freq_grid(ctx.axis, h, lower_edge_step(ctx.axis), false);
   draw_level_lines(h);
   std::string top = screen::format_int(reference, 3) + "dB";
   if (reference > 0) top += " SPL";
   platform::out_text_xy(2, grid_row(1, h) + 1, top);
   for (int i = 2; i <= 3; ++i) {
     platform::out_text_xy(2, grid_row(i, h) + 1,
-                          screen::format_int(reference - (i - 1) * view.db_per_division, 3));
+                          screen::format_int(reference - (i - 1) * ctx.view.db_per_division, 3));
   }
   end_band();
 }
 
-void draw_phase_frame(int c, int h) {
+void draw_phase_frame(const DrawContext& ctx, int c, int h) {
   begin_band(c, h, h);
-  draw_freq_grid(h, lower_edge_step(), false);
+  draw_freq_grid(ctx.axis, h, lower_edge_step(ctx.axis), false);
   draw_level_lines(h);
   draw_phase_labels(h, 0);
   end_band();
 }
 
-void draw_impedance_frame(int c, int h, ImpedanceParts parts) {
+void draw_impedance_frame(const DrawContext& ctx, int c, int h, ImpedanceParts parts) {
   begin_band(c, h, h - 1);
-  draw_freq_grid(h, lower_edge_step(), false);
+  draw_freq_grid(ctx.axis, h, lower_edge_step(ctx.axis), false);
   draw_level_lines(h);
   if (parts != ImpedanceParts::phase) {
-    const std::int32_t ohms = view.ohms_per_division;
+    const std::int32_t ohms = ctx.view.ohms_per_division;
     const int width = 3 * ohms >= 1000 && 3 * ohms <= 9999 ? 4 : 5;
     for (int i = 1; i <= 3; ++i) {
       platform::out_text_xy(0, grid_row(i, h) + 1,

@@ -37,50 +37,54 @@ struct PlotSpan {
 };
 
 // False when the block holds no spectrum that can be drawn (never filled, no rate).
-bool plot_span(int point_count, real rate, int first, PlotSpan& span) {
+bool plot_span(const FrequencyAxis& axis, int point_count, real rate, int first, PlotSpan& span) {
   if (point_count <= 0 || !(wide(rate) > wide(0))) return false;
   span.n = point_count;
   span.bin_step_hz = wide(rate) / wide(span.n);
-  span.first = first;
   const wide usable_top = wide(rate) / wide(kUsableTopDivisor);
-  const wide upper = wide(view.upper_edge_hz);
+  const wide upper = wide(axis.upper_hz);
   const wide top = upper > usable_top ? usable_top : upper;
   span.last = static_cast<int>(std::lround(to_double(top / span.bin_step_hz)));
   span.last = std::min(span.last, span.n / 2 - 1);
+  // A gate of a sample or two supports no bin below the top of the band: the
+  // curve is then its last bin alone, and the markers stay on the spectrum.
+  span.first = std::min(first, std::max(span.last, 1));
   return true;
 }
 
-bool plot_span(const ComplexBlock& block, int first, PlotSpan& span) {
-  return plot_span(block.point_count, block.rate_hz, first, span);
+bool plot_span(const FrequencyAxis& axis, const ComplexBlock& block, int first, PlotSpan& span) {
+  return plot_span(axis, block.point_count, block.rate_hz, first, span);
 }
 
 }  // namespace
 
-int highest_plotted_bin(const ComplexBlock& block) {
+int highest_plotted_bin(const FrequencyAxis& axis, const ComplexBlock& block) {
   PlotSpan span;
-  return plot_span(block, 1, span) ? std::max(span.last, 1) : 1;
+  return plot_span(axis, block, 1, span) ? std::max(span.last, 1) : 1;
 }
 
-TimeTrace memory_time_trace() {
-  return {time_block, settings.marker1, settings.marker2, settings.time_calibrated != 0,
-          settings.time_input_code == input_mic_corrected};
+TimeTrace memory_time_trace(const DrawContext& ctx) {
+  const MeasurementSettings& s = ctx.settings;
+  return {ctx.time, s.marker1, s.marker2, s.time_calibrated != 0,
+          s.time_input_code == input_mic_corrected};
 }
 
-ResponseTrace response_of(const ComplexBlock& block) {
-  return {block,
-          to_double(settings.frequency_gain_db),
-          to_double(settings.phase_delay_ms),
-          settings.gate_length,
-          to_double(settings.gate_start_s),
-          settings.frequency_input_code == input_mic_corrected};
+ResponseTrace response_of(const DrawContext& ctx, const ComplexBlock& block) {
+  const MeasurementSettings& s = ctx.settings;
+  return {.block = block,
+          .gain_db = to_double(s.frequency_gain_db),
+          .delay_ms = to_double(s.phase_delay_ms),
+          .gate_length = s.gate_length,
+          .gate_start_s = to_double(s.gate_start_s),
+          .mic_corrected = s.frequency_input_code == input_mic_corrected};
 }
 
-ResponseTrace memory_response() {
-  return response_of(frequency_block);
+ResponseTrace memory_response(const DrawContext& ctx) {
+  return response_of(ctx, ctx.response);
 }
 
-ImpedanceTrace memory_impedance() {
-  return {impedance_block, to_double(settings.reference_resistor_ohms)};
+ImpedanceTrace memory_impedance(const DrawContext& ctx) {
+  return {ctx.impedance, to_double(ctx.settings.reference_resistor_ohms)};
 }
 
 namespace {
@@ -101,8 +105,8 @@ int first_gated_bin(int n, const CurveOptions& curve) {
   return std::max(n / curve.gate_length, 1);
 }
 
-CurveOptions measured_curve() {
-  return {settings.gate_length, true};
+CurveOptions measured_curve(const MeasurementSettings& s) {
+  return {s.gate_length, true};
 }
 
 // The calibration curve is the whole cal block; the microphone curve is the
@@ -124,6 +128,7 @@ CurveOptions curve_options(const ResponseTrace& trace, CurveKind kind) {
   return {trace.gate_length, true};
 }
 
+// A command's fit: a measured curve's gate longer than the block is cut to it.
 void limit_gate_length(int n, const CurveOptions& curve) {
   if (curve.measured && settings.gate_length > n) set_gate_length(static_cast<std::uint16_t>(n));
 }
@@ -134,6 +139,7 @@ void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
   marker = static_cast<std::uint16_t>(std::clamp(m, 0, 65535));
 }
 
+// A command's fit: the frequency markers into the span.
 void clamp_frequency_markers(const PlotSpan& span) {
   clamp_marker(view.frequency_marker1, span.first, span.last);
   clamp_marker(view.frequency_marker2, span.first, span.last);
@@ -169,11 +175,13 @@ void draw_offset_box(int t, const ResponseTrace& trace) {
 // Smoothing and gate time, drawn with a magnitude frame at band top t. Curves
 // shown unsmoothed (calibration, microphone) carry neither: the boxes would
 // describe processing those curves did not get.
-void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curve) {
-  const int s = settings.smoothing;
-  if (s != 0 && curve.measured) {
+void draw_curve_boxes(const DrawContext& ctx, int t, const ComplexBlock& block,
+                      const CurveOptions& curve) {
+  const int smoothing = ctx.settings.smoothing;
+  if (smoothing != 0 && curve.measured) {
     annotation_box(12, t + 2, 54, t + 11);
-    platform::out_text_xy(2, 2, s < 10 ? "sm/" + screen::format_int(s, 1) : std::string("sm/12"));
+    platform::out_text_xy(
+        2, 2, smoothing < 10 ? "sm/" + screen::format_int(smoothing, 1) : std::string("sm/12"));
   }
   if (curve.measured && wide(block.rate_hz) > wide(0)) {
     annotation_box(12, t + 12, 78, t + 21);
@@ -186,8 +194,8 @@ void draw_curve_boxes(int t, const ComplexBlock& block, const CurveOptions& curv
 }  // namespace
 
 // The boxes of a measured curve (the transfer product, the waterfall).
-void draw_annotation_boxes(int t, const ComplexBlock& block) {
-  draw_curve_boxes(t, block, measured_curve());
+void draw_annotation_boxes(const DrawContext& ctx, int t, const ComplexBlock& block) {
+  draw_curve_boxes(ctx, t, block, measured_curve(ctx.settings));
 }
 
 namespace {
@@ -204,17 +212,18 @@ void plot_area_text(int x, int y, std::string_view text) {
 }
 
 // The level curve itself: bins first..last of the span in the band's viewport.
-void draw_level_curve(const ComplexBlock& block, const PlotSpan& span, int h, wide gain, bool spl,
-                      TraceSymbols* symbols, bool smoothed) {
+void draw_level_curve(const DrawContext& ctx, const ComplexBlock& block, const PlotSpan& span,
+                      int h, wide gain, bool spl, TraceSymbols* symbols, bool smoothed) {
+  const MeasurementSettings& s = ctx.settings;
   CurvePen pen{symbols};
-  const wide spl_shift =
-      wide(kSplBase) + wide(settings.spl_offset_db) - gain - wide(settings.spl_reference_db);
+  const wide spl_shift = wide(kSplBase) + wide(s.spl_offset_db) - gain - wide(s.spl_reference_db);
   static wide power[kBins];
-  smoothed_powers(block, span.first, span.last, power, smoothed);
+  smoothed_powers(s, block, span.first, span.last, power, smoothed);
   for (int k = span.first; k <= span.last; ++k) {
     wide level = plotted_level_db(power[k - span.first]);
     if (spl) level = level + spl_shift;
-    pen.to(freq_x(to_double(bin_frequency(span, k))), level_y(h, level + gain));
+    pen.to(freq_x(ctx.axis, to_double(bin_frequency(span, k))),
+           level_y(ctx.view.db_per_division, h, level + gain));
   }
 }
 
@@ -230,8 +239,8 @@ void clear_plot_area() {
   platform::clear_viewport();
 }
 
-int level_y(int h, wide level_with_gain) {
-  const wide y = wide(h) / wide(4) * (wide(1) - level_with_gain / wide(view.db_per_division));
+int level_y(int db_per_division, int h, wide level_with_gain) {
+  const wide y = wide(h) / wide(4) * (wide(1) - level_with_gain / wide(db_per_division));
   return round_pixel(to_double(y));
 }
 
@@ -244,9 +253,9 @@ int phase_y(int h, wide phase_deg) {
 namespace {
 
 // The bins a magnitude or phase curve covers; the pen is set for the curve.
-bool begin_frequency_curve(const ComplexBlock& block, int c, int h, const CurveOptions& curve,
-                           const CurveStyle& style, PlotSpan& span) {
-  if (!plot_span(block, first_gated_bin(block.point_count, curve), span)) return false;
+bool begin_frequency_curve(const DrawContext& ctx, const ComplexBlock& block, int c, int h,
+                           const CurveOptions& curve, const CurveStyle& style, PlotSpan& span) {
+  if (!plot_span(ctx.axis, block, first_gated_bin(block.point_count, curve), span)) return false;
   set_band_viewport(c, h);
   screen::set_draw_colour(trace_colour(style.trace));
   return true;
@@ -258,100 +267,103 @@ void draw_frame_logo(int c, int h, const ResponseTrace& trace) {
 
 }  // namespace
 
-void plot_magnitude(const ResponseTrace& trace, int c, int h, CurveKind kind,
-                    const CurveStyle& style) {
+void plot_magnitude(const DrawContext& ctx, const ResponseTrace& trace, int c, int h,
+                    CurveKind kind, const CurveStyle& style) {
   show_busy("PLOTTING");
-  const bool spl = kind != CurveKind::mic && spl_scaling_applies();
+  const bool spl = kind != CurveKind::mic && ctx.spl_scaling;
   const CurveOptions curve = curve_options(trace, kind);
   if (style.frame) {
-    draw_level_frame(c, h, spl ? settings.spl_reference_db : 0);
+    draw_level_frame(ctx, c, h, spl ? ctx.settings.spl_reference_db : 0);
     draw_frame_logo(c, h, trace);
-    draw_curve_boxes(c - h / 2, trace.block, curve);
+    draw_curve_boxes(ctx, c - h / 2, trace.block, curve);
   }
   PlotSpan span;
-  if (begin_frequency_curve(trace.block, c, h, curve, style, span)) {
-    draw_level_curve(trace.block, span, h, wide(trace.gain_db), spl, style.symbols, curve.measured);
+  if (begin_frequency_curve(ctx, trace.block, c, h, curve, style, span)) {
+    draw_level_curve(ctx, trace.block, span, h, wide(trace.gain_db), spl, style.symbols,
+                     curve.measured);
   }
   screen::set_draw_colour(kTextSlot);
   if (style.overlay) return;
   // The readout line tells the response in memory at its markers, whichever
   // curve of it is shown.
-  freq_readout(frequency_block, kind);
-  if (kind == CurveKind::measured) draw_freq_markers();
+  freq_readout(ctx, ctx.response, kind);
+  if (kind == CurveKind::measured) draw_freq_markers(ctx);
 }
 
-void plot_phase(const ResponseTrace& trace, int c, int h, CurveKind kind, const CurveStyle& style) {
+void plot_phase(const DrawContext& ctx, const ResponseTrace& trace, int c, int h, CurveKind kind,
+                const CurveStyle& style) {
   show_busy("PLOTTING");
   if (style.frame) {
-    draw_phase_frame(c, h);
+    draw_phase_frame(ctx, c, h);
     draw_frame_logo(c, h, trace);
   }
   const bool measured = kind == CurveKind::measured;
   if (measured && !style.overlay) draw_offset_box(c - h / 2, trace);
   const CurveOptions curve = curve_options(trace, kind);
   PlotSpan span;
-  if (begin_frequency_curve(trace.block, c, h, curve, style, span)) {
+  if (begin_frequency_curve(ctx, trace.block, c, h, curve, style, span)) {
     CurvePen pen{style.symbols};
     const wide delay = measured ? wide(trace.delay_ms) : wide(0);
     for (int k = span.first + 1; k <= span.last; ++k) {
       const wide f = bin_frequency(span, k);
       const wide phi = phase_degrees(widen(trace.block.bin[k]), f, delay);
-      pen.to(freq_x(to_double(f)), phase_y(h, phi));
+      pen.to(freq_x(ctx.axis, to_double(f)), phase_y(h, phi));
     }
   }
   screen::set_draw_colour(kTextSlot);
 }
 
-void plot_magnitude_in(const ComplexBlock& block, int c, int h, double gain_db, int slot) {
+void plot_magnitude_in(const DrawContext& ctx, const ComplexBlock& block, int c, int h,
+                       double gain_db, int slot) {
   show_busy("PLOTTING");
   PlotSpan span;
-  const CurveOptions curve = measured_curve();
-  if (plot_span(block, first_gated_bin(block.point_count, curve), span)) {
+  const CurveOptions curve = measured_curve(ctx.settings);
+  if (plot_span(ctx.axis, block, first_gated_bin(block.point_count, curve), span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(slot);
-    draw_level_curve(block, span, h, wide(gain_db), false, nullptr, curve.measured);
+    draw_level_curve(ctx, block, span, h, wide(gain_db), false, nullptr, curve.measured);
   }
   screen::set_draw_colour(kTextSlot);
-  freq_readout(block, CurveKind::measured);
+  freq_readout(ctx, block, CurveKind::measured);
 }
 
-void plot_impedance(const ImpedanceTrace& trace, int c, int h, ImpedanceParts parts,
-                    const CurveStyle& style) {
+void plot_impedance(const DrawContext& ctx, const ImpedanceTrace& trace, int c, int h,
+                    ImpedanceParts parts, const CurveStyle& style) {
   using std::sqrt;
   show_busy("PLOTTING");
   if (style.frame) {
-    draw_impedance_frame(c, h, parts);
+    draw_impedance_frame(ctx, c, h, parts);
     draw_logo_box(c - h / 2, true, false);
   }
   PlotSpan span;
   const ComplexBlock& block = trace.block;
-  if (plot_span(block, 2, span)) {
+  if (plot_span(ctx.axis, block, 2, span)) {
     set_band_viewport(c, h);
     screen::set_draw_colour(trace_colour(style.trace));
-    const wide lower_edge = wide(view.lower_edge_hz);
-    const wide full_scale = wide(4) * wide(view.ohms_per_division);
+    const wide lower_edge_hz = wide(ctx.axis.lower_hz);
+    const wide full_scale_ohms = wide(4) * wide(ctx.view.ohms_per_division);
     if (parts != ImpedanceParts::phase) {
       CurvePen pen{style.symbols};
-      for (int k = 2; k <= span.last; ++k) {
-        const wide f = bin_frequency(span, k);
-        if (!(f > lower_edge)) continue;
-        const WideComplex z = widen(block.bin[k]);
-        const wide p = z.re * z.re + z.im * z.im;
-        const wide ohms = p == wide(0) ? wide(0) : sqrt(p) * wide(trace.reference_ohms);
-        pen.to(freq_x(to_double(f)),
-               round_pixel(to_double(wide(h) * (wide(1) - ohms / full_scale))));
+      for (int bin = 2; bin <= span.last; ++bin) {
+        const wide f_hz = bin_frequency(span, bin);
+        if (!(f_hz > lower_edge_hz)) continue;
+        const WideComplex ratio = widen(block.bin[bin]);
+        const wide power = ratio.re * ratio.re + ratio.im * ratio.im;
+        const wide ohms = power == wide(0) ? wide(0) : sqrt(power) * wide(trace.reference_ohms);
+        pen.to(freq_x(ctx.axis, to_double(f_hz)),
+               round_pixel(to_double(wide(h) * (wide(1) - ohms / full_scale_ohms))));
       }
     }
     if (parts != ImpedanceParts::magnitude) {
       // Solid one bin in eight: a dashed look that tells the phase from the magnitude.
       CurvePen pen{style.symbols};
-      for (int k = 2; k <= span.last; ++k) {
-        const wide f = bin_frequency(span, k);
-        if (!style.overlay && f > lower_edge) {
-          platform::set_line_style(k % 8 == 1 ? platform::solid_line : platform::dotted_line);
+      for (int bin = 2; bin <= span.last; ++bin) {
+        const wide f_hz = bin_frequency(span, bin);
+        if (!style.overlay && f_hz > lower_edge_hz) {
+          platform::set_line_style(bin % 8 == 1 ? platform::solid_line : platform::dotted_line);
         }
-        const wide phi = phase_degrees(widen(block.bin[k]), f, wide(0));
-        pen.to(freq_x(to_double(f)), phase_y(h, phi));
+        const wide phase_deg = phase_degrees(widen(block.bin[bin]), f_hz, wide(0));
+        pen.to(freq_x(ctx.axis, to_double(f_hz)), phase_y(h, phase_deg));
       }
     }
   }
@@ -363,102 +375,106 @@ void plot_impedance(const ImpedanceTrace& trace, int c, int h, ImpedanceParts pa
 
 namespace {
 
-void draw_response(const ResponseTrace& trace, CurveKind kind) {
+void draw_response(const DrawContext& ctx, const ResponseTrace& trace, CurveKind kind) {
   const bool cal_curve = kind == CurveKind::calibration;
-  if (cal_curve ? !settings.cal_present : !settings.frequency_data_present) return;
+  if (cal_curve ? !ctx.settings.cal_present : !ctx.settings.frequency_data_present) return;
   clear_plot_area();
-  plot_magnitude(trace, kLowerCentre, kBandHeight, kind);
-  plot_phase(trace, kUpperCentre, kBandHeight, kind);
+  plot_magnitude(ctx, trace, kLowerCentre, kBandHeight, kind);
+  plot_phase(ctx, trace, kUpperCentre, kBandHeight, kind);
   if (cal_curve) {
     plot_area_text(151, 20, "           current CAL curve");
   } else {
-    draw_freq_markers();
+    draw_freq_markers(ctx);
   }
   clear_gauge_strip();
 }
 
 }  // namespace
 
-void draw_frequency_response() {
-  draw_response(memory_response(), CurveKind::measured);
+void draw_frequency_response(const DrawContext& ctx) {
+  draw_response(ctx, memory_response(ctx), CurveKind::measured);
 }
 
 void show_response(const ComplexBlock& block) {
-  show_response(response_of(block));
+  if (!settings.frequency_data_present) return;
+  show_kind(DisplayKind::response);
+  const DrawContext ctx = drawing_context();
+  draw_response(ctx, response_of(ctx, block), CurveKind::measured);
 }
 
 void show_response(const ResponseTrace& trace) {
   if (!settings.frequency_data_present) return;
   show_kind(DisplayKind::response);
-  draw_response(trace, CurveKind::measured);
+  draw_response(drawing_context(), trace, CurveKind::measured);
 }
 
-void draw_cal_curve() {
-  draw_response(response_of(cal_block), CurveKind::calibration);
+void draw_cal_curve(const DrawContext& ctx) {
+  draw_response(ctx, response_of(ctx, ctx.cal), CurveKind::calibration);
   clear_marker_strip();
 }
 
 void show_cal_curve() {
   if (!settings.cal_present) return;
   show_kind(DisplayKind::calibration);
-  draw_cal_curve();
+  draw_cal_curve(drawing_context());
 }
 
-void draw_time_and_response() {
+void draw_time_and_response(const DrawContext& ctx) {
+  const MeasurementSettings& s = ctx.settings;
   clear_plot_area();
-  draw_time_trace(memory_time_trace(), kUpperCentre, kBandHeight, settings.marker1,
-                  settings.marker2, to_double(settings.time_gain));
-  plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
+  draw_time_trace(memory_time_trace(ctx), kUpperCentre, kBandHeight, s.marker1, s.marker2,
+                  to_double(s.time_gain));
+  plot_magnitude(ctx, memory_response(ctx), kLowerCentre, kBandHeight);
   clear_gauge_strip();
 }
 
 void show_time_and_response() {
   show_kind(DisplayKind::time_and_response);
-  draw_time_and_response();
+  draw_time_and_response(drawing_context());
 }
 
-void draw_driver_data() {
+void draw_driver_data(const DrawContext& ctx) {
   clear_plot_area();
-  plot_impedance(memory_impedance(), kUpperCentre, kBandHeight);
-  plot_magnitude(memory_response(), kLowerCentre, kBandHeight);
+  plot_impedance(ctx, memory_impedance(ctx), kUpperCentre, kBandHeight);
+  plot_magnitude(ctx, memory_response(ctx), kLowerCentre, kBandHeight);
   clear_gauge_strip();
 }
 
 void show_driver_data() {
   show_kind(DisplayKind::driver_data);
-  draw_driver_data();
+  draw_driver_data(drawing_context());
 }
 
-void draw_transfer_product() {
-  if (!transfer_allowed()) return;
+void draw_transfer_product(const DrawContext& ctx) {
+  if (!transfer_allowed(ctx.settings, ctx.response, ctx.cal)) return;
   // The cal curve with its magnitudes fresh, and the product, in copies: the
   // blocks stay as they are.
   static ComplexBlock cal, product;
-  cal = cal_block;
+  cal = ctx.cal;
   cache_magnitudes(cal);
   clear_plot_area();
-  const double gain = to_double(settings.frequency_gain_db);
-  ResponseTrace response = memory_response();
+  const double gain = to_double(ctx.settings.frequency_gain_db);
+  ResponseTrace response = memory_response(ctx);
   response.gain_db = 0;
-  plot_magnitude(response, kLowerCentre, kBandHeight);
-  plot_magnitude_in(cal, kLowerCentre, kBandHeight, gain, 5);
-  transfer_magnitudes(product);
+  plot_magnitude(ctx, response, kLowerCentre, kBandHeight);
+  plot_magnitude_in(ctx, cal, kLowerCentre, kBandHeight, gain, 5);
+  transfer_magnitudes(ctx.response, ctx.cal, product);
   const int top = kUpperCentre - kBandHeight / 2;
-  draw_level_frame(kUpperCentre, kBandHeight);
+  draw_level_frame(ctx, kUpperCentre, kBandHeight);
   draw_frame_logo(kUpperCentre, kBandHeight, response);
-  draw_annotation_boxes(top, frequency_block);
-  plot_magnitude_in(product, kUpperCentre, kBandHeight, gain, 6);
+  draw_annotation_boxes(ctx, top, ctx.response);
+  plot_magnitude_in(ctx, product, kUpperCentre, kBandHeight, gain, 6);
   plot_area_text(151, 20, "Transfer product: Frequency Response * Cal");
 }
 
 void show_transfer_product() {
   if (!transfer_allowed()) return;
   show_kind(DisplayKind::transfer_product);
-  draw_transfer_product();
+  draw_transfer_product(drawing_context());
 }
 
-void draw_mic_curve() {
-  if (!settings.mic_table_loaded) return;
+void draw_mic_curve(const DrawContext& ctx) {
+  if (!ctx.settings.mic_table_loaded) return;
   clear_plot_area();
   // The table is drawn as if it were a high-rate response of 4096 points,
   // from a block of its own: the measured data stay as they are. Its entries
@@ -466,42 +482,42 @@ void draw_mic_curve() {
   static ComplexBlock table;
   table = ComplexBlock{};
   table.point_count = kMaxPoints;
-  table.rate_hz = settings.high_rate_hz;
+  table.rate_hz = ctx.settings.high_rate_hz;
   for (int q = 1; q <= 2047; ++q) {
     using std::sqrt;
-    table.bin[q] = mic_table.entry[q];
-    const WideComplex m = widen(mic_table.entry[q]);
+    table.bin[q] = ctx.mic.entry[q];
+    const WideComplex m = widen(ctx.mic.entry[q]);
     table.cached_magnitude(q) = real(sqrt(m.re * m.re + m.im * m.im));
   }
   const ResponseTrace curve{table, 0, 0, kMaxPoints, 0, false};
-  plot_magnitude(curve, kLowerCentre, kBandHeight, CurveKind::mic);
-  plot_phase(curve, kUpperCentre, kBandHeight, CurveKind::mic);
+  plot_magnitude(ctx, curve, kLowerCentre, kBandHeight, CurveKind::mic);
+  plot_phase(ctx, curve, kUpperCentre, kBandHeight, CurveKind::mic);
   clear_marker_strip();
   plot_area_text(151, 10, "       current mic response curve");
   plot_area_text(
       151, 20,
-      " mic sensitivity = " + screen::format_real(to_double(settings.mic_sensitivity_db), 5) +
+      " mic sensitivity = " + screen::format_real(to_double(ctx.settings.mic_sensitivity_db), 5) +
           "dB above 6.3mV/Pa");
 }
 
 void show_mic_curve() {
   if (!settings.mic_table_loaded) return;
   show_kind(DisplayKind::mic_curve);
-  draw_mic_curve();
+  draw_mic_curve(drawing_context());
 }
 
-void draw_impedance_display() {
+void draw_impedance_display(const DrawContext& ctx) {
   screen::remove_marker_flags();
   platform::set_viewport(0, 40, 639, 348);
   platform::clear_viewport();
-  plot_impedance(memory_impedance(), kFullCentre, kFullHeight);
-  impedance_readout();
+  plot_impedance(ctx, memory_impedance(ctx), kFullCentre, kFullHeight);
+  impedance_readout(ctx);
   clear_gauge_strip();
 }
 
 void show_impedance() {
   show_kind(DisplayKind::impedance);
-  draw_impedance_display();
+  draw_impedance_display(drawing_context());
 }
 
 // --- the markers fitted to the curves -----------------------------------------------------
@@ -513,7 +529,8 @@ namespace {
 // The span is kept for the configuration too.
 void fit_frequency_markers(int point_count, real rate, const CurveOptions& curve) {
   PlotSpan span;
-  if (!plot_span(point_count, rate, first_gated_bin(point_count, curve), span)) return;
+  if (!plot_span(frequency_axis(), point_count, rate, first_gated_bin(point_count, curve), span))
+    return;
   clamp_frequency_markers(span);
   limit_gate_length(span.n, curve);
   view.lowest_plotted_bin = static_cast<std::int16_t>(span.first);
@@ -521,7 +538,7 @@ void fit_frequency_markers(int point_count, real rate, const CurveOptions& curve
 }
 
 void fit_frequency_markers(const ComplexBlock& block) {
-  fit_frequency_markers(block.point_count, block.rate_hz, measured_curve());
+  fit_frequency_markers(block.point_count, block.rate_hz, measured_curve(settings));
 }
 
 void fit_response_markers() {
@@ -536,7 +553,7 @@ void fit_present_response_markers() {
 
 void fit_impedance_markers() {
   PlotSpan span;
-  if (!plot_span(impedance_block, 2, span)) return;
+  if (!plot_span(frequency_axis(), impedance_block, 2, span)) return;
   clamp_marker(view.impedance_marker1, 2, span.last);
   clamp_marker(view.impedance_marker2, 2, span.last);
 }

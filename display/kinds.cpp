@@ -22,13 +22,16 @@ constexpr PlotClicks kLowerBandAndEdges{
 constexpr PlotClicks kFullPlot{
     .markers = true, .marker_band = PlotBand::full, .edge_band = PlotBand::full};
 
-// The overlays show no markers; the traces are other data than the markers point into.
+// The overlays show no markers; the traces are other data than the markers
+// point into. The files redraw them (files::redraw_display), reading their
+// traces again.
 constexpr DisplayKindTraits kOverlay{
-    .clicks = kEdgesOnly, .is_overlay = true, .redraw = redraw_overlay};
+    .clicks = kEdgesOnly, .is_overlay = true, .frequency_axis = true};
+constexpr DisplayKindTraits kTimeOverlay{.clicks = kEdgesOnly, .is_overlay = true};
 constexpr DisplayKindTraits kImpedanceOverlay{.clicks = kEdgesOnly,
                                               .scale_key = ScaleKey::ohms_per_division,
                                               .is_overlay = true,
-                                              .redraw = redraw_overlay};
+                                              .frequency_axis = true};
 
 // By kind, from 1.
 constexpr DisplayKindTraits kTraits[] = {
@@ -49,6 +52,8 @@ constexpr DisplayKindTraits kTraits[] = {
      .smoothing_redraws = true,
      .redrawn_after_list = true,
      .freq_markers_after_redraw = true,
+     .frequency_axis = true,
+
      .redraw = draw_time_and_response,
      .fit = fit_time_and_response_markers},
     // 3 response
@@ -60,10 +65,12 @@ constexpr DisplayKindTraits kTraits[] = {
      .smoothing_redraws = true,
      .redrawn_after_list = true,
      .freq_markers_after_redraw = true,
+     .frequency_axis = true,
+
      .redraw = draw_frequency_response,
      .fit = fit_present_response_markers},
     // 4 waterfall: never redrawn
-    {.level = LevelShown::frequency_gain, .gain_key = GainKey::plot_over},
+    {.level = LevelShown::frequency_gain, .gain_key = GainKey::plot_over, .frequency_axis = true},
     // 5 impedance
     {.status_markers = MarkerSet::impedance,
      .marker_keys = MarkerSet::impedance,
@@ -71,6 +78,8 @@ constexpr DisplayKindTraits kTraits[] = {
      .scale_key = ScaleKey::ohms_per_division,
      .redrawn_after_list = true,
      .one_full_plot = true,
+     .frequency_axis = true,
+
      .redraw = draw_impedance_display,
      .fit = fit_impedance_markers},
     // 6 driver_data
@@ -79,17 +88,23 @@ constexpr DisplayKindTraits kTraits[] = {
      .gain_key = GainKey::replot,
      .redrawn_after_list = true,
      .freq_markers_after_redraw = true,
+     .frequency_axis = true,
+
      .redraw = draw_driver_data,
      .fit = fit_driver_data_markers},
     // 7 calibration
     {.gain_key = GainKey::replot,
      .redrawn_after_list = true,
+     .frequency_axis = true,
+
      .redraw = draw_cal_curve,
      .fit = fit_cal_curve_markers},
     // 8 merge_previews
     {.level = LevelShown::frequency_gain,
      .gain_key = GainKey::replot,
      .redrawn_after_list = true,
+     .frequency_axis = true,
+
      .redraw = draw_merge_previews},
     // 9 merge_and_magnitude
     {.status_markers = MarkerSet::frequency,
@@ -99,6 +114,8 @@ constexpr DisplayKindTraits kTraits[] = {
      .gain_key = GainKey::replot,
      .redrawn_after_list = true,
      .freq_markers_after_redraw = true,
+     .frequency_axis = true,
+
      .redraw = draw_merge_and_magnitude,
      .fit = fit_present_response_markers},
     // 10 merge_and_phase
@@ -109,6 +126,8 @@ constexpr DisplayKindTraits kTraits[] = {
      .gain_key = GainKey::replot,
      .redrawn_after_list = true,
      .freq_markers_after_redraw = true,
+     .frequency_axis = true,
+
      .redraw = draw_merge_and_phase,
      .fit = fit_present_response_markers},
     // 11 transfer_product
@@ -119,11 +138,15 @@ constexpr DisplayKindTraits kTraits[] = {
      .gain_key = GainKey::redraw,
      .smoothing_redraws = true,
      .redrawn_after_list = true,
+     .frequency_axis = true,
+
      .redraw = draw_transfer_product,
      .fit = fit_transfer_product_markers},
     // 12 mic_curve
     {.clicks = kEdgesOnly,
      .redrawn_after_list = true,
+     .frequency_axis = true,
+
      .redraw = draw_mic_curve,
      .fit = fit_mic_curve_markers},
     // 13 to 17: the overlays
@@ -149,7 +172,28 @@ const DisplayKindTraits& kind_traits() {
 }
 
 void fit_markers(DisplayKind kind) {
-  if (const DrawHook fit = traits_of(kind).fit) fit();
+  const DisplayKindTraits& traits = traits_of(kind);
+  // The plots' spans end at the upper edge as the frame will show it.
+  if (traits.frequency_axis) normalise_freq_range();
+  if (traits.fit != nullptr) traits.fit();
+}
+
+DrawContext drawing_context() {
+  return drawing_context(frequency_block, settings);
+}
+
+DrawContext drawing_context(const ComplexBlock& response, const MeasurementSettings& s) {
+  return {.kind = display_kind,
+          .time = time_block,
+          .response = response,
+          .impedance = impedance_block,
+          .cal = cal_block,
+          .mic = mic_table,
+          .settings = s,
+          .view = view,
+          .overlay = overlay,
+          .axis = frequency_axis(),
+          .spl_scaling = spl_scaling_applies(s)};
 }
 
 void fit_markers() {
@@ -159,6 +203,7 @@ void fit_markers() {
 void show_kind(DisplayKind kind) {
   display_kind = kind;
   console::hooks.plot_clicks = traits_of(kind).clicks;
+  if (kind_traits().frequency_axis) normalise_freq_range();
 }
 
 void choose_display(DisplayKind kind) {

@@ -244,7 +244,7 @@ bool set_colour_mode(bool colour) {
   draw_legend_row();
   if (screen::colour_mode) apply_current_palette();
   draw_status_line();
-  draw_impulse_display();
+  draw_impulse_display(drawing_context());
   return true;
 }
 
@@ -279,8 +279,10 @@ void apply_current_palette() {
 void redraw_display() {
   const DisplayKindTraits& kind = kind_traits();
   if (display_kind != DisplayKind::waterfall) screen::remove_marker_flags();
-  if (kind.redraw != nullptr) kind.redraw();
-  if (kind.freq_markers_after_redraw) draw_freq_markers();
+  if (kind.frequency_axis) normalise_freq_range();
+  const DrawContext ctx = drawing_context();
+  if (kind.redraw != nullptr) kind.redraw(ctx);
+  if (kind.freq_markers_after_redraw) draw_freq_markers(ctx);
 }
 
 void name_acquired_data() {

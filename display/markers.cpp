@@ -32,8 +32,8 @@ bool kind_in(DisplayKind kind, std::initializer_list<DisplayKind> kinds) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-MarkerSet marker_keys() {
-  return kind_traits().marker_keys;
+MarkerSet marker_keys(const DrawContext& ctx) {
+  return traits_of(ctx.kind).marker_keys;
 }
 
 std::string fr(wide x, int width) {
@@ -63,8 +63,8 @@ wide bin_frequency(const ComplexBlock& block, int k) {
   return wide(k) * bin_step(block);
 }
 
-int last_plotted_bin(const ComplexBlock& block) {
-  return highest_plotted_bin(block);
+int last_plotted_bin(const DrawContext& ctx, const ComplexBlock& block) {
+  return highest_plotted_bin(ctx.axis, block);
 }
 
 WideComplex bin_value(const ComplexBlock& block, int k) {
@@ -72,27 +72,28 @@ WideComplex bin_value(const ComplexBlock& block, int k) {
 }
 
 // Phase in degrees; a response with the phase delay removed.
-wide response_phase(const ComplexBlock& block, int k) {
-  return phase_degrees(bin_value(block, k), bin_frequency(block, k), wide(settings.phase_delay_ms));
+wide response_phase(const DrawContext& ctx, const ComplexBlock& block, int k) {
+  return phase_degrees(bin_value(block, k), bin_frequency(block, k),
+                       wide(ctx.settings.phase_delay_ms));
 }
-wide response_phase(int k) {
-  return response_phase(frequency_block, k);
+wide response_phase(const DrawContext& ctx, int k) {
+  return response_phase(ctx, ctx.response, k);
 }
-wide impedance_phase(int k) {
-  return phase_degrees(bin_value(impedance_block, k), bin_frequency(impedance_block, k), wide(0));
+wide impedance_phase(const DrawContext& ctx, int k) {
+  return phase_degrees(bin_value(ctx.impedance, k), bin_frequency(ctx.impedance, k), wide(0));
 }
 
 // |Z| in ohms: the stored ratio times the reference resistor.
-wide impedance_ohms(int k) {
+wide impedance_ohms(const DrawContext& ctx, int k) {
   using std::sqrt;
-  const WideComplex z = bin_value(impedance_block, k);
+  const WideComplex z = bin_value(ctx.impedance, k);
   const wide p = z.re * z.re + z.im * z.im;
   if (p == wide(0)) return wide(0);
-  return sqrt(p) * wide(settings.reference_resistor_ohms);
+  return sqrt(p) * wide(ctx.settings.reference_resistor_ohms);
 }
 
-wide response_level(int k) {
-  return bin_level_db(frequency_block, k, spl_scaling_applies());
+wide response_level(const DrawContext& ctx, int k) {
+  return bin_level_db(ctx.settings, ctx.response, k, ctx.spl_scaling);
 }
 
 // --- strip and flags ----------------------------------------------------------------------
@@ -107,59 +108,60 @@ struct FlagPoints {
   int lower = kNoPoint;
 };
 
-FlagPoints bin_flag_points(int k) {
+FlagPoints bin_flag_points(const DrawContext& ctx, int k) {
   FlagPoints points;
   using enum DisplayKind;
-  const DisplayKind kind = display_kind;
+  const DisplayKind kind = ctx.kind;
   if (kind_in(kind, {time_and_response, response, driver_data, merge_and_magnitude})) {
     using std::log;
-    const bool spl = spl_scaling_applies();
-    const wide p = smoothed_power(frequency_block, k);
+    const bool spl = ctx.spl_scaling;
+    const wide p = smoothed_power(ctx.settings, ctx.response, k);
     wide level = p < wide(1e-10) ? wide(-100) : wide(kDbPerNeper) * log(p);
-    if (spl) level -= wide(settings.spl_reference_db);
-    const wide with_gain = level_offset_db(spl) + level;
+    if (spl) level -= wide(ctx.settings.spl_reference_db);
+    const wide with_gain = level_offset_db(ctx.settings, spl) + level;
     points.lower =
         kLowerTop +
-        round_pixel(to_double(wide(35) * (wide(1) - with_gain / wide(view.db_per_division))));
-    if (kind == response) points.upper = phase_y(kUpperTop, 70, response_phase(k));
+        round_pixel(to_double(wide(35) * (wide(1) - with_gain / wide(ctx.view.db_per_division))));
+    if (kind == response) points.upper = phase_y(kUpperTop, 70, response_phase(ctx, k));
   } else if (kind == impedance) {
-    const wide full_scale = wide(4) * wide(view.ohms_per_division);
+    const wide full_scale = wide(4) * wide(ctx.view.ohms_per_division);
     points.lower =
-        40 + round_pixel(to_double(wide(281) * (wide(1) - impedance_ohms(k) / full_scale)));
-    points.upper = phase_y(40, 140, impedance_phase(k));
+        40 + round_pixel(to_double(wide(281) * (wide(1) - impedance_ohms(ctx, k) / full_scale)));
+    points.upper = phase_y(40, 140, impedance_phase(ctx, k));
   } else if (kind == merge_and_phase) {
-    points.lower = phase_y(kLowerTop, 70, response_phase(k));
+    points.lower = phase_y(kLowerTop, 70, response_phase(ctx, k));
   }
   return points;
 }
 
 // Flags point at x + 6: the pixel column of the curve.
-int time_flag_x(int sample) {
-  const int size = std::max<int>(settings.record_size, 1);
+int time_flag_x(const DrawContext& ctx, int sample) {
+  const int size = std::max<int>(ctx.settings.record_size, 1);
   return round_pixel((sample - 1) * double(kAxisPixels) / size) + 1;
 }
 
-int time_flag_y(int sample) {
-  const wide v = wide(time_block.sample[std::clamp(sample, 1, kMaxPoints)]);
+int time_flag_y(const DrawContext& ctx, int sample) {
+  const wide v = wide(ctx.time.sample[std::clamp(sample, 1, kMaxPoints)]);
   return kLowerTop + round_pixel(to_double((wide(1) - v) * wide(70)));
 }
 
-int bin_flag_x(const ComplexBlock& block, int bin) {
+int bin_flag_x(const DrawContext& ctx, const ComplexBlock& block, int bin) {
   if (!block_usable(block) || bin <= 0) return kNoPoint;
-  return freq_x(to_double(bin_frequency(block, bin))) + 1;
+  return freq_x(ctx.axis, to_double(bin_frequency(block, bin))) + 1;
 }
 
-void place_bin_flags(const ComplexBlock& block, int m1, int m2) {
-  const FlagPoints p1 = bin_flag_points(m1), p2 = bin_flag_points(m2);
-  screen::place_marker_flags(bin_flag_x(block, m1), p1.upper, p1.lower, bin_flag_x(block, m2),
-                             p2.upper, p2.lower, flag_above, kind_traits().one_full_plot);
+void place_bin_flags(const DrawContext& ctx, const ComplexBlock& block, int m1, int m2) {
+  const FlagPoints p1 = bin_flag_points(ctx, m1), p2 = bin_flag_points(ctx, m2);
+  screen::place_marker_flags(bin_flag_x(ctx, block, m1), p1.upper, p1.lower,
+                             bin_flag_x(ctx, block, m2), p2.upper, p2.lower, flag_above,
+                             traits_of(ctx.kind).one_full_plot);
 }
 
-void draw_bin_markers(const ComplexBlock& block, int m1, int m2) {
+void draw_bin_markers(const DrawContext& ctx, const ComplexBlock& block, int m1, int m2) {
   clear_marker_strip();
-  place_bin_flags(block, m1, m2);
-  draw_strip_triangle(bin_strip_position(block, m1));
-  draw_strip_triangle(bin_strip_position(block, m2));
+  place_bin_flags(ctx, block, m1, m2);
+  draw_strip_triangle(bin_strip_position(ctx, block, m1));
+  draw_strip_triangle(bin_strip_position(ctx, block, m2));
 }
 
 // --- readout line -----------------------------------------------------------------------
@@ -172,12 +174,12 @@ void show_readout(const std::string& text) {
   platform::out_text_xy(0, 0, screen::short_text(text));
 }
 
-wide time_ms(int sample) {
-  return wide(sample - 1) / wide(settings.sample_rate_hz) * wide(1000);
+wide time_ms(const DrawContext& ctx, int sample) {
+  return wide(sample - 1) / wide(ctx.settings.sample_rate_hz) * wide(1000);
 }
 
-wide sample_at(int sample) {
-  return wide(time_block.sample[std::clamp(sample, 1, kMaxPoints)]);
+wide sample_at(const DrawContext& ctx, int sample) {
+  return wide(ctx.time.sample[std::clamp(sample, 1, kMaxPoints)]);
 }
 
 // --- the marker dialog ---------------------------------------------------------------------
@@ -197,66 +199,66 @@ int cursor_step(std::uint8_t scan) {
   }
 }
 
-const ComplexBlock& marker_block() {
-  return marker_keys() == MarkerSet::impedance ? impedance_block : frequency_block;
+const ComplexBlock& marker_block(const DrawContext& ctx) {
+  return marker_keys(ctx) == MarkerSet::impedance ? ctx.impedance : ctx.response;
 }
 
 // The cursor of the dialog, moved by keys and clicks; shown at once.
-void show_cursor(int& cursor) {
-  const MarkerSet keys = marker_keys();
+void show_cursor(const DrawContext& ctx, int& cursor) {
+  const MarkerSet keys = marker_keys(ctx);
   screen::remove_cursor_flag();
   if (keys == MarkerSet::time) {
-    cursor = std::clamp(cursor, 1, std::max<int>(settings.record_size, 1));
-    draw_time_markers();
-    draw_cursor_triangle(time_strip_position(cursor));
-    screen::place_cursor_flag(time_flag_x(cursor), time_flag_y(cursor), kNoPoint, flag_above,
-                              false);
-    screen::show_prompt_line(time_cursor_readout(cursor));
-    report_time_cursor(cursor);
+    cursor = std::clamp(cursor, 1, std::max<int>(ctx.settings.record_size, 1));
+    draw_time_markers(ctx);
+    draw_cursor_triangle(time_strip_position(ctx, cursor));
+    screen::place_cursor_flag(time_flag_x(ctx, cursor), time_flag_y(ctx, cursor), kNoPoint,
+                              flag_above, false);
+    screen::show_prompt_line(time_cursor_readout(ctx, cursor));
+    report_time_cursor(ctx, cursor);
     return;
   }
   const bool impedance = keys == MarkerSet::impedance;
   if (keys == MarkerSet::none) return;
-  const ComplexBlock& block = marker_block();
-  const BinSpan span = impedance ? impedance_bin_span() : frequency_bin_span();
+  const ComplexBlock& block = marker_block(ctx);
+  const BinSpan span = impedance ? impedance_bin_span(ctx) : frequency_bin_span(ctx);
   cursor = std::clamp(cursor, std::max(span.first, 1), std::max(span.last, 1));
-  screen::show_prompt_line(impedance ? impedance_cursor_readout(cursor)
-                                     : freq_cursor_readout(cursor));
-  report_bin_cursor(impedance, cursor);
+  screen::show_prompt_line(impedance ? impedance_cursor_readout(ctx, cursor)
+                                     : freq_cursor_readout(ctx, cursor));
+  report_bin_cursor(ctx, impedance, cursor);
   if (impedance)
-    draw_impedance_markers();
+    draw_impedance_markers(ctx);
   else
-    draw_freq_markers();
-  draw_cursor_triangle(bin_cursor_strip_position(block, cursor));
-  const FlagPoints p = bin_flag_points(cursor);
-  screen::place_cursor_flag(bin_flag_x(block, cursor), p.upper, p.lower, flag_above,
-                            kind_traits().one_full_plot);
+    draw_freq_markers(ctx);
+  draw_cursor_triangle(bin_cursor_strip_position(ctx, block, cursor));
+  const FlagPoints p = bin_flag_points(ctx, cursor);
+  screen::place_cursor_flag(bin_flag_x(ctx, block, cursor), p.upper, p.lower, flag_above,
+                            traits_of(ctx.kind).one_full_plot);
 }
 
 // A press inside the plot: the sample or bin under it, if this kind takes one.
-std::optional<int> cursor_under(int x, int y) {
+std::optional<int> cursor_under(const DrawContext& ctx, int x, int y) {
   if (x < 7 || x > 633 || y > 322) return std::nullopt;
   using enum DisplayKind;
-  const DisplayKind kind = display_kind;
+  const DisplayKind kind = ctx.kind;
   if (kind == impulse) {
     if (y < kLowerTop) return std::nullopt;
-    const double scale = double(kAxisPixels) / std::max<int>(settings.record_size, 1);
+    const double scale = double(kAxisPixels) / std::max<int>(ctx.settings.record_size, 1);
     return round_pixel((x - 7) / scale + 1);
   }
   const bool lower_only = kind == time_and_response;
   const bool takes_bins = kind_in(kind, {time_and_response, response, impedance, driver_data,
                                          merge_and_magnitude, merge_and_phase});
   if (!takes_bins || y < (lower_only ? kLowerTop : kUpperTop)) return std::nullopt;
-  const ComplexBlock& block = marker_block();
+  const ComplexBlock& block = marker_block(ctx);
   const double step = to_double(bin_step(block));
   if (!(step > 0)) return std::nullopt;
-  const double f = view.lower_edge_hz * std::exp((x - 7) * view.log_span / kAxisPixels);
+  const double f = ctx.view.lower_edge_hz * std::exp((x - 7) * ctx.view.log_span / kAxisPixels);
   return round_pixel(f / step + 1);
 }
 
 enum class Finish { going, done, cancelled };
 
-Finish entry_click(int& cursor, std::string& typed) {
+Finish entry_click(const DrawContext& ctx, int& cursor, std::string& typed) {
   const screen::MouseFlags& m = screen::mouse;
   using console::ButtonBox;
   if (m.buttons & console::kRightButton) return Finish::cancelled;
@@ -272,22 +274,22 @@ Finish entry_click(int& cursor, std::string& typed) {
     console::hooks.show_help();
     return Finish::going;
   }
-  if (const std::optional<int> under = cursor_under(m.x, m.y)) {
+  if (const std::optional<int> under = cursor_under(ctx, m.x, m.y)) {
     typed.clear();
     cursor = *under;
-    show_cursor(cursor);
+    show_cursor(ctx, cursor);
   }
   return Finish::going;
 }
 
-Finish entry_key(char key, int& cursor, std::string& typed) {
+Finish entry_key(const DrawContext& ctx, char key, int& cursor, std::string& typed) {
   if (key == 0) {
     const int step = cursor_step(static_cast<std::uint8_t>(console::next_input_key()));
     if (step == 0) return Finish::going;
-    if (marker_keys() == MarkerSet::none) return Finish::going;
+    if (marker_keys(ctx) == MarkerSet::none) return Finish::going;
     typed.clear();
     cursor += step;
-    show_cursor(cursor);
+    show_cursor(ctx, cursor);
     return Finish::going;
   }
   key = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
@@ -313,8 +315,8 @@ Finish entry_key(char key, int& cursor, std::string& typed) {
 
 // The typed text as a marker value: a sample number, or a frequency in Hz
 // ("1.5K" is 1500 Hz) as the nearest bin, at least 1.
-std::optional<int> typed_marker(const std::string& typed) {
-  if (marker_keys() == MarkerSet::time) {
+std::optional<int> typed_marker(const DrawContext& ctx, const std::string& typed) {
+  if (marker_keys(ctx) == MarkerSet::time) {
     const std::optional<std::int64_t> n = console::parse_integer(typed);
     if (!n || *n < -1000000 || *n > 1000000) return std::nullopt;
     return static_cast<int>(*n);
@@ -326,7 +328,7 @@ std::optional<int> typed_marker(const std::string& typed) {
     text.pop_back();
   }
   const std::optional<double> f = console::parse_real(text);
-  const double step = to_double(bin_step(marker_block()));
+  const double step = to_double(bin_step(marker_block(ctx)));
   if (!f || !(step > 0)) return std::nullopt;
   const double bin = std::round(*f * multiplier / step);
   if (!std::isfinite(bin) || bin > 65535) return std::nullopt;
@@ -335,21 +337,25 @@ std::optional<int> typed_marker(const std::string& typed) {
 
 // --- the marker keys by display kind -------------------------------------------------------
 
+// The commands of the marker keys: each draws with a context of the data and
+// settings as it has just set them.
 void redraw_time_view() {
+  const DrawContext ctx = drawing_context();
+  const MeasurementSettings& s = ctx.settings;
   screen::forget_flags();  // both bands are drawn again under the flags
-  const TimeTrace trace = memory_time_trace();
-  draw_time_trace(trace, kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
+  const TimeTrace trace = memory_time_trace(ctx);
+  draw_time_trace(trace, kLowerCentre, kBandHeight, 1, s.record_size, 1.0);
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(trace, kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
-                  to_double(settings.time_gain));
-  draw_time_markers();
-  time_readout();
+  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1, s.marker2, to_double(s.time_gain));
+  draw_time_markers(ctx);
+  time_readout(ctx);
 }
 
 void time_marker_key(bool first) {
-  const int value = marker_entry(first ? "**Set LEFT Marker** " : "**Set RIGHT Marker** ",
-                                 first ? settings.marker1 : settings.marker2);
+  const int value =
+      marker_entry(drawing_context(), first ? "**Set LEFT Marker** " : "**Set RIGHT Marker** ",
+                   first ? settings.marker1 : settings.marker2);
   if (first) {
     if (value >= 1 && value < settings.marker2 - 1) {
       set_time_markers(static_cast<std::uint16_t>(value), settings.marker2);
@@ -362,44 +368,53 @@ void time_marker_key(bool first) {
 }
 
 void frequency_marker_key(bool first) {
-  std::uint16_t& marker = first ? view.frequency_marker1 : view.frequency_marker2;
-  screen::show_prompt_line(freq_cursor_readout(marker));
-  report_bin_cursor(false, marker);
-  const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq:", marker);
-  marker = static_cast<std::uint16_t>(std::clamp(value, 1, frequency_bin_span().last));
-  draw_freq_markers();
-  freq_readout(frequency_block, CurveKind::measured);
+  const std::uint16_t marker = first ? view.frequency_marker1 : view.frequency_marker2;
+  {
+    const DrawContext ctx = drawing_context();
+    screen::show_prompt_line(freq_cursor_readout(ctx, marker));
+    report_bin_cursor(ctx, false, marker);
+    const int value = marker_entry(ctx, first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq:", marker);
+    set_frequency_marker(
+        first, static_cast<std::uint16_t>(std::clamp(value, 1, frequency_bin_span(ctx).last)));
+  }
+  const DrawContext ctx = drawing_context();
+  draw_freq_markers(ctx);
+  freq_readout(ctx, ctx.response, CurveKind::measured);
 }
 
 void impedance_marker_key(bool first) {
-  std::uint16_t& marker = first ? view.impedance_marker1 : view.impedance_marker2;
-  screen::show_prompt_line(impedance_cursor_readout(marker));
-  report_bin_cursor(true, marker);
-  const int value = marker_entry(first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq", marker);
-  const BinSpan span = impedance_bin_span();
-  marker =
-      static_cast<std::uint16_t>(std::clamp(value, span.first, std::max(span.first, span.last)));
-  draw_impedance_markers();
-  impedance_readout();
+  const std::uint16_t marker = first ? view.impedance_marker1 : view.impedance_marker2;
+  {
+    const DrawContext ctx = drawing_context();
+    screen::show_prompt_line(impedance_cursor_readout(ctx, marker));
+    report_bin_cursor(ctx, true, marker);
+    const int value = marker_entry(ctx, first ? "Set Mkr #1 freq:" : "Set Mkr #2 freq", marker);
+    const BinSpan span = impedance_bin_span(ctx);
+    set_impedance_marker(first, static_cast<std::uint16_t>(std::clamp(
+                                    value, span.first, std::max(span.first, span.last))));
+  }
+  const DrawContext ctx = drawing_context();
+  draw_impedance_markers(ctx);
+  impedance_readout(ctx);
 }
 
 }  // namespace
 
 // --- strip ---------------------------------------------------------------------------------
 
-int time_strip_position(int sample) {
-  const int size = std::max<int>(settings.record_size, 1);
+int time_strip_position(const DrawContext& ctx, int sample) {
+  const int size = std::max<int>(ctx.settings.record_size, 1);
   return round_pixel(double(sample) * kAxisPixels / size) - 1;
 }
 
-int bin_strip_position(const ComplexBlock& block, int bin) {
+int bin_strip_position(const DrawContext& ctx, const ComplexBlock& block, int bin) {
   if (!block_usable(block) || bin <= 0) return kNoStripPosition;
-  const int a = freq_x(to_double(bin_frequency(block, bin))) + 1;
+  const int a = freq_x(ctx.axis, to_double(bin_frequency(block, bin))) + 1;
   return a > 0 ? a : kNoStripPosition;
 }
 
-int bin_cursor_strip_position(const ComplexBlock& block, int bin) {
-  const int a = bin_strip_position(block, bin);
+int bin_cursor_strip_position(const DrawContext& ctx, const ComplexBlock& block, int bin) {
+  const int a = bin_strip_position(ctx, block, bin);
   return a < kNoStripPosition ? a - 1 : a;
 }
 
@@ -431,65 +446,74 @@ void draw_cursor_triangle(int position) {
 // --- markers of the display kinds ------------------------------------------------------------
 
 // The overlays draw no time markers of their own.
-void draw_time_markers() {
-  if (kind_traits().is_overlay) return;
+void draw_time_markers(const DrawContext& ctx) {
+  if (traits_of(ctx.kind).is_overlay) return;
   if (impulse_redraw_pending()) {
-    draw_impulse_display();  // draws the markers again itself
+    draw_impulse_display(ctx);  // draws the markers again itself
     return;
   }
   clear_marker_strip();
-  const int m1 = settings.marker1, m2 = settings.marker2;
-  screen::place_marker_flags(time_flag_x(m1), time_flag_y(m1), kNoPoint, time_flag_x(m2),
-                             time_flag_y(m2), kNoPoint, flag_above, false);
-  draw_strip_triangle(time_strip_position(m1));
-  draw_strip_triangle(time_strip_position(m2));
+  const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
+  screen::place_marker_flags(time_flag_x(ctx, m1), time_flag_y(ctx, m1), kNoPoint,
+                             time_flag_x(ctx, m2), time_flag_y(ctx, m2), kNoPoint, flag_above,
+                             false);
+  draw_strip_triangle(time_strip_position(ctx, m1));
+  draw_strip_triangle(time_strip_position(ctx, m2));
 }
 
-void draw_freq_markers() {
-  draw_bin_markers(frequency_block, view.frequency_marker1, view.frequency_marker2);
+void draw_freq_markers(const DrawContext& ctx) {
+  draw_bin_markers(ctx, ctx.response, ctx.view.frequency_marker1, ctx.view.frequency_marker2);
 }
 
-void draw_impedance_markers() {
-  draw_bin_markers(impedance_block, view.impedance_marker1, view.impedance_marker2);
+void draw_impedance_markers(const DrawContext& ctx) {
+  draw_bin_markers(ctx, ctx.impedance, ctx.view.impedance_marker1, ctx.view.impedance_marker2);
 }
 
-BinSpan frequency_bin_span() {
-  const ComplexBlock& block = frequency_block;
+BinSpan frequency_bin_span(const DrawContext& ctx) {
+  const ComplexBlock& block = ctx.response;
   BinSpan span;
-  span.last = last_plotted_bin(block);
-  const int gate = settings.gate_length;
-  if (gate > 0 && block.point_count > 0) span.first = std::max(block.point_count / gate, 1);
+  span.last = last_plotted_bin(ctx, block);
+  const int gate = ctx.settings.gate_length;
+  if (gate > 0 && block.point_count > 0)
+    span.first = std::min(std::max(block.point_count / gate, 1), std::max(span.last, 1));
   return span;
 }
 
-BinSpan impedance_bin_span() {
-  return {2, last_plotted_bin(impedance_block)};
+BinSpan impedance_bin_span(const DrawContext& ctx) {
+  return {2, last_plotted_bin(ctx, ctx.impedance)};
 }
 
 // --- readouts -------------------------------------------------------------------------------
 
-std::string time_readout_text() {
-  const int m1 = settings.marker1, m2 = settings.marker2;
-  const wide span_s = wide(m2 - m1) / wide(settings.sample_rate_hz);
-  return "MKR1: " + fr(time_ms(m1), 5) + "msec: " + fr(sample_at(m1), 7) + "    " + kDelta + "= " +
-         fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) + "m)   " +
-         "MKR2: " + fr(time_ms(m2), 5) + "msec: " + fr(sample_at(m2), 7);
+std::string time_readout_text(const DrawContext& ctx) {
+  const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
+  const wide span_s = wide(m2 - m1) / wide(ctx.settings.sample_rate_hz);
+  return "MKR1: " + fr(time_ms(ctx, m1), 5) + "msec: " + fr(sample_at(ctx, m1), 7) + "    " +
+         kDelta + "= " + fr(span_s * wide(1000), 7) + "msec (" + fe(span_s * wide(kSoundSpeed), 5) +
+         "m)   " + "MKR2: " + fr(time_ms(ctx, m2), 5) + "msec: " + fr(sample_at(ctx, m2), 7);
 }
 
 namespace {
 
-FreqReadout freq_readout_values(const ComplexBlock& f, bool smoothed) {
+// A marker the plot has not fitted to this block reads the block's nearest bin,
+// never the cache beyond the spectrum's half.
+int on_spectrum(const ComplexBlock& block, int k) {
+  return std::clamp(k, 1, std::max(block.point_count / 2 - 1, 1));
+}
+
+FreqReadout freq_readout_values(const DrawContext& ctx, const ComplexBlock& f, bool smoothed) {
   using std::log;
-  const int m1 = view.frequency_marker1, m2 = view.frequency_marker2;
+  const int m1 = on_spectrum(f, ctx.view.frequency_marker1);
+  const int m2 = on_spectrum(f, ctx.view.frequency_marker2);
   // Each marker's power once: its level and the ratio between them.
-  const wide p1 = smoothed_power(f, m1, smoothed);
-  const wide p2 = smoothed_power(f, m2, smoothed);
-  const bool spl = spl_scaling_applies();
-  const wide offset = level_offset_db(spl);
-  return {bin_frequency(f, m1),  level_db_of_power(p1) + offset,
-          response_phase(f, m1), wide(kDbPerNeper) * log(p2 / p1),
-          bin_frequency(f, m2),  level_db_of_power(p2) + offset,
-          response_phase(f, m2), spl};
+  const wide p1 = smoothed_power(ctx.settings, f, m1, smoothed);
+  const wide p2 = smoothed_power(ctx.settings, f, m2, smoothed);
+  const bool spl = ctx.spl_scaling;
+  const wide offset = level_offset_db(ctx.settings, spl);
+  return {bin_frequency(f, m1),       level_db_of_power(p1) + offset,
+          response_phase(ctx, f, m1), wide(kDbPerNeper) * log(p2 / p1),
+          bin_frequency(f, m2),       level_db_of_power(p2) + offset,
+          response_phase(ctx, f, m2), spl};
 }
 
 std::string freq_readout_line(const FreqReadout& r) {
@@ -501,19 +525,19 @@ std::string freq_readout_line(const FreqReadout& r) {
 
 }  // namespace
 
-std::string freq_readout_text(const ComplexBlock& f, bool smoothed) {
-  return freq_readout_line(freq_readout_values(f, smoothed));
+std::string freq_readout_text(const DrawContext& ctx, const ComplexBlock& f, bool smoothed) {
+  return freq_readout_line(freq_readout_values(ctx, f, smoothed));
 }
 
 namespace {
 
 // Reactances of opposite sign at the markers: the resonance lies between
 // them, where the reactance crosses zero, interpolated in log frequency.
-std::optional<wide> resonance_estimate() {
+std::optional<wide> resonance_estimate(const DrawContext& ctx) {
   using std::exp;
   using std::log;
-  const int m1 = view.impedance_marker1, m2 = view.impedance_marker2;
-  const ComplexBlock& z = impedance_block;
+  const int m1 = ctx.view.impedance_marker1, m2 = ctx.view.impedance_marker2;
+  const ComplexBlock& z = ctx.impedance;
   const wide f1 = bin_frequency(z, m1), f2 = bin_frequency(z, m2);
   const wide x1 = bin_value(z, m1).im, x2 = bin_value(z, m2).im;
   const bool straddles = (x1 < wide(0) && x2 > wide(0)) || (x1 > wide(0) && x2 < wide(0));
@@ -523,49 +547,49 @@ std::optional<wide> resonance_estimate() {
 
 }  // namespace
 
-std::string impedance_readout_text() {
-  const int m1 = view.impedance_marker1, m2 = view.impedance_marker2;
-  const ComplexBlock& z = impedance_block;
+std::string impedance_readout_text(const DrawContext& ctx) {
+  const int m1 = ctx.view.impedance_marker1, m2 = ctx.view.impedance_marker2;
+  const ComplexBlock& z = ctx.impedance;
   const wide f1 = bin_frequency(z, m1), f2 = bin_frequency(z, m2);
-  std::string text = fr(f1, 5) + "Hz: Z=" + fr(impedance_ohms(m1), 4) + ", " +
-                     fr(impedance_phase(m1), 4) + degree() + "   ";
-  if (const std::optional<wide> f0 = resonance_estimate()) {
+  std::string text = fr(f1, 5) + "Hz: Z=" + fr(impedance_ohms(ctx, m1), 4) + ", " +
+                     fr(impedance_phase(ctx, m1), 4) + degree() + "   ";
+  if (const std::optional<wide> f0 = resonance_estimate(ctx)) {
     text += "         f0= " + fr(*f0, 5) + std::string(12, ' ');
   } else {
     text += std::string(31, ' ');
   }
-  return text + fr(f2, 5) + "Hz: Z=" + fr(impedance_ohms(m2), 4) + ", " +
-         fr(impedance_phase(m2), 4) + degree();
+  return text + fr(f2, 5) + "Hz: Z=" + fr(impedance_ohms(ctx, m2), 4) + ", " +
+         fr(impedance_phase(ctx, m2), 4) + degree();
 }
 
-void time_readout() {
-  show_readout(time_readout_text());
-  report_time_readout();
+void time_readout(const DrawContext& ctx) {
+  show_readout(time_readout_text(ctx));
+  report_time_readout(ctx);
 }
 
-void freq_readout(const ComplexBlock& block, CurveKind kind) {
+void freq_readout(const DrawContext& ctx, const ComplexBlock& block, CurveKind kind) {
   if (kind == CurveKind::mic || !block_usable(block)) return;
-  const FreqReadout r = freq_readout_values(block, kind == CurveKind::measured);
+  const FreqReadout r = freq_readout_values(ctx, block, kind == CurveKind::measured);
   show_readout(freq_readout_line(r));
-  report_freq_readout(block, r);
+  report_freq_readout(ctx, block, r);
 }
 
-void impedance_readout() {
-  if (block_usable(impedance_block)) {
-    show_readout(impedance_readout_text());
-    report_impedance_readout();
+void impedance_readout(const DrawContext& ctx) {
+  if (block_usable(ctx.impedance)) {
+    show_readout(impedance_readout_text(ctx));
+    report_impedance_readout(ctx);
   }
-  draw_impedance_markers();
+  draw_impedance_markers(ctx);
 }
 
-std::string time_cursor_readout(int sample) {
-  return "#" + screen::format_int(sample, 4) + ", " + fr(time_ms(sample), 5) +
-         "msec:  " + fr(sample_at(sample), 7);
+std::string time_cursor_readout(const DrawContext& ctx, int sample) {
+  return "#" + screen::format_int(sample, 4) + ", " + fr(time_ms(ctx, sample), 5) +
+         "msec:  " + fr(sample_at(ctx, sample), 7);
 }
 
-std::string freq_cursor_readout(int bin) {
-  return fr(bin_frequency(frequency_block, bin), 5) + "Hz: " + fr(response_level(bin), 6) + " dB" +
-         " @  " + fr(response_phase(bin), 5) + degree();
+std::string freq_cursor_readout(const DrawContext& ctx, int bin) {
+  return fr(bin_frequency(ctx.response, bin), 5) + "Hz: " + fr(response_level(ctx, bin), 6) +
+         " dB" + " @  " + fr(response_phase(ctx, bin), 5) + degree();
 }
 
 namespace {
@@ -578,14 +602,14 @@ struct EquivalentCircuit {
   wide rp = 0, parallel = 0;  // the same in parallel
 };
 
-EquivalentCircuit equivalent_circuit(int bin) {
+EquivalentCircuit equivalent_circuit(const DrawContext& ctx, int bin) {
   using std::abs;
-  const wide r = wide(settings.reference_resistor_ohms);
-  const WideComplex z = bin_value(impedance_block, bin);
-  const wide omega = wide(2) * wide(3.14159265358979323846L) * bin_frequency(impedance_block, bin);
+  const wide r = wide(ctx.settings.reference_resistor_ohms);
+  const WideComplex z = bin_value(ctx.impedance, bin);
+  const wide omega = wide(2) * wide(3.14159265358979323846L) * bin_frequency(ctx.impedance, bin);
   const wide rs = r * z.re, x = r * z.im;
   const bool resistive_only = !(omega > wide(0));
-  if (impedance_phase(bin) < wide(0)) {
+  if (impedance_phase(ctx, bin) < wide(0)) {
     const wide cs = abs(x) == wide(0) || resistive_only ? wide(1e30) : wide(-1) / (x * omega);
     const wide rp =
         rs <= wide(1e-9) ? wide(1e12) : (rs * rs + wide(1) / (omega * omega * cs * cs)) / rs;
@@ -601,11 +625,11 @@ EquivalentCircuit equivalent_circuit(int bin) {
 }  // namespace
 
 // The impedance at the cursor as a series and as a parallel circuit.
-std::string impedance_cursor_readout(int bin) {
-  const EquivalentCircuit c = equivalent_circuit(bin);
+std::string impedance_cursor_readout(const DrawContext& ctx, int bin) {
+  const EquivalentCircuit c = equivalent_circuit(ctx, bin);
   const std::string unit = c.capacitive ? "F)" : "H)";
-  return fr(bin_frequency(impedance_block, bin), 5) + "Hz: Z=" + fe(impedance_ohms(bin), 4) + "," +
-         fr(impedance_phase(bin), 4) + degree() + "(" + fe(c.rs, 6) + ohm() + " + " +
+  return fr(bin_frequency(ctx.impedance, bin), 5) + "Hz: Z=" + fe(impedance_ohms(ctx, bin), 4) +
+         "," + fr(impedance_phase(ctx, bin), 4) + degree() + "(" + fe(c.rs, 6) + ohm() + " + " +
          fe(c.series, 6) + unit + "or(" + fe(c.rp, 6) + ohm() + " || " + fe(c.parallel, 6) + unit;
 }
 
@@ -619,8 +643,9 @@ void put(platform::ResultLine& line, const std::string& name, wide value) {
 }
 
 // Every field of both kinds of circuit: those of the other kind are null.
-void put_circuit(platform::ResultLine& line, const std::string& prefix, int bin) {
-  const EquivalentCircuit c = equivalent_circuit(bin);
+void put_circuit(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix,
+                 int bin) {
+  const EquivalentCircuit c = equivalent_circuit(ctx, bin);
   const auto of_kind = [&](const std::string& name, bool capacitive, wide value) {
     if (c.capacitive == capacitive)
       put(line, prefix + name, value);
@@ -635,46 +660,49 @@ void put_circuit(platform::ResultLine& line, const std::string& prefix, int bin)
   of_kind("lp_h", false, c.parallel);
 }
 
-void put_impedance_point(platform::ResultLine& line, const std::string& prefix, int bin) {
-  put(line, prefix + "hz", bin_frequency(impedance_block, bin));
-  put(line, prefix + "ohm", impedance_ohms(bin));
-  put(line, prefix + "deg", impedance_phase(bin));
-  put_circuit(line, prefix, bin);
+void put_impedance_point(const DrawContext& ctx, platform::ResultLine& line,
+                         const std::string& prefix, int bin) {
+  put(line, prefix + "hz", bin_frequency(ctx.impedance, bin));
+  put(line, prefix + "ohm", impedance_ohms(ctx, bin));
+  put(line, prefix + "deg", impedance_phase(ctx, bin));
+  put_circuit(ctx, line, prefix, bin);
 }
 
-platform::ResultLine time_line(std::string_view kind) {
-  return result_line(kind, to_double(settings.sample_rate_hz), settings.record_size,
-                     settings.time_input_code);
+platform::ResultLine time_line(const DrawContext& ctx, std::string_view kind) {
+  return result_line(ctx, kind, to_double(ctx.settings.sample_rate_hz), ctx.settings.record_size,
+                     ctx.settings.time_input_code);
 }
-platform::ResultLine block_line(std::string_view kind, const ComplexBlock& block, int input) {
-  return result_line(kind, to_double(block.rate_hz), block.point_count, input);
+platform::ResultLine block_line(const DrawContext& ctx, std::string_view kind,
+                                const ComplexBlock& block, int input) {
+  return result_line(ctx, kind, to_double(block.rate_hz), block.point_count, input);
 }
 
-void put_time_point(platform::ResultLine& line, const std::string& prefix, int sample) {
+void put_time_point(const DrawContext& ctx, platform::ResultLine& line, const std::string& prefix,
+                    int sample) {
   line.integer(prefix + "sample", sample);
-  put(line, prefix + "ms", time_ms(sample));
-  put(line, prefix + "value", sample_at(sample));
+  put(line, prefix + "ms", time_ms(ctx, sample));
+  put(line, prefix + "value", sample_at(ctx, sample));
 }
 
 }  // namespace
 
-void report_time_readout() {
+void report_time_readout(const DrawContext& ctx) {
   if (!platform::results_wanted()) return;
-  const int m1 = settings.marker1, m2 = settings.marker2;
-  const wide span_s = wide(m2 - m1) / wide(settings.sample_rate_hz);
-  platform::ResultLine line = time_line("time_readout");
-  put_time_point(line, "marker1_", m1);
+  const int m1 = ctx.settings.marker1, m2 = ctx.settings.marker2;
+  const wide span_s = wide(m2 - m1) / wide(ctx.settings.sample_rate_hz);
+  platform::ResultLine line = time_line(ctx, "time_readout");
+  put_time_point(ctx, line, "marker1_", m1);
   put(line, "delta_ms", span_s * wide(1000));
   put(line, "delta_m", span_s * wide(kSoundSpeed));
-  put_time_point(line, "marker2_", m2);
+  put_time_point(ctx, line, "marker2_", m2);
   platform::write_result(line);
 }
 
-void report_freq_readout(const ComplexBlock& f, const FreqReadout& r) {
+void report_freq_readout(const DrawContext& ctx, const ComplexBlock& f, const FreqReadout& r) {
   if (!platform::results_wanted()) return;
-  const bool calibration = &f == &cal_block;
+  const bool calibration = &f == &ctx.cal;
   platform::ResultLine line =
-      block_line("freq_readout", f, calibration ? -1 : settings.frequency_input_code);
+      block_line(ctx, "freq_readout", f, calibration ? -1 : ctx.settings.frequency_input_code);
   line.text("curve", calibration ? "calibration" : "response");
   line.flag("spl", r.spl);
   put(line, "marker1_hz", r.hz1);
@@ -687,48 +715,48 @@ void report_freq_readout(const ComplexBlock& f, const FreqReadout& r) {
   platform::write_result(line);
 }
 
-void report_impedance_readout() {
+void report_impedance_readout(const DrawContext& ctx) {
   if (!platform::results_wanted()) return;
   platform::ResultLine line =
-      block_line("impedance_readout", impedance_block, settings.impedance_input_code);
-  put_impedance_point(line, "marker1_", view.impedance_marker1);
-  if (const std::optional<wide> f0 = resonance_estimate())
+      block_line(ctx, "impedance_readout", ctx.impedance, ctx.settings.impedance_input_code);
+  put_impedance_point(ctx, line, "marker1_", ctx.view.impedance_marker1);
+  if (const std::optional<wide> f0 = resonance_estimate(ctx))
     put(line, "f0_hz", *f0);
   else
     line.null("f0_hz");
-  put_impedance_point(line, "marker2_", view.impedance_marker2);
+  put_impedance_point(ctx, line, "marker2_", ctx.view.impedance_marker2);
   platform::write_result(line);
 }
 
-void report_time_cursor(int sample) {
+void report_time_cursor(const DrawContext& ctx, int sample) {
   if (!platform::results_wanted()) return;
-  platform::ResultLine line = time_line("time_cursor");
-  put_time_point(line, "cursor_", sample);
+  platform::ResultLine line = time_line(ctx, "time_cursor");
+  put_time_point(ctx, line, "cursor_", sample);
   platform::write_result(line);
 }
 
-void report_bin_cursor(bool impedance, int bin) {
+void report_bin_cursor(const DrawContext& ctx, bool impedance, int bin) {
   if (!platform::results_wanted()) return;
   if (impedance) {
     platform::ResultLine line =
-        block_line("impedance_cursor", impedance_block, settings.impedance_input_code);
-    put_impedance_point(line, "cursor_", bin);
+        block_line(ctx, "impedance_cursor", ctx.impedance, ctx.settings.impedance_input_code);
+    put_impedance_point(ctx, line, "cursor_", bin);
     platform::write_result(line);
     return;
   }
-  const ComplexBlock& f = frequency_block;
-  platform::ResultLine line = block_line("freq_cursor", f, settings.frequency_input_code);
+  const ComplexBlock& f = ctx.response;
+  platform::ResultLine line = block_line(ctx, "freq_cursor", f, ctx.settings.frequency_input_code);
   line.text("curve", "response");  // the cursor reads the response, whatever curve is shown
-  line.flag("spl", spl_scaling_applies());
+  line.flag("spl", ctx.spl_scaling);
   put(line, "cursor_hz", bin_frequency(f, bin));
-  put(line, "cursor_db", response_level(bin));
-  put(line, "cursor_deg", response_phase(bin));
+  put(line, "cursor_db", response_level(ctx, bin));
+  put(line, "cursor_deg", response_phase(ctx, bin));
   platform::write_result(line);
 }
 
 // --- the dialog -------------------------------------------------------------------------------
 
-int marker_entry(std::string_view prompt, int value) {
+int marker_entry(const DrawContext& ctx, std::string_view prompt, int value) {
   screen::pointer_hide();
   console::clear_status_box_top();
   screen::show_message_line(prompt);
@@ -743,16 +771,16 @@ int marker_entry(std::string_view prompt, int value) {
     bool clicked = false;
     const char key = console::wait_for_key_or_click([&](const screen::MouseFlags&) {
       clicked = true;
-      finish = entry_click(cursor, typed);
+      finish = entry_click(ctx, cursor, typed);
       return std::optional<char>(console::kNoMouseKey);
     });
-    if (!clicked) finish = entry_key(key, cursor, typed);
+    if (!clicked) finish = entry_key(ctx, key, cursor, typed);
   }
   int result = value;
   if (finish == Finish::done) {
     if (typed.empty()) {
       result = cursor;
-    } else if (const std::optional<int> typed_value = typed_marker(typed)) {
+    } else if (const std::optional<int> typed_value = typed_marker(ctx, typed)) {
       result = *typed_value;
     } else {
       console::beep();
@@ -767,7 +795,7 @@ int marker_entry(std::string_view prompt, int value) {
 void marker_key(bool first_marker) {
   flag_above = first_marker;
   screen::pointer_shape(first_marker ? 1 : 2);
-  switch (marker_keys()) {
+  switch (kind_traits().marker_keys) {
     case MarkerSet::time:
       time_marker_key(first_marker);
       break;
@@ -784,18 +812,22 @@ void marker_key(bool first_marker) {
 }
 
 int marker_handle_x(bool first_marker) {
+  const DrawContext ctx = drawing_context();
   int position = kNoStripPosition;
-  switch (marker_keys()) {
+  switch (marker_keys(ctx)) {
     case MarkerSet::time:
-      position = time_strip_position(first_marker ? settings.marker1 : settings.marker2);
+      position =
+          time_strip_position(ctx, first_marker ? ctx.settings.marker1 : ctx.settings.marker2);
       break;
     case MarkerSet::frequency:
-      position = bin_strip_position(frequency_block,
-                                    first_marker ? view.frequency_marker1 : view.frequency_marker2);
+      position = bin_strip_position(
+          ctx, ctx.response,
+          first_marker ? ctx.view.frequency_marker1 : ctx.view.frequency_marker2);
       break;
     case MarkerSet::impedance:
-      position = bin_strip_position(impedance_block,
-                                    first_marker ? view.impedance_marker1 : view.impedance_marker2);
+      position = bin_strip_position(
+          ctx, ctx.impedance,
+          first_marker ? ctx.view.impedance_marker1 : ctx.view.impedance_marker2);
       break;
     case MarkerSet::none:
       break;

@@ -1,9 +1,9 @@
 // Overlays: up to five curves of one kind in one band, the data in memory and
 // traces read from files, each in its own colour and symbol, with a legend.
 //
-// Each trace is drawn from a copy of its own: the memory trace from the data
-// in memory, a file's trace from what the loader read into a trace of the
-// overlay's own. The data in memory and the settings are never touched.
+// The command reads each trace file and hands the trace over (the files
+// layer's show_overlay); the drawing draws what it is given and the data in
+// memory, and touches neither them nor the settings.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,16 +17,14 @@
 
 namespace display {
 
-OverlayHooks overlay_hooks;
-
 namespace {
 
 constexpr int kFullCentre = 194, kFullHeight = 306;
 constexpr int kLegendCentre = 142, kLegendHeight = 204;
 constexpr int kLegendFrameSlot = kGridSlot;
 
-bool memory_shown_for(int type) {
-  return overlay.memory_shown[(type >= 1 && type <= 3 ? type : kOverlayFrequency) - 1];
+bool memory_shown_for(const OverlayState& state, int type) {
+  return state.memory_shown[(type >= 1 && type <= 3 ? type : kOverlayFrequency) - 1];
 }
 
 // Relative strokes of the five symbols, from the curve point; the pen ends
@@ -76,16 +74,16 @@ void symbol_at(int trace, int x, int y) {
   draw_symbol(symbols, 1000);
 }
 
+int known_type(int type) {
+  return type >= kOverlayTime && type <= kOverlayImpedance ? type : kOverlayFrequency;
+}
+
 void legend_viewport() {
   platform::set_viewport(7, 248, 633, 347);
 }
 
-struct Band {
-  int c, h;
-};
-
-Band overlay_band() {
-  if (!overlay.legends) return {kFullCentre, kFullHeight};
+OverlayBand overlay_band(bool legends) {
+  if (!legends) return {kFullCentre, kFullHeight};
   legend_viewport();
   screen::clear_region(kPlotFillSlot);
   screen::set_draw_colour(kLegendFrameSlot);
@@ -94,125 +92,6 @@ Band overlay_band() {
   screen::set_draw_colour(kTextSlot);
   return {kLegendCentre, kLegendHeight};
 }
-
-// One overlay while it is drawn: its traces in one band, the legend entries
-// counted (a time trace is stacked by that count).
-struct OverlayDraw {
-  int type;
-  bool magnitude;
-  Band band;
-  int trace_count;
-  int legend_count = 0;
-
-  ImpedanceParts parts() const {
-    return magnitude ? ImpedanceParts::magnitude : ImpedanceParts::phase;
-  }
-
-  CurveStyle style(int trace, TraceSymbols& symbols) const {
-    CurveStyle s;
-    s.trace = trace;
-    s.overlay = true;
-    s.frame = false;
-    s.symbols = overlay.symbols ? &symbols : nullptr;
-    s.stack_count = trace_count;
-    s.stack_index = overlay.legends ? legend_count : 0;
-    return s;
-  }
-
-  void legend_entry(int trace, const std::string& name, const std::string& title) {
-    if (!overlay.legends) return;
-    const int j = ++legend_count;
-    legend_viewport();
-    screen::set_draw_colour(trace_colour(trace));
-    if (type != kOverlayTime) symbol_at(trace, 250, 20 * j - 16);
-    platform::out_text_xy(260, 20 * j - 19, trace == 1 ? "memory trace: " : "file " + name + ":");
-    platform::out_text_xy(4, 20 * j - 9, title);
-    screen::set_draw_colour(kTextSlot);
-  }
-
-  // The frequency and impedance frames come before any trace.
-  void draw_frame() const {
-    if (type == kOverlayFrequency) {
-      if (magnitude) {
-        // The curves are drawn without their frames: the top label says SPL now.
-        draw_level_frame(band.c, band.h, spl_scaling_applies() ? settings.spl_reference_db : 0);
-      } else {
-        draw_phase_frame(band.c, band.h);
-      }
-      draw_logo_box(band.c - band.h / 2, frequency_block.calibrated != 0,
-                    settings.frequency_input_code == input_mic_corrected);
-    } else if (type == kOverlayImpedance) {
-      draw_impedance_frame(band.c, band.h, parts());
-      draw_logo_box(band.c - band.h / 2, true, false);
-    }
-  }
-
-  // A time trace; the first one (the memory, shown or not) draws the frame.
-  void draw_time(const TimeTrace& t, int first, int last, double gain, int trace, bool shown) {
-    TraceSymbols symbols{trace};
-    CurveStyle s = style(trace, symbols);
-    s.frame = trace == 1;
-    s.curve = shown;
-    draw_time_trace(t, band.c, band.h, first, last, gain, s);
-  }
-
-  // A response: its magnitudes are cached afresh for a magnitude curve.
-  void draw_response(ComplexBlock& block, double gain_db, double delay_ms, int gate_length,
-                     int trace) {
-    TraceSymbols symbols{trace};
-    const ResponseTrace t{block, gain_db, delay_ms, gate_length, 0, false};
-    if (magnitude) {
-      cache_magnitudes(block);
-      plot_magnitude(t, band.c, band.h, CurveKind::measured, style(trace, symbols));
-    } else {
-      plot_phase(t, band.c, band.h, CurveKind::measured, style(trace, symbols));
-    }
-  }
-
-  void draw_impedance(const ComplexBlock& block, double reference_ohms, int trace) {
-    TraceSymbols symbols{trace};
-    plot_impedance({block, reference_ohms}, band.c, band.h, parts(), style(trace, symbols));
-  }
-
-  void draw_memory(LoadedTrace& copy) {
-    const bool memory = memory_shown_for(type);
-    if (type == kOverlayTime) {
-      // Trace 1 draws the frame even when the memory is hidden (no curve then).
-      draw_time(memory_time_trace(), settings.marker1, settings.marker2,
-                to_double(settings.time_gain), 1, memory);
-      if (memory) legend_entry(1, "", view.title);
-      return;
-    }
-    if (!memory) return;
-    if (type == kOverlayFrequency) {
-      if (!settings.frequency_data_present) return;
-      copy.spectrum = frequency_block;
-      draw_response(copy.spectrum, to_double(settings.frequency_gain_db),
-                    to_double(settings.phase_delay_ms), settings.gate_length, 1);
-    } else {
-      if (!settings.impedance_data_present) return;
-      draw_impedance(impedance_block, to_double(settings.reference_resistor_ohms), 1);
-    }
-    legend_entry(1, "", view.title);
-  }
-
-  void draw_loaded(LoadedTrace& t, int n) {
-    switch (type) {
-      case kOverlayTime:
-        draw_time({t.time, t.marker1, t.marker2, false, false}, t.marker1, t.marker2,
-                  to_double(t.time_gain), n, true);
-        break;
-      case kOverlayFrequency:
-        draw_response(t.spectrum, to_double(t.frequency_gain_db), to_double(t.phase_delay_ms),
-                      t.gate_length, n);
-        break;
-      default:
-        draw_impedance(t.spectrum, to_double(t.reference_ohms), n);
-        break;
-    }
-    legend_entry(n, overlay.file_name[n - 2], t.title);
-  }
-};
 
 // The display kind of each overlay: a time overlay has one, whichever part it shows.
 struct KindOverlay {
@@ -233,47 +112,153 @@ DisplayKind overlay_kind(int type, bool magnitude) {
   return DisplayKind::overlay_magnitude;
 }
 
-int known_type(int type) {
-  return type >= kOverlayTime && type <= kOverlayImpedance ? type : kOverlayFrequency;
-}
-
 }  // namespace
 
-// Each overlay kind redraws the overlay it names, whatever the menu chose since.
-void redraw_overlay() {
+bool overlay_of_kind(DisplayKind kind, int& type, bool& magnitude) {
   const auto* k = std::find_if(std::begin(kOverlayKinds), std::end(kOverlayKinds),
-                               [](const KindOverlay& o) { return o.kind == display_kind; });
+                               [&](const KindOverlay& o) { return o.kind == kind; });
   if (k == std::end(kOverlayKinds) || k->type != overlay.type)
-    return;  // its traces went with the type
-  draw_overlay(k->type, k->type == kOverlayTime ? overlay.magnitude : k->magnitude);
+    return false;  // its traces went with the type
+  type = k->type;
+  magnitude = k->type == kOverlayTime ? overlay.magnitude : k->magnitude;
+  return true;
 }
 
-void show_overlay(int type, bool magnitude) {
-  type = known_type(type);
-  show_kind(overlay_kind(type, magnitude));
-  draw_overlay(type, magnitude);
+DisplayKind show_overlay_kind(int type, bool magnitude) {
+  const DisplayKind kind = overlay_kind(known_type(type), magnitude);
+  show_kind(kind);
+  return kind;
 }
 
-void draw_overlay(int type, bool magnitude) {
-  type = known_type(type);
-  int count = memory_shown_for(type) ? 1 : 0;
-  for (const auto& name : overlay.file_name) count += name.empty() ? 0 : 1;
+OverlayPlot::OverlayPlot(const DrawContext& ctx, int type, bool magnitude)
+    : ctx_(ctx), type_(known_type(type)), magnitude_(magnitude) {
+  trace_count_ = memory_shown_for(ctx.overlay, type_) ? 1 : 0;
+  for (const auto& name : ctx.overlay.file_name) trace_count_ += name.empty() ? 0 : 1;
   screen::remove_marker_flags();
   screen::forget_flags();
   platform::set_viewport(0, 40, 639, 347);
   platform::clear_viewport();
+  band_ = overlay_band(ctx.overlay.legends);
+  draw_frame();
+  draw_memory();
+}
 
-  OverlayDraw draw{type, magnitude, overlay_band(), count};
-  draw.draw_frame();
-  // Where the traces are read and drawn from; kept between overlays, as the
-  // blocks are, so that an overlay allocates nothing.
-  static LoadedTrace trace;
-  draw.draw_memory(trace);
-  for (int n = 2; n <= 5; ++n) {
-    if (overlay.file_name[n - 2].empty()) continue;
-    if (overlay_hooks.load_trace == nullptr || !overlay_hooks.load_trace(n, type, trace)) continue;
-    draw.draw_loaded(trace, n);
+ImpedanceParts OverlayPlot::parts() const {
+  return magnitude_ ? ImpedanceParts::magnitude : ImpedanceParts::phase;
+}
+
+CurveStyle OverlayPlot::style(int trace, TraceSymbols& symbols) const {
+  CurveStyle s;
+  s.trace = trace;
+  s.overlay = true;
+  s.frame = false;
+  s.symbols = ctx_.overlay.symbols ? &symbols : nullptr;
+  s.stack_count = trace_count_;
+  s.stack_index = ctx_.overlay.legends ? legend_count_ : 0;
+  return s;
+}
+
+TraceSymbols OverlayPlot::symbols(int trace) const {
+  return {trace, ctx_.overlay.symbol_spacing > 0 ? ctx_.overlay.symbol_spacing : 125};
+}
+
+void OverlayPlot::legend_entry(int trace, const std::string& name, const std::string& title) {
+  if (!ctx_.overlay.legends) return;
+  const int j = ++legend_count_;
+  legend_viewport();
+  screen::set_draw_colour(trace_colour(trace));
+  if (type_ != kOverlayTime) symbol_at(trace, 250, 20 * j - 16);
+  platform::out_text_xy(260, 20 * j - 19, trace == 1 ? "memory trace: " : "file " + name + ":");
+  platform::out_text_xy(4, 20 * j - 9, title);
+  screen::set_draw_colour(kTextSlot);
+}
+
+// The frequency and impedance frames come before any trace.
+void OverlayPlot::draw_frame() const {
+  if (type_ == kOverlayFrequency) {
+    if (magnitude_) {
+      // The curves are drawn without their frames: the top label says SPL now.
+      draw_level_frame(ctx_, band_.c, band_.h,
+                       ctx_.spl_scaling ? ctx_.settings.spl_reference_db : 0);
+    } else {
+      draw_phase_frame(ctx_, band_.c, band_.h);
+    }
+    draw_logo_box(band_.c - band_.h / 2, ctx_.response.calibrated != 0,
+                  ctx_.settings.frequency_input_code == input_mic_corrected);
+  } else if (type_ == kOverlayImpedance) {
+    draw_impedance_frame(ctx_, band_.c, band_.h, parts());
+    draw_logo_box(band_.c - band_.h / 2, true, false);
   }
+}
+
+// A time trace; the first one (the memory, shown or not) draws the frame.
+void OverlayPlot::draw_time(const TimeTrace& t, int first, int last, double gain, int trace,
+                            bool shown) {
+  TraceSymbols marks = symbols(trace);
+  CurveStyle s = style(trace, marks);
+  s.frame = trace == 1;
+  s.curve = shown;
+  draw_time_trace(t, band_.c, band_.h, first, last, gain, s);
+}
+
+// A response; a magnitude curve reads the magnitudes cached with it.
+void OverlayPlot::draw_response(const ComplexBlock& block, double gain_db, double delay_ms,
+                                int gate_length, int trace) {
+  TraceSymbols marks = symbols(trace);
+  const ResponseTrace t{block, gain_db, delay_ms, gate_length, 0, false};
+  if (magnitude_) {
+    plot_magnitude(ctx_, t, band_.c, band_.h, CurveKind::measured, style(trace, marks));
+  } else {
+    plot_phase(ctx_, t, band_.c, band_.h, CurveKind::measured, style(trace, marks));
+  }
+}
+
+void OverlayPlot::draw_impedance(const ComplexBlock& block, double reference_ohms, int trace) {
+  TraceSymbols marks = symbols(trace);
+  plot_impedance(ctx_, {block, reference_ohms}, band_.c, band_.h, parts(), style(trace, marks));
+}
+
+void OverlayPlot::draw_memory() {
+  const bool memory = memory_shown_for(ctx_.overlay, type_);
+  const MeasurementSettings& s = ctx_.settings;
+  if (type_ == kOverlayTime) {
+    // Trace 1 draws the frame even when the memory is hidden (no curve then).
+    draw_time(memory_time_trace(ctx_), s.marker1, s.marker2, to_double(s.time_gain), 1, memory);
+    if (memory) legend_entry(1, "", ctx_.view.title);
+    return;
+  }
+  if (!memory) return;
+  if (type_ == kOverlayFrequency) {
+    if (!s.frequency_data_present) return;
+    // A copy of the response with its magnitudes cached afresh, as the
+    // traces from files have theirs.
+    static ComplexBlock copy;
+    copy = ctx_.response;
+    if (magnitude_) cache_magnitudes(copy);
+    draw_response(copy, to_double(s.frequency_gain_db), to_double(s.phase_delay_ms), s.gate_length,
+                  1);
+  } else {
+    if (!s.impedance_data_present) return;
+    draw_impedance(ctx_.impedance, to_double(s.reference_resistor_ohms), 1);
+  }
+  legend_entry(1, "", ctx_.view.title);
+}
+
+void OverlayPlot::draw_trace(int n, const LoadedTrace& t) {
+  switch (type_) {
+    case kOverlayTime:
+      draw_time({t.time, t.marker1, t.marker2, false, false}, t.marker1, t.marker2,
+                to_double(t.time_gain), n, true);
+      break;
+    case kOverlayFrequency:
+      draw_response(t.spectrum, to_double(t.frequency_gain_db), to_double(t.phase_delay_ms),
+                    t.gate_length, n);
+      break;
+    default:
+      draw_impedance(t.spectrum, to_double(t.reference_ohms), n);
+      break;
+  }
+  legend_entry(n, ctx_.overlay.file_name[n - 2], t.title);
 }
 
 void set_overlay_type(int type) {
@@ -306,7 +291,7 @@ void set_overlay_legends(bool on) {
 void draw_symbol(TraceSymbols& symbols, int x) {
   if (x < 0) return;
   const int trace = symbols.trace;
-  const int spacing = overlay.symbol_spacing > 0 ? overlay.symbol_spacing : 125;
+  const int spacing = symbols.spacing > 0 ? symbols.spacing : 125;
   if (!(trace * 10 + symbols.placed * spacing < x)) return;
   draw_trace_symbol(trace);
   symbols.placed = static_cast<int>(std::lround(double(x - trace * 10) / spacing + 1));
@@ -323,8 +308,8 @@ void show_trace_list(int type) {
   platform::rectangle(0, 0, 270, 70);
   platform::out_text_xy(27, 2, kHeadings[type - 1]);
   screen::set_draw_colour(trace_colour(1));
-  platform::out_text_xy(12, 17,
-                        memory_shown_for(type) ? "MEMORY DISPLAYED " : "MEMORY NOT DISPLAYED");
+  platform::out_text_xy(
+      12, 17, memory_shown_for(overlay, type) ? "MEMORY DISPLAYED " : "MEMORY NOT DISPLAYED");
   const bool symbols = type != kOverlayTime;
   if (symbols) symbol_at(1, 5, 20);
   for (int n = 2; n <= 5; ++n) {

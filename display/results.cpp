@@ -18,9 +18,8 @@ double held_as_real(double v) {
   return to_double(real(v));
 }
 
-}  // namespace
-
-platform::ResultLine result_line(std::string_view result, double rate_hz, int points,
+platform::ResultLine stream_line(const std::string& title, const std::string& data_name,
+                                 std::string_view result, double rate_hz, int points,
                                  int input_code) {
   platform::ResultLine line(result, held_as_real);
   line.number("rate_hz", rate_hz);
@@ -29,9 +28,21 @@ platform::ResultLine result_line(std::string_view result, double rate_hz, int po
     line.text("input", kInputNames[static_cast<std::size_t>(input_code)]);
   else
     line.null("input");
-  line.text("title", view.title);
-  line.text("data_name", view.data_name);
+  line.text("title", title);
+  line.text("data_name", data_name);
   return line;
+}
+
+}  // namespace
+
+platform::ResultLine result_line(std::string_view result, double rate_hz, int points,
+                                 int input_code) {
+  return stream_line(view.title, view.data_name, result, rate_hz, points, input_code);
+}
+
+platform::ResultLine result_line(const DrawContext& ctx, std::string_view result, double rate_hz,
+                                 int points, int input_code) {
+  return stream_line(ctx.view.title, ctx.view.data_name, result, rate_hz, points, input_code);
 }
 
 }  // namespace display

@@ -78,27 +78,31 @@ bool impulse_redraw_pending() {
   return impulse_outdated;
 }
 
-void draw_impulse_display() {
+void draw_impulse_display(const DrawContext& ctx) {
+  const MeasurementSettings& s = ctx.settings;
   platform::set_viewport(0, 40, 639, 347);
   platform::clear_viewport();
 
-  const TimeTrace trace = memory_time_trace();
+  const TimeTrace trace = memory_time_trace(ctx);
   screen::forget_flags();
-  draw_time_trace(trace, kLowerCentre, kBandHeight, 1, settings.record_size, 1.0);
-  time_readout();
+  draw_time_trace(trace, kLowerCentre, kBandHeight, 1, s.record_size, 1.0);
+  time_readout(ctx);
   impulse_outdated = false;
-  draw_trigger_gauge();
+  draw_trigger_gauge(ctx);
 
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(trace, kUpperCentre, kBandHeight, settings.marker1, settings.marker2,
-                  to_double(settings.time_gain));
-  draw_time_markers();
+  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1, s.marker2, to_double(s.time_gain));
+  draw_time_markers(ctx);
 }
 
 void draw_trigger_gauge() {
+  draw_trigger_gauge(drawing_context());
+}
+
+void draw_trigger_gauge(const DrawContext& ctx) {
   platform::set_viewport(2, 183, 6, 323);
-  if (!settings.trigger_on) {
+  if (!ctx.settings.trigger_on) {
     platform::clear_viewport();
     return;
   }
@@ -107,7 +111,7 @@ void draw_trigger_gauge() {
   platform::set_line_style(platform::solid_line);
   platform::rectangle(0, 0, 4, 140);
   screen::set_draw_colour(kHotkeySlot);
-  const wide level = settings.trigger_level_counts;
+  const wide level = ctx.settings.trigger_level_counts;
   const int y = 70 - static_cast<int>(std::trunc(to_double(level / wide(2047) * wide(70))));
   platform::line(1, y, 3, y);
   screen::set_draw_colour(kTextSlot);
@@ -138,7 +142,7 @@ void prepare_collect_screen() {
 
 void show_time_view() {
   show_kind(DisplayKind::impulse);
-  draw_impulse_display();
+  draw_impulse_display(drawing_context());
 }
 
 }  // namespace display

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "display/display.h"
 #include "display/private/annotations.h"
@@ -22,6 +23,7 @@ constexpr int kFloorTop = 146, kFloorFront = 286;
 constexpr int kTimeEdgePixels = kFloorFront - kFloorTop;
 constexpr int kSliceLeft = 64, kSliceRight = 617, kSliceWidth = 553;
 constexpr std::uint8_t kEsc = 27;
+constexpr int kBinsBetweenKeyChecks = 32;
 
 // Esc and "*" stop a slice at once; a backslash and a click stop the run
 // between slices, so a backslash read during a slice is kept for the next
@@ -79,27 +81,28 @@ void draw_time_tick(double t_ms, double shown_ms, const std::string& label) {
   platform::out_text_xy(x, y, label);
 }
 
-void draw_level_axis(bool cal_mark) {
+void draw_level_axis(const DrawContext& ctx, bool cal_mark) {
   platform::line(8, 301, 8, 148);
   for (int i = 0; i <= 4; ++i) platform::line(14, 263 - 23 * i, 1, 263 - 23 * i);
-  const bool spl = spl_scaling_applies() && cal_mark;
-  const int reference = spl ? settings.spl_reference_db : 0;
+  const bool spl = ctx.spl_scaling && cal_mark;
+  const int reference = spl ? ctx.settings.spl_reference_db : 0;
   platform::out_text_xy(11, 162, spl ? screen::format_int(reference, 3) + "SPL" : "0dB");
   for (int i = 1; i <= 2; ++i) {
     platform::out_text_xy(11, 162 + 23 * i,
-                          screen::format_int(reference - i * view.db_per_division, 3));
+                          screen::format_int(reference - i * ctx.view.db_per_division, 3));
   }
 }
 
-void draw_frame(double shown_ms, bool use_cal) {
+void draw_frame(const DrawContext& ctx, double shown_ms, bool use_cal) {
+  const MeasurementSettings& s = ctx.settings;
   plot_area_viewport();
   screen::clear_region(kPlotFillSlot);
   screen::set_draw_colour(kGridSlot);
   platform::set_line_style(platform::solid_line);
-  const bool cal_mark = (use_cal && settings.mic_table_loaded && settings.time_calibrated == 0) ||
-                        settings.time_input_code == input_mic_corrected;
-  draw_logo_box(45, use_cal || settings.time_calibrated != 0, cal_mark);
-  draw_annotation_boxes(45, frequency_block);
+  const bool cal_mark = (use_cal && s.mic_table_loaded && s.time_calibrated == 0) ||
+                        s.time_input_code == input_mic_corrected;
+  draw_logo_box(45, use_cal || s.time_calibrated != 0, cal_mark);
+  draw_annotation_boxes(ctx, 45, ctx.response);
 
   plot_area_viewport();
   screen::set_draw_colour(kGridSlot);
@@ -109,7 +112,7 @@ void draw_frame(double shown_ms, bool use_cal) {
       {8, kFloorFront}, {561, kFloorFront}, {617, kFloorTop}, {64, kFloorTop}};
   platform::fill_poly(floor, 4);
 
-  draw_level_axis(cal_mark);
+  draw_level_axis(ctx, cal_mark);
   platform::move_to(0, kFloorFront);
   platform::line_to(561, kFloorFront);
   platform::line_to(617, kFloorTop);
@@ -128,100 +131,126 @@ void draw_frame(double shown_ms, bool use_cal) {
   }
 
   // The floor's grid is drawn as every frequency grid is, in the grid slot.
-  draw_freq_grid(0, lower_edge_step(), true);
+  draw_freq_grid(ctx.axis, 0, lower_edge_step(ctx.axis), true);
   screen::set_draw_colour(kTextSlot);
 }
 
 // Where a slice stands: its stacking height and the lowest frequency its gate
 // supports.
 struct Slice {
-  int h = 0;
+  int stack_px = 0;
   double f_min_hz = 0;  // 0: an empty slice
 };
 
-void fill_strip(int x0, int y0, int x, int y, int b) {
-  const platform::Point strip[] = {{x0, b}, {x0, y0}, {x, y}, {x, b}};
-  platform::set_line_style(platform::user_bit_line, 0);
-  platform::fill_poly(strip, 4);
-  platform::set_line_style(platform::solid_line);
+// What every slice of a run shares: the bins it draws, their frequencies and
+// their columns on the floor before the slice's shift (one logarithm per bin
+// and run).
+struct SliceAxis {
+  int last_bin = 0;
+  double lower_edge_hz = 1;
+  double bin_hz[kBins] = {};
+  int column[kBins] = {};
+};
+
+void prepare_slice_axis(const DrawContext& ctx, SliceAxis& axis) {
+  const wide rate = ctx.settings.sample_rate_hz;
+  const int record_size = ctx.settings.record_size;
+  const wide bin_step_hz = rate / wide(record_size);
+  const wide top = std::min(rate / wide(kUsableTopDivisor), wide(ctx.axis.upper_hz));
+  using std::trunc;
+  axis.last_bin =
+      std::min(static_cast<int>(to_double(trunc(top / bin_step_hz))), record_size / 2 - 1);
+  axis.lower_edge_hz = ctx.axis.lower_hz;
+  for (int bin = 1; bin <= axis.last_bin; ++bin) {
+    const double f_hz = to_double(wide(bin) * bin_step_hz);
+    axis.bin_hz[bin] = f_hz;
+    axis.column[bin] =
+        round_pixel(std::log(f_hz / axis.lower_edge_hz) / ctx.axis.log_span * kSliceWidth);
+  }
 }
 
-// One slice over the ones behind it; false when Esc or "*" stopped it.
-bool draw_slice(const Slice& slice) {
+// The strip under a curve segment, filled down to the baseline with no outline.
+void fill_strip(platform::ScreenBatch& screen, platform::Point from, platform::Point to,
+                int baseline_y) {
+  const platform::Point strip[] = {{from.x, baseline_y}, from, to, {to.x, baseline_y}};
+  screen.set_line_style(platform::user_bit_line, 0);
+  screen.fill_poly(strip, 4);
+  screen.set_line_style(platform::solid_line);
+}
+
+// One slice over the ones behind it, from the levels of its bins (level_db[i -
+// 1] for bin i); false when Esc or "*" stopped it. The screen is held for the
+// slice, and let go only to read a key typed meanwhile.
+bool draw_slice(const DrawContext& ctx, const Slice& slice, const SliceAxis& axis,
+                const wide* level_db) {
   show_busy("PLOTTING");
   plot_area_viewport();
-  const int h = slice.h;
-  const int s = round_pixel(h * 18.0 / 46.0);
-  const int b = h + kFloorTop;
+  const int shift_px = round_pixel(slice.stack_px * 18.0 / 46.0);
+  const int baseline_y = slice.stack_px + kFloorTop;
+  const int left_x = kSliceLeft - shift_px, right_x = kSliceRight - shift_px;
+  const int grid = screen::draw_colour_slot(kGridSlot);
+  const int curve = screen::draw_colour_slot(kCurveSlot);
+  std::optional<platform::ScreenBatch> screen;
+  screen.emplace();
   if (slice.f_min_hz <= 0) {
-    screen::set_draw_colour(kGridSlot);
-    platform::move_to(kSliceLeft - s, b);
-    platform::line_to(kSliceRight - s, b);
-    screen::set_draw_colour(kTextSlot);
+    screen->set_color(grid);
+    screen->move_to(left_x, baseline_y);
+    screen->line_to(right_x, baseline_y);
+    screen->set_color(screen::draw_colour_slot(kTextSlot));
     return true;
   }
-
-  const wide rate = settings.sample_rate_hz;
-  const wide bin_hz = rate / wide(settings.record_size);
-  const wide upper = view.upper_edge_hz;
-  const wide usable = rate / wide(kUsableTopDivisor);
-  const wide top = std::min(usable, upper);
-  using std::trunc;
-  const int last_bin =
-      std::min(static_cast<int>(to_double(trunc(top / bin_hz))), settings.record_size / 2 - 1);
+  screen.reset();
   platform::set_fill_style(platform::solid_fill, screen::colour_mode ? kMaskFillSlot : 0);
-  const double lower_edge = view.lower_edge_hz;
-  const double f_min = slice.f_min_hz;
-  const double db_per_division = view.db_per_division;
+  const double db_per_division = ctx.view.db_per_division;
+  screen.emplace();
 
-  static wide level_db[kBins];
-  waterfall_levels_db(1, last_bin, level_db);
-
-  bool placed = false;  // the first point
-  bool segments = false;
-  int prev_x = 0, prev_y = 0, x = 0;
-  for (int i = 1; i <= last_bin; ++i) {
-    if (slice_stopped()) return false;
-    const double f = to_double(wide(i) * bin_hz);
-    const double level = to_double(level_db[i - 1]);
-    const int y = std::min(round_pixel(31 - level * 23 / db_per_division) + h, b);
-    x = round_pixel(std::log(f / lower_edge) / view.log_span * kSliceWidth) - s + kSliceLeft;
+  bool placed = false;    // the first point
+  bool segments = false;  // a curve segment drawn
+  platform::Point previous{0, 0};
+  int x = 0;
+  for (int bin = 1; bin <= axis.last_bin; ++bin) {
+    // A key typed meanwhile is looked for every few bins (microseconds apart).
+    if (bin % kBinsBetweenKeyChecks == 1 && platform::abort_key_waiting()) {
+      screen.reset();
+      if (slice_stopped()) return false;
+      screen.emplace();
+    }
+    const double f_hz = axis.bin_hz[bin];
+    const double level = to_double(level_db[bin - 1]);
+    const int y =
+        std::min(round_pixel(31 - level * 23 / db_per_division) + slice.stack_px, baseline_y);
+    x = axis.column[bin] - shift_px + kSliceLeft;
     if (!placed) {
-      if (f >= f_min && f >= lower_edge) {
-        platform::move_to(x, y);
-        prev_x = x;
-        prev_y = y;
+      if (f_hz >= slice.f_min_hz && f_hz >= axis.lower_edge_hz) {
+        screen->move_to(x, y);
+        previous = {x, y};
         placed = true;
       }
       continue;
     }
-    if (!(f > f_min && f > lower_edge)) continue;
+    if (!(f_hz > slice.f_min_hz && f_hz > axis.lower_edge_hz)) continue;
     if (!segments) {
-      screen::set_draw_colour(kGridSlot);
-      platform::move_to(kSliceLeft - s, b);
-      platform::line_to(x, b);
-      prev_x = x + 1;
-      screen::set_draw_colour(kCurveSlot);
+      screen->set_color(grid);
+      screen->move_to(left_x, baseline_y);
+      screen->line_to(x, baseline_y);
+      screen->set_color(curve);
       segments = true;
-    } else if (x != prev_x) {
-      const bool on_floor = platform::get_y() == b && y == b;
-      screen::set_draw_colour(on_floor ? kGridSlot : kCurveSlot);
-      const int pen_x = platform::get_x(), pen_y = platform::get_y();
-      fill_strip(prev_x, prev_y, x, y, b);
-      platform::move_to(pen_x, pen_y);
+    } else if (x != previous.x) {
+      const bool on_floor = screen->get_y() == baseline_y && y == baseline_y;
+      screen->set_color(on_floor ? grid : curve);
+      fill_strip(*screen, previous, {x, y}, baseline_y);  // the pen stays where it is
     }
-    platform::line_to(x, y);
-    prev_x = x;
-    prev_y = y;
+    screen->line_to(x, y);
+    previous = {x, y};
   }
   if (segments) {
-    platform::line_to(x, b);
+    screen->line_to(x, baseline_y);
   } else {
-    platform::move_to(kSliceLeft - s, b);
+    screen->move_to(left_x, baseline_y);
   }
-  screen::set_draw_colour(kGridSlot);
-  platform::line_to(kSliceRight - s, b);
-  screen::set_draw_colour(kTextSlot);
+  screen->set_color(grid);
+  screen->line_to(right_x, baseline_y);
+  screen->set_color(screen::draw_colour_slot(kTextSlot));
   return true;
 }
 
@@ -229,31 +258,34 @@ bool draw_slice(const Slice& slice) {
 
 bool waterfall_run(int steps, double length_ms, bool use_cal) {
   stop_pending = false;
-  waterfall_begin();
+  // The run works on its own copy of the frequency block and the settings;
+  // only a finished run commits them.
+  static WaterfallRun run;
+  waterfall_start(run);
   show_busy("PLOTTING");
-  const wide rate = settings.sample_rate_hz;
-  const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), rate);
+  const MeasurementSettings& s = run.settings;
+  const WaterfallGeometry g = waterfall_geometry(steps, wide(length_ms), s.sample_rate_hz);
   screen::remove_marker_flags();
   screen::forget_flags();
   show_kind(DisplayKind::waterfall);
-  draw_frame(to_double(g.shown_ms), use_cal);
+  const DrawContext ctx = drawing_context(run.spectrum, run.settings);
+  draw_frame(ctx, to_double(g.shown_ms), use_cal);
+  static SliceAxis axis;
+  prepare_slice_axis(ctx, axis);
 
+  static wide level_db[kBins];
   Slice slice;
   for (int n = 0; n < g.slice_count; ++n) {
-    const int o = n * g.sample_step;
-    if (run_stopped()) {
-      waterfall_restore();
-      return false;
-    }
-    if (settings.marker1 + o < settings.marker2) show_busy("FFT-ING");
-    slice.f_min_hz = to_double(waterfall_slice_spectrum(o, use_cal));
-    const bool finished = draw_slice(slice);
-    slice.h += g.pixel_step;
-    if (!finished) {
-      waterfall_restore();
-      return false;
-    }
+    const int offset = n * g.sample_step;
+    if (run_stopped()) return false;
+    if (s.marker1 + offset < s.marker2) show_busy("FFT-ING");
+    slice.f_min_hz = to_double(waterfall_slice_spectrum(run, offset, use_cal));
+    if (slice.f_min_hz > 0) waterfall_levels_db(run, 1, axis.last_bin, level_db);
+    const bool finished = draw_slice(ctx, slice, axis, level_db);
+    slice.stack_px += g.pixel_step;
+    if (!finished) return false;
   }
+  waterfall_commit(run);
   return true;
 }
 

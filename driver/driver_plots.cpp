@@ -33,7 +33,7 @@ void draw_upper_half_curve(int last, wide df_hz, bool dashed, ValueOfBin y_of_bi
       platform::set_line_style((points / kDashPoints) % 2 == 0 ? platform::solid_line
                                                                : platform::user_bit_line);
     ++points;
-    const int x = display::freq_x(to_double(f));
+    const int x = display::freq_x(display::frequency_axis(), to_double(f));
     const int y = y_of_bin(widen(impedance_block.bin[half + i]), f);
     if (started) {
       platform::line_to(x, y);
@@ -185,7 +185,7 @@ void draw_result_box() {
 // itself. A delay the record cannot tell is shown flagged on a second line.
 void acoustic_distance() {
   display::fit_markers(display::DisplayKind::response);
-  display::ResponseTrace response = display::memory_response();
+  display::ResponseTrace response = display::memory_response(display::drawing_context());
   response.delay_ms = 0;
   display::show_response(response);
   const wide impulse_ms = impulse_delay_ms(frequency_block);

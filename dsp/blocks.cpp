@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dsp/dsp.h"
+#include "dsp/private/on_settings.h"
 #include "dsp/private/wide_math.h"
 
 using dsp_math::abs_w;
@@ -33,8 +34,12 @@ void allocate_blocks() {
 }
 
 void update_magnitude_cache(ComplexBlock& block) {
+  update_magnitude_cache(settings, block);
+}
+
+void update_magnitude_cache(MeasurementSettings& s, ComplexBlock& block) {
   if (block.point_count <= 0) return;
-  settings.frequency_step_hz = wide(block.rate_hz) / wide(block.point_count);
+  s.frequency_step_hz = wide(block.rate_hz) / wide(block.point_count);
   cache_magnitudes(block);
 }
 

@@ -1,5 +1,6 @@
 // Calibration, the transfer product and the microphone correction.
 #include "dsp/dsp.h"
+#include "dsp/private/on_settings.h"
 #include "dsp/private/wide_math.h"
 
 using namespace dsp_math;
@@ -40,6 +41,10 @@ void divide_bin(ComplexBlock& f, int i, WideComplex by) {
 }  // namespace
 
 void apply_cal(ComplexBlock& f, const ComplexBlock& c) {
+  apply_cal(settings, f, c);
+}
+
+void apply_cal(MeasurementSettings& s, ComplexBlock& f, const ComplexBlock& c) {
   progress.show_busy("CAL-ING");
   const int n = f.point_count;
   const int r = c.point_count / n;
@@ -51,10 +56,10 @@ void apply_cal(ComplexBlock& f, const ComplexBlock& c) {
     f.bin[i] = narrow({v.re * w, v.im * w});
     if (i % 128 == 0) progress.advance_spinner();
   }
-  if (settings.mic_table_loaded && settings.frequency_input_code == input_mic) {
-    apply_mic_correction(f);
+  if (s.mic_table_loaded && s.frequency_input_code == input_mic) {
+    apply_mic_correction(s, f);
   } else {
-    update_magnitude_cache(f);
+    update_magnitude_cache(s, f);
   }
 }
 
@@ -78,41 +83,54 @@ void copy_response_to_cal() {
 }
 
 void update_spl_offset() {
-  settings.spl_offset_db = wide(settings.mic_attenuation_db) - wide(settings.probe_attenuation_db) -
-                           wide(settings.mic_sensitivity_db);
+  update_spl_offset(settings);
+}
+
+void update_spl_offset(MeasurementSettings& s) {
+  s.spl_offset_db =
+      wide(s.mic_attenuation_db) - wide(s.probe_attenuation_db) - wide(s.mic_sensitivity_db);
 }
 
 void apply_mic_correction(ComplexBlock& f) {
-  update_spl_offset();
+  apply_mic_correction(settings, f);
+}
+
+void apply_mic_correction(MeasurementSettings& s, ComplexBlock& f) {
+  update_spl_offset(s);
   progress.show_busy("mic-cor");
   const int n = f.point_count;
   if (n >= 128 && wide(f.rate_hz) > wide(10000)) {
-    const int s = 4096 / n;
-    for (int i = 1; i <= n / 2 - 1; ++i) divide_bin(f, i, widen(mic_table.entry[i * s]));
+    const int entry_step = 4096 / n;
+    for (int i = 1; i <= n / 2 - 1; ++i) divide_bin(f, i, widen(mic_table.entry[i * entry_step]));
   } else if (n >= 128) {
     LowRateWalk walk{n * 32 / 4096};
     for (int q = 1; q <= n / 2 - 1; ++q) divide_bin(f, q, walk.next(q));
   }
-  settings.frequency_input_code = input_mic_corrected;
-  update_magnitude_cache(f);
+  s.frequency_input_code = input_mic_corrected;
+  update_magnitude_cache(s, f);
 }
 
 bool transfer_allowed() {
-  const ComplexBlock& f = frequency_block;
-  const ComplexBlock& c = cal_block;
-  return settings.frequency_data_present && settings.cal_present && f.point_count > 0 &&
+  return transfer_allowed(settings, frequency_block, cal_block);
+}
+
+bool transfer_allowed(const MeasurementSettings& s, const ComplexBlock& f, const ComplexBlock& c) {
+  return s.frequency_data_present && s.cal_present && f.point_count > 0 &&
          c.point_count >= f.point_count && abs_w(wide(c.rate_hz) - wide(f.rate_hz)) < wide(1000);
 }
 
 bool transfer_magnitudes(ComplexBlock& product) {
   if (!transfer_allowed()) return false;
-  const ComplexBlock& c = cal_block;
-  product = frequency_block;
+  transfer_magnitudes(frequency_block, cal_block, product);
+  return true;
+}
+
+void transfer_magnitudes(const ComplexBlock& f, const ComplexBlock& c, ComplexBlock& product) {
+  product = f;
   const int n = product.point_count;
   const int r = c.point_count / n;
   for (int i = 1; i <= n / 2 - 1; ++i) {
     WideComplex p = complex_multiply(widen(product.bin[i]), widen(c.bin[i * r]));
     product.cached_magnitude(i) = real(sqrt_w(p.re * p.re + p.im * p.im));
   }
-  return true;
 }

@@ -192,6 +192,11 @@ wide smoothed_power(const ComplexBlock& block, int a, bool smoothed = true);
 // in time linear in the bins (a whole curve costs what one wide span would).
 void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power,
                      bool smoothed = true);
+// The same with the smoothing of the given settings (a drawing's copy of them).
+wide smoothed_power(const MeasurementSettings& s, const ComplexBlock& block, int a,
+                    bool smoothed = true);
+void smoothed_powers(const MeasurementSettings& s, const ComplexBlock& block, int first, int last,
+                     wide* power, bool smoothed = true);
 
 // 10 log10 of a power, -100 dB when it is below 1e-10.
 wide level_db_of_power(wide power);
@@ -199,6 +204,7 @@ wide level_db_of_power(wide power);
 // Frequency input code 4 with the use-SPL switch on. (The display adds: and not
 // the microphone curve itself.)
 bool spl_scaling_applies();
+bool spl_scaling_applies(const MeasurementSettings& s);
 
 // The level in dB SPL of a full-scale bin of corrected microphone data, before
 // the SPL offset.
@@ -206,10 +212,13 @@ inline constexpr double kSplBaseDb = 92.94;
 // What the plots, readouts and text files add to a level: the frequency gain,
 // or under SPL scaling kSplBaseDb plus the SPL offset.
 wide level_offset_db(bool spl_scaling);
+wide level_offset_db(const MeasurementSettings& s, bool spl_scaling);
 
 // Level of bin `bin` in dB with the level offset added. Under SPL scaling the
 // magnitude plots still subtract the SPL reference themselves.
 wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed = true);
+wide bin_level_db(const MeasurementSettings& s, const ComplexBlock& block, int bin,
+                  bool spl_scaling, bool smoothed = true);
 
 // The value turned by 2 pi f delay (its magnitude limited to 1e15 when
 // |re| + |im| > 1e15); a delay of exactly 0 returns it unchanged.
@@ -251,10 +260,13 @@ void update_spl_offset();
 
 // Frequency data and cal present, N_cal >= N and rates less than 1000 Hz apart.
 bool transfer_allowed();
+bool transfer_allowed(const MeasurementSettings& s, const ComplexBlock& f, const ComplexBlock& c);
 // The frequency block copied into `product`, whose magnitude cache then holds
 // |F(i) * C(i r)|: what the display shows of the product. The blocks are
 // untouched. False (nothing done) when not allowed.
 bool transfer_magnitudes(ComplexBlock& product);
+// The same of a response and a calibration that transfer_allowed accepts.
+void transfer_magnitudes(const ComplexBlock& f, const ComplexBlock& c, ComplexBlock& product);
 
 // ---------------------------------------------------------------------------
 // Impedance
@@ -336,19 +348,26 @@ struct WaterfallGeometry {
 // At most 141 slices; none for a rate that is not finite and above 0.
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz);
 
-// Before a run: marker 2 inside the record, the blocks and settings kept so
-// that an aborted run can put them back; the frequency block becomes the
-// working buffer (frequency data present = false).
-void waterfall_begin();
-// After an aborted run: the frequency block and the settings as before it.
-void waterfall_restore();
+// A run's own copy of what it changes: the frequency block is its working
+// buffer, and the settings its slices set. The data in memory stay as they
+// are until a finished run commits; a stopped one changes nothing.
+struct WaterfallRun {
+  ComplexBlock spectrum;
+  MeasurementSettings settings;
+};
+// Before a run: the copy taken, marker 2 inside the record, the gate from
+// marker 1 to marker 2, frequency data absent (the spectrum is the buffer).
+void waterfall_start(WaterfallRun& run);
+// After a finished run: the frequency block and the settings as the run left
+// them (frequency data absent, marker 2 inside the record).
+void waterfall_commit(const WaterfallRun& run);
 
 // The spectrum of the slice starting `offset` samples after marker 1, in the
-// frequency block; calibrated when use_cal and the data are not. Returns the
+// run's spectrum; calibrated when use_cal and the data are not. Returns the
 // lowest usable frequency of the slice, or 0 for an empty slice (the gate has
-// reached marker 2), when the block holds no new spectrum.
-wide waterfall_slice_spectrum(int offset, bool use_cal);
+// reached marker 2), when the spectrum holds no new slice.
+wide waterfall_slice_spectrum(WaterfallRun& run, int offset, bool use_cal);
 // The level offset plus the slice's level in dB (-100 dB below a power of
 // 1e-10), less the SPL reference under SPL scaling, of bins first .. last:
 // level_db[i - first] for bin i.
-void waterfall_levels_db(int first, int last, wide* level_db);
+void waterfall_levels_db(const WaterfallRun& run, int first, int last, wide* level_db);

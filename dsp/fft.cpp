@@ -7,6 +7,7 @@
 #include "dsp/dsp.h"
 #include "dsp/private/bit_reverse.h"
 #include "dsp/private/fft48.h"
+#include "dsp/private/on_settings.h"
 #include "dsp/private/wide_math.h"
 
 using namespace dsp_math;
@@ -119,22 +120,25 @@ Complex conjugate(Complex c) {
 }  // namespace
 
 void gate_into_frequency_block(int a, int b) {
-  ComplexBlock& f = frequency_block;
-  const int n = settings.record_size;
+  gate_into(settings, frequency_block, a, b);
+}
+
+void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b) {
+  const int n = s.record_size;
   if (a < 1) a = 1;
   if (b <= a) b = a + 1;
   b = std::min(b, a + kMaxPoints);  // every gated sample must have a bin
   const int d = b - a;
-  const int end = std::min({n, b, static_cast<int>(settings.valid_length)});
-  settings.gate_length = static_cast<std::uint16_t>(std::max(end - a, 1));
-  if (settings.window_type > 6) settings.window_type = 0;
+  const int end = std::min({n, b, static_cast<int>(s.valid_length)});
+  s.gate_length = static_cast<std::uint16_t>(std::max(end - a, 1));
+  if (s.window_type > 6) s.window_type = 0;
 
-  const int type = settings.window_type;
+  const int type = s.window_type;
   const bool windowed = type != 0 && d >= 2;
   const bool half_window = type >= 4;
   const WindowShape shape = windowed ? kWindowShapes[(type - 1) % 3] : nullptr;
   const int middle = (a + b) / 2;
-  const wide scale = wide(settings.time_gain) / wide(2);
+  const wide scale = wide(s.time_gain) / wide(2);
 
   for (int i = a; i <= b; ++i) {
     wide w = 1;
@@ -187,14 +191,17 @@ void prepare_for_ifft(ComplexBlock& block) {
 }
 
 void gated_fft(int first, int last) {
-  ComplexBlock& f = frequency_block;
-  f.point_count = static_cast<std::int16_t>(settings.record_size);
-  f.calibrated = settings.time_calibrated;
-  f.rate_hz = settings.sample_rate_hz;
-  gate_into_frequency_block(first, last);
+  gated_fft(settings, frequency_block, first, last);
+}
+
+void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last) {
+  f.point_count = static_cast<std::int16_t>(s.record_size);
+  f.calibrated = s.time_calibrated;
+  f.rate_hz = s.sample_rate_hz;
+  gate_into(s, f, first, last);
   fft(f);
-  update_magnitude_cache(f);
-  settings.frequency_input_code = settings.time_input_code;
+  update_magnitude_cache(s, f);
+  s.frequency_input_code = s.time_input_code;
 }
 
 void run_fft() {
@@ -237,6 +244,45 @@ bool run_ifft() {
   return true;
 }
 
+namespace {
+
+// The largest power of two not above x (x >= 1); a little less is harmless.
+wide binade_floor(wide x) {
+  int exponent = 0;
+  std::frexp(to_double(x), &exponent);
+  return wide(std::ldexp(1.0, exponent - 1));
+}
+
+// What `while (phi > pi) phi = phi - 2 pi;` leaves, bit for bit, in a time that
+// does not grow with phi. Within one binade every step takes off the same
+// amount (2 pi rounded to the binade's spacing), so the steps that stay in it
+// are taken at once, and exactly: each value is a multiple of that spacing
+// below twice the binade. A binade whose steps alternate (a tie rounded to
+// even) is stepped as the loop steps it.
+wide turned_down(wide phi) {
+  // Below this a few plain steps cost less than working out a jump.
+  constexpr int kFewSteps = 64;
+  const wide turn = two_pi();
+  while (phi > pi()) {
+    const wide after = phi - turn;
+    const wide step = phi - after;
+    const wide floor = binade_floor(phi);
+    if (floor >= wide(kFewSteps) && after - (after - turn) == step) {
+      // Two steps short of the binade's floor, so the estimate's rounding
+      // never carries a step below it.
+      const long steps = static_cast<long>(to_double((phi - floor) / step)) - 2;
+      if (steps > 0) {
+        phi = phi - wide(steps) * step;
+        continue;
+      }
+    }
+    phi = after;
+  }
+  return phi;
+}
+
+}  // namespace
+
 wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms) {
   wide theta;
   if (abs_w(value.re) < wide(1e-15)) {
@@ -249,7 +295,9 @@ wide phase_degrees(WideComplex value, wide f_hz, wide delay_ms) {
   // A huge delay would take the wrapping loops forever: bring it near first.
   if (abs_w(phi) > wide(1e6))
     phi = wide(std::remainder(to_double(phi), 2.0 * static_cast<double>(kPi)));
-  while (phi > pi()) phi = phi - two_pi();
-  while (phi < -pi()) phi = phi + two_pi();
+  // Subtracting 2 pi while above pi, adding it while below -pi: rounding is
+  // the same either side of zero, so the second is the first, mirrored.
+  phi = turned_down(phi);
+  if (phi < -pi()) phi = -turned_down(-phi);
   return phi * wide(180) / pi();
 }

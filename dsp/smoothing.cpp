@@ -50,8 +50,8 @@ long band_top(const ComplexBlock& block) {
 struct Span {
   long lo, hi;
 };
-Span smoothing_span(int a, long top) {
-  const wide ratio = settings.smoothing_ratio;
+Span smoothing_span(const MeasurementSettings& s, int a, long top) {
+  const wide ratio = s.smoothing_ratio;
   return {std::max(trunc_int(wide(a) / ratio), 1L), std::min(trunc_int(wide(a) * ratio), top - 1)};
 }
 
@@ -101,7 +101,12 @@ wide power_of_magnitude(wide m) {
 }  // namespace
 
 void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power, bool smoothed) {
-  if (settings.smoothing == 0 || !smoothed) {
+  smoothed_powers(settings, block, first, last, power, smoothed);
+}
+
+void smoothed_powers(const MeasurementSettings& s, const ComplexBlock& block, int first, int last,
+                     wide* power, bool smoothed) {
+  if (s.smoothing == 0 || !smoothed) {
     for (int a = first; a <= last; ++a) {
       power[a - first] = power_of_magnitude(block.cached_magnitude(a));
     }
@@ -109,9 +114,9 @@ void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power
   }
   // The spans move up with the bin, so the last one reaches highest.
   const long top = band_top(block);
-  sum_magnitudes(block, std::max(smoothing_span(last, top).hi, 0L));
+  sum_magnitudes(block, std::max(smoothing_span(s, last, top).hi, 0L));
   for (int a = first; a <= last; ++a) {
-    const Span span = smoothing_span(a, top);
+    const Span span = smoothing_span(s, a, top);
     const long count = span.hi - span.lo + 1;
     // A span without any bin of the band (bin 0) has no magnitude to show.
     power[a - first] = count <= 0 ? wide(kPowerFloor)
@@ -120,8 +125,12 @@ void smoothed_powers(const ComplexBlock& block, int first, int last, wide* power
 }
 
 wide smoothed_power(const ComplexBlock& block, int a, bool smoothed) {
+  return smoothed_power(settings, block, a, smoothed);
+}
+
+wide smoothed_power(const MeasurementSettings& s, const ComplexBlock& block, int a, bool smoothed) {
   wide power;
-  smoothed_powers(block, a, a, &power, smoothed);
+  smoothed_powers(s, block, a, a, &power, smoothed);
   return power;
 }
 
@@ -131,16 +140,30 @@ wide level_db_of_power(wide power) {
 }
 
 bool spl_scaling_applies() {
-  return settings.use_spl && settings.frequency_input_code == input_mic_corrected;
+  return spl_scaling_applies(settings);
+}
+
+bool spl_scaling_applies(const MeasurementSettings& s) {
+  return s.use_spl && s.frequency_input_code == input_mic_corrected;
 }
 
 wide level_offset_db(bool spl_scaling) {
-  if (spl_scaling) return wide(kSplBaseDb) + wide(settings.spl_offset_db);
-  return settings.frequency_gain_db;
+  return level_offset_db(settings, spl_scaling);
+}
+
+wide level_offset_db(const MeasurementSettings& s, bool spl_scaling) {
+  if (spl_scaling) return wide(kSplBaseDb) + wide(s.spl_offset_db);
+  return s.frequency_gain_db;
 }
 
 wide bin_level_db(const ComplexBlock& block, int bin, bool spl_scaling, bool smoothed) {
-  return level_db_of_power(smoothed_power(block, bin, smoothed)) + level_offset_db(spl_scaling);
+  return bin_level_db(settings, block, bin, spl_scaling, smoothed);
+}
+
+wide bin_level_db(const MeasurementSettings& s, const ComplexBlock& block, int bin,
+                  bool spl_scaling, bool smoothed) {
+  return level_db_of_power(smoothed_power(s, block, bin, smoothed)) +
+         level_offset_db(s, spl_scaling);
 }
 
 WideComplex apply_delay(WideComplex value, wide delay_s, wide f_hz) {

@@ -4,17 +4,11 @@
 #include <cmath>
 
 #include "dsp/dsp.h"
+#include "dsp/private/on_settings.h"
 
 namespace {
 
 constexpr int kStackPixels = 140;
-
-// What a run changes, kept so that an aborted run changes nothing.
-struct KeptState {
-  ComplexBlock frequency;
-  MeasurementSettings settings;
-};
-KeptState kept;
 
 }  // namespace
 
@@ -41,40 +35,39 @@ WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz) {
   return g;
 }
 
-void waterfall_begin() {
-  kept.frequency = frequency_block;
-  kept.settings = settings;
-  if (settings.record_size < settings.marker2) {
-    settings.marker2 = static_cast<std::uint16_t>(settings.record_size - 1);
-  }
-  settings.frequency_data_present = false;
-  settings.gate_length =
-      static_cast<std::uint16_t>(std::max(settings.marker2 - settings.marker1, 0));
-  frequency_block.rate_hz = settings.sample_rate_hz;
+void waterfall_start(WaterfallRun& run) {
+  run.settings = settings;
+  run.spectrum = frequency_block;
+  MeasurementSettings& s = run.settings;
+  if (s.record_size < s.marker2) s.marker2 = static_cast<std::uint16_t>(s.record_size - 1);
+  s.frequency_data_present = false;
+  s.gate_length = static_cast<std::uint16_t>(std::max(s.marker2 - s.marker1, 0));
+  run.spectrum.rate_hz = s.sample_rate_hz;
 }
 
-void waterfall_restore() {
-  frequency_block = kept.frequency;
-  settings = kept.settings;
+void waterfall_commit(const WaterfallRun& run) {
+  frequency_block = run.spectrum;
+  settings = run.settings;
 }
 
-wide waterfall_slice_spectrum(int offset, bool use_cal) {
-  const int first = settings.marker1 + offset;
-  if (!(first < settings.marker2)) return 0;
-  gated_fft(first, settings.marker2);
-  ComplexBlock& f = frequency_block;
-  if (use_cal && f.calibrated == 0) apply_cal(f, cal_block);
-  const int gate = settings.gate_length > 0 ? settings.gate_length : 1;
-  return wide(settings.sample_rate_hz) / wide(gate) / wide(1.1);
+wide waterfall_slice_spectrum(WaterfallRun& run, int offset, bool use_cal) {
+  MeasurementSettings& s = run.settings;
+  const int first = s.marker1 + offset;
+  if (!(first < s.marker2)) return 0;
+  gated_fft(s, run.spectrum, first, s.marker2);
+  if (use_cal && run.spectrum.calibrated == 0) apply_cal(s, run.spectrum, cal_block);
+  const int gate = s.gate_length > 0 ? s.gate_length : 1;
+  return wide(s.sample_rate_hz) / wide(gate) / wide(1.1);
 }
 
-void waterfall_levels_db(int first, int last, wide* level_db) {
-  const bool spl = spl_scaling_applies();
-  const wide offset = level_offset_db(spl);
-  smoothed_powers(frequency_block, first, last, level_db);
+void waterfall_levels_db(const WaterfallRun& run, int first, int last, wide* level_db) {
+  const MeasurementSettings& s = run.settings;
+  const bool spl = spl_scaling_applies(s);
+  const wide offset = level_offset_db(s, spl);
+  smoothed_powers(s, run.spectrum, first, last, level_db);
   for (int i = 0; i <= last - first; ++i) {
     wide level = level_db_of_power(level_db[i]);
-    if (spl) level = level - wide(settings.spl_reference_db);
+    if (spl) level = level - wide(s.spl_reference_db);
     level_db[i] = offset + level;
   }
 }

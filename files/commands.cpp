@@ -13,6 +13,7 @@
 #include "files/file_io.h"
 #include "files/mic_file.h"
 #include "files/record_file.h"
+#include "files/stored_settings.h"
 #include "files/text_files.h"
 #include "files/time_file.h"
 #include "platform/platform.h"
@@ -72,11 +73,23 @@ void commit_title_and_stamp(const SpectrumFile& f, SpectrumKind kind) {
   data_stamp = {f.stamp, false};
 }
 
+// Decodes and commits one spectrum file: the notice when it was not taken;
+// else "", and in `kept` what of its settings could not be used.
+std::string take_spectrum(std::span<const std::uint8_t> bytes, SpectrumKind kind,
+                          std::string& kept) {
+  const auto file = decode_spectrum(bytes, kind);
+  if (!file.ok()) return file.error;
+  commit_spectrum(file.value, kind);
+  commit_title_and_stamp(file.value, kind);
+  kept = kind == SpectrumKind::impedance ? kept_setup_notice(file.value.impedance.setup) : "";
+  return {};
+}
+
 // Reads, checks and commits one spectrum file; the notice when it was not taken.
-std::string read_spectrum_file(const std::string& name, SpectrumKind kind) {
+std::string read_spectrum_file(const std::string& name, SpectrumKind kind, std::string& kept) {
   const auto bytes = read_data_file(name, largest_spectrum_file(kind));
   if (!bytes.ok()) return bytes.error;
-  return take_spectrum_file(bytes.value, kind);
+  return take_spectrum(bytes.value, kind, kept);
 }
 
 // --- time files -------------------------------------------------------------------------------
@@ -118,10 +131,12 @@ LoadResult load_time(bool text) {
 // A spectrum file names.full_name names, once found; `base` becomes the
 // calibration name when a calibration was taken.
 LoadResult read_spectrum(SpectrumKind kind, const std::string& base) {
-  const std::string notice = read_spectrum_file(names.full_name, kind);
+  std::string kept;
+  const std::string notice = read_spectrum_file(names.full_name, kind, kept);
   display::clear_busy();
   if (!show(notice).empty()) return LoadResult::failed;
   if (kind == SpectrumKind::calibration) names.calibration = base;
+  show(kept);
   return LoadResult::done;
 }
 
@@ -154,11 +169,8 @@ std::string take_time_file(std::span<const std::uint8_t> bytes, bool text) {
 }
 
 std::string take_spectrum_file(std::span<const std::uint8_t> bytes, SpectrumKind kind) {
-  const auto file = decode_spectrum(bytes, kind);
-  if (!file.ok()) return file.error;
-  commit_spectrum(file.value, kind);
-  commit_title_and_stamp(file.value, kind);
-  return {};
+  std::string kept;
+  return take_spectrum(bytes, kind, kept);
 }
 
 ExportSettings export_settings(const ComplexBlock& block) {
@@ -293,6 +305,43 @@ bool load_trace_file(std::string_view base, int type, display::LoadedTrace& trac
   return true;
 }
 
+namespace {
+
+// Trace n (2..5) of the overlay read from its file, its magnitudes cached for a magnitude curve.
+bool read_trace(int n, int type, bool magnitude, display::LoadedTrace& trace) {
+  if (!load_trace_file(display::overlay.file_name[n - 2], type, trace)) return false;
+  if (type == display::kOverlayFrequency && magnitude) cache_magnitudes(trace.spectrum);
+  return true;
+}
+
+}  // namespace
+
+void show_overlay(int type, bool magnitude) {
+  display::show_overlay_kind(type, magnitude);
+  const display::DrawContext ctx = display::drawing_context();
+  display::OverlayPlot plot(ctx, type, magnitude);
+  // Where the traces are read into; kept between overlays, as the blocks are,
+  // so that an overlay allocates nothing.
+  static display::LoadedTrace trace;
+  for (int n = 2; n <= 5; ++n) {
+    if (ctx.overlay.file_name[n - 2].empty()) continue;
+    if (read_trace(n, type, magnitude, trace)) plot.draw_trace(n, trace);
+  }
+}
+
+void redraw_display() {
+  int type = 0;
+  bool magnitude = true;
+  if (!display::kind_traits().is_overlay) {
+    display::redraw_display();
+  } else {
+    screen::remove_marker_flags();
+    if (display::kind_traits().frequency_axis) display::normalise_freq_range();
+    if (display::overlay_of_kind(display::display_kind, type, magnitude))
+      show_overlay(type, magnitude);
+  }
+}
+
 LoadResult load_mic_file(MicLoad how) {
   DataPathAside aside;
   const bool interactive = how == MicLoad::interactive;
@@ -301,7 +350,7 @@ LoadResult load_mic_file(MicLoad how) {
     list_directory("DAT", false);
     if (!console::ask_text("What MIC file (or \"none\") to use? (?.DAT assumed): ", entry)
              .accepted) {
-      display::redraw_display();
+      redraw_display();
       return LoadResult::cancelled;
     }
   }
@@ -341,7 +390,7 @@ LoadResult load_mic_file(MicLoad how) {
     }
     if (how != MicLoad::start_up) {
       console::show_notice(file.error);
-      display::redraw_display();
+      redraw_display();
     }
     return LoadResult::failed;
   }
@@ -358,7 +407,7 @@ ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current) {
     list_directory("KCF", false);
     std::string base = names.configuration;
     if (!console::ask_text("What kav_config file to get? (?.KCF assumed): ", base).accepted)
-      return {LoadResult::cancelled, current};
+      return {LoadResult::cancelled, current, {}};
     names.configuration = base;
     name = full_name(base) + ".KCF";
   }
@@ -366,7 +415,7 @@ ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current) {
   auto refuse = [&](const std::string& notice, LoadResult result) {
     display::clear_busy();
     if (!at_start_up) console::show_notice(notice);
-    return ConfigLoad{result, current};
+    return ConfigLoad{result, current, {}};
   };
   if (!platform::file_exists(name)) return refuse("can't find " + name, LoadResult::missing);
   const auto bytes = read_data_file(name, std::size_t{kConfigRecords} * kRecordBytes);
@@ -374,7 +423,7 @@ ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current) {
   auto config = decode_config(bytes.value, current);
   if (!config.ok()) return refuse(config.error, LoadResult::failed);
   resolve_module_port(config.value, bios_lpt_table());
-  return {LoadResult::done, config.value};
+  return {LoadResult::done, config.value, kept_setup_notice(config.value.driver)};
 }
 
 void write_configuration(const ConfigRecords& c) {
@@ -383,8 +432,9 @@ void write_configuration(const ConfigRecords& c) {
 }
 
 void load_start_up_calibration() {
+  std::string kept;  // a calibration file brings no T/S setup
   if (platform::file_exists("STANDARD.CAL"))
-    read_spectrum_file("STANDARD.CAL", SpectrumKind::calibration);
+    read_spectrum_file("STANDARD.CAL", SpectrumKind::calibration, kept);
 }
 
 }  // namespace files

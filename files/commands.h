@@ -69,6 +69,13 @@ bool load_trace_file(std::string_view base, int type, display::LoadedTrace& trac
 // The extension of a trace file of that type, without the dot; FR2 for a
 // type that names none.
 const char* trace_extension(int type);
+// Display, Ovrlay, Go: the overlay of that type drawn (display kinds 13..17),
+// the data in memory first, then each trace file read in turn and drawn as
+// it is read; one that cannot be read is skipped (a damaged one with its notice).
+void show_overlay(int type, bool magnitude);
+// The display redrawn as its kind says; an overlay reads its trace files
+// again, as its Go did. Every command above the display redraws through this.
+void redraw_display();
 
 // interactive: the Micdat prompt; configured: the microphone the configuration
 // names (after Setup, Config_file, Use); start_up: the same, silent.
@@ -78,10 +85,12 @@ LoadResult load_mic_file(MicLoad how);
 // The configuration file: the retrieve prompt (none at start-up, which reads
 // STANDARD.KCF), then the file decoded over `current`, with the module port
 // resolved. A failure shows its notice (silent at start-up) and returns
-// `current`; on success the busy word stays up until the caller committed.
+// `current`; on success the busy word stays up until the caller committed,
+// who then says what was kept (not at start-up, which is silent).
 struct ConfigLoad {
   LoadResult result;
   ConfigRecords records;
+  std::string kept;  // what of the file could not be used, to say after the commit ("" none)
 };
 ConfigLoad read_configuration(bool at_start_up, const ConfigRecords& current);
 // The save name (KCF), then the file; a failure is shown as a notice.

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "files/codec.h"
+#include "files/commands.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -147,7 +148,7 @@ void list_directory(std::string_view extension, bool wait) {
   }
   if (wait && !full) {
     console::next_input_key();
-    display::redraw_display();
+    redraw_display();
   }
 }
 

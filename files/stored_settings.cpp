@@ -34,7 +34,19 @@ constexpr StoredSetting<T> measurement() {
           [](T value) { Take(static_cast<typename SettingArgument<decltype(Take)>::type>(value)); }};
 }
 
+bool added_mass_usable(const DriverSettings& setup) {
+  return setup.added_mass_g >= real(0.01);
+}
+
+bool box_volume_usable(const DriverSettings& setup) {
+  return wide(setup.box_volume_ft3) > wide(0);
+}
+
 }  // namespace
+
+std::string kept_setup_notice(const DriverSettings& from_file) {
+  return box_volume_usable(from_file) ? std::string() : kBoxVolumeOutOfRange;
+}
 
 bool usable_edges(FrequencyEdges e) {
   return in_range(e.lower_hz, 1, 65535) && in_range(e.upper_hz, 3, 65535) &&
@@ -74,12 +86,16 @@ const StoredSetting<FrequencyEdges> frequency_edges{
       if (usable_edges(e)) display::set_frequency_edges(e.lower_hz, e.upper_hz);
     }};
 
-// An added mass below the smallest that counts keeps the current one.
+// An added mass below the smallest that counts, or a box volume of nothing,
+// keeps the current one.
 const StoredSetting<DriverSettings> driver_setup{[] { return driver_settings; },
                                                  [](DriverSettings setup) {
-                                                   if (!(setup.added_mass_g >= real(0.01)))
+                                                   if (!added_mass_usable(setup))
                                                      setup.added_mass_g =
                                                          driver_settings.added_mass_g;
+                                                   if (!box_volume_usable(setup))
+                                                     setup.box_volume_ft3 =
+                                                         driver_settings.box_volume_ft3;
                                                    set_driver_setup(setup);
                                                  }};
 

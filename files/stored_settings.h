@@ -3,9 +3,11 @@
 // and how a value read from a file is taken. The plot scales, markers,
 // frequency edges and T/S setup are taken only where the program can draw and
 // use them (scales in range, bins within the blocks, a lower edge of at least
-// 1 below the upper, an added mass of at least 0.01 g); the measurement
-// settings as they are stored.
+// 1 below the upper, an added mass of at least 0.01 g, a box volume above 0);
+// the measurement settings as they are stored.
 #pragma once
+
+#include <string>
 
 #include "dsp/dsp.h"
 
@@ -23,6 +25,12 @@ struct FrequencyEdges {
 };
 // Edges a load takes: 1 <= lower < upper (the plots take their logarithm).
 bool usable_edges(FrequencyEdges edges);
+
+// A closed box of nothing, or less, gives no equivalent volume: the volume a
+// file brings is then not taken, and the load says so as a typed one is refused.
+inline constexpr const char* kBoxVolumeOutOfRange = "BOX VOLUME OUT OF RANGE";
+// The notice for what a file's T/S setup could not set; "" when all was taken.
+std::string kept_setup_notice(const DriverSettings& from_file);
 
 namespace stored {
 

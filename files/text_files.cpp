@@ -231,6 +231,8 @@ Decoded<TimeFile> decode_time_text(std::string_view text) {
   }
   if (!in.error().empty()) return {{}, in.error()};
   if (std::string e = check_time_file(f); !e.empty()) return {{}, e};
+  // As in a compact file: a gate that ends before it starts is no record's.
+  if (!markers_in_order(f)) return {{}, kMarkersOutOfOrder};
   return d;
 }
 

@@ -63,11 +63,11 @@ std::size_t largest_time_compact_file() {
 
 namespace {
 
+}  // namespace
+
 bool markers_in_order(const TimeFile& f) {
   return !f.has_tail || (1 <= f.marker1 && f.marker1 < f.marker2 && f.marker2 <= f.point_count);
 }
-
-}  // namespace
 
 Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {
   RecordReader r(bytes);

@@ -38,6 +38,8 @@ Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes);
 
 // The checks every time-file reader makes before anything is stored; "" when good.
 std::string check_time_file(const TimeFile& file);
+// The tail's markers on the record, marker 1 before marker 2 (true without a tail).
+bool markers_in_order(const TimeFile& file);
 
 // The longest compact time file there is: 4096 samples and the tail. A longer
 // file is refused before it is read.

@@ -59,14 +59,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (int n : {256, 1024}) {
-    write(root / "time_compact", "seed" + std::to_string(n) + ".ka2",
-          files::encode_time_compact(time_file(n)).bytes);
-    write(root / "time_text", "seed" + std::to_string(n) + ".kav",
-          files::encode_time_text(time_file(n)));
+  // The largest record size too: past half of 4096 bins a cache index or a
+  // gate's first bin runs off the blocks, where 512 points stay inside them.
+  for (int n : {256, 1024, 4096}) {
+    const std::string seed = "seed" + std::to_string(n);
+    write(root / "time_compact", seed + ".ka2", files::encode_time_compact(time_file(n)).bytes);
+    write(root / "time_text", seed + ".kav", files::encode_time_text(time_file(n)));
   }
-  write(root / "spectrum", "seed.fr2", files::encode_spectrum(spectrum(false, 512)).bytes);
-  write(root / "spectrum", "seed.zf2", files::encode_spectrum(spectrum(true, 256)).bytes);
+  for (int n : {512, 4096})
+    write(root / "spectrum", "seed" + std::to_string(n) + ".fr2",
+          files::encode_spectrum(spectrum(false, n)).bytes);
+  for (int n : {256, 4096})
+    write(root / "spectrum", "seed" + std::to_string(n) + ".zf2",
+          files::encode_spectrum(spectrum(true, n)).bytes);
   write(root / "config", "seed.kcf", files::encode_config(files::ConfigRecords{}).bytes);
   write(root / "mic_file", "seed.dat",
         std::string("\"bench microphone, Sensitivity 12.6 mV/Pa\"\r\n20 0.5 0\r\n1000 0 0\r\n20000 "
@@ -112,6 +117,20 @@ int main(int argc, char** argv) {
                 files::encode_spectrum(spectrum(false, 512)).bytes);
   pipeline_seed(FileKind::configuration, 0, "config",
                 files::encode_config(files::ConfigRecords{}).bytes);
+  // At 4096 points: every kind, and the shortest valid length and gate.
+  pipeline_seed(FileKind::time_text, 32, "text4096",
+                text_bytes(files::encode_time_text(time_file(4096))));
+  files::TimeFile one_sample = time_file(4096);
+  one_sample.valid_length = 1;
+  pipeline_seed(FileKind::time_compact, 32, "time4096-valid1",
+                files::encode_time_compact(one_sample).bytes);
+  pipeline_seed(FileKind::frequency, 32, "freq4096", files::encode_spectrum(spectrum(false, 4096)).bytes);
+  files::SpectrumFile short_gate = spectrum(false, 4096);
+  short_gate.frequency.gate_length = 2;
+  pipeline_seed(FileKind::frequency, 0, "freq4096-gate2", files::encode_spectrum(short_gate).bytes);
+  pipeline_seed(FileKind::impedance, 0, "z4096", files::encode_spectrum(spectrum(true, 4096)).bytes);
+  pipeline_seed(FileKind::calibration, 16, "cal4096",
+                files::encode_spectrum(spectrum(false, 4096)).bytes);
   pipeline_seed(FileKind::microphone, 0, "mic",
                 text_bytes("20 0.5 0\r\n1000 0 0\r\n20000 -1.5 -10\r\n"));
 

@@ -1,7 +1,9 @@
 // A file through everything that consumes it, headless: read as File,
 // Retrieve reads it (its length judged first, then decoded and committed to
 // the blocks and settings), transformed, calibrated and fitted, drawn in every
-// display kind and as a waterfall, and written again by every save and export.
+// display kind (its markers fitted first, as the menus do), as a waterfall and
+// as the traces of an overlay, merged, and written again by every save and
+// export.
 // Whatever a file brings, none of that may crash, hang or overflow, and what
 // was taken must save again.
 #include "fuzz/pipeline.h"
@@ -124,9 +126,10 @@ void exports() {
     files::encode_zfr(impedance_block, frequency_block, files::export_settings(frequency_block));
 }
 
+// As the menus show a kind: its markers fitted to what it shows, then drawn.
 void redraw(display::DisplayKind kind) {
-  display::display_kind = kind;
-  display::redraw_display();
+  display::choose_display(kind);
+  files::redraw_display();
 }
 
 void every_display_kind() {
@@ -158,6 +161,79 @@ void waterfall(std::uint8_t options, bool configured) {
   }
 }
 
+// The overlay's traces 2..5 are the file itself, read as the overlay reads
+// a trace file of its type (a compact time file, a frequency or an impedance
+// file).
+struct TraceInput {
+  FileKind kind = FileKind::time_compact;
+  std::span<const std::uint8_t> file;
+};
+TraceInput trace_input;
+
+bool load_input_trace(int, int type, display::LoadedTrace& trace) {
+  const FileKind kind = trace_input.kind;
+  if (type == display::kOverlayTime && kind == FileKind::time_compact) {
+    const auto file = files::decode_time_compact(trace_input.file);
+    if (file.ok()) files::time_trace_of(file.value, trace);
+    return file.ok();
+  }
+  const bool response = kind == FileKind::frequency || kind == FileKind::calibration;
+  if ((type == display::kOverlayFrequency && response) ||
+      (type == display::kOverlayImpedance && kind == FileKind::impedance)) {
+    const auto file = files::decode_spectrum(
+        trace_input.file, response ? files::SpectrumKind::frequency : files::SpectrumKind::impedance);
+    if (file.ok()) files::spectrum_trace_of(file.value, trace);
+    return file.ok();
+  }
+  return false;
+}
+
+// What the files' overlay command does, with the file itself for every trace.
+void overlay(int type, bool magnitude) {
+  display::show_overlay_kind(type, magnitude);
+  const display::DrawContext ctx = display::drawing_context();
+  display::OverlayPlot plot(ctx, type, magnitude);
+  static display::LoadedTrace trace;
+  for (int n = 2; n <= 5; ++n) {
+    if (!load_input_trace(n, type, trace)) continue;
+    if (type == display::kOverlayFrequency && magnitude) cache_magnitudes(trace.spectrum);
+    plot.draw_trace(n, trace);
+  }
+}
+
+void overlays(FileKind kind, std::span<const std::uint8_t> file) {
+  trace_input = {kind, file};
+  for (const int type :
+       {display::kOverlayTime, display::kOverlayFrequency, display::kOverlayImpedance}) {
+    display::set_overlay_type(type);
+    for (int n = 2; n <= 5; ++n) display::set_trace_file(n, "TRACE");
+    overlay(type, true);
+    overlay(type, false);
+  }
+}
+
+// The response pasted into the merge buffer above or below a marker, previewed,
+// fixed, viewed every way and joined back into the response.
+void merge(std::uint8_t options) {
+  if (!settings.frequency_data_present) return;
+  merge_enter();
+  merge_clear();
+  const bool above = (options & 32) != 0;
+  const int marker = above ? display::view.frequency_marker1 : display::view.frequency_marker2;
+  const ComplexBlock& f = frequency_block;
+  const wide step = f.point_count > 0 ? wide(f.rate_hz) / wide(f.point_count) : wide(0);
+  set_paste_edge(above, real(wide(marker) * step));
+  display::show_merge_preview(true, true);
+  display::show_merge_preview(true, false);
+  display::show_merge_fix(true);
+  display::show_merge_preview(false, true);
+  display::show_merge_fix(false);
+  using V = display::MergeView;
+  for (V v : {V::magnitude, V::angle, V::both, V::magnitude_and_response, V::angle_and_response})
+    display::show_merge_view(v);
+  merge_to_response();
+}
+
 }  // namespace
 
 void read_pipeline(std::span<const std::uint8_t> bytes) {
@@ -181,6 +257,10 @@ void read_pipeline(std::span<const std::uint8_t> bytes) {
   response_kinds();
   exports();
   waterfall(options, kind == FileKind::configuration);
+  overlays(kind, bytes.subspan(2));
+  merge(options);
+  response_kinds();
+  exports();
   saves(false);
 }
 

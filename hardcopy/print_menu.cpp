@@ -71,7 +71,7 @@ void ask_epson_mode() {
   std::uint16_t mode = print_mode() > kLastEpsonMode ? kStartUpPrintMode : print_mode();
   if (console::ask_word("IBM/Epson:what mode?", mode).accepted && mode <= kLastEpsonMode)
     print_mode() = mode;
-  display::redraw_display();
+  files::redraw_display();
 }
 
 void hp_size_menu() {
@@ -84,7 +84,7 @@ void hp_size_menu() {
     print_mode() = size.mode;
     print_settings.hp_resolution_dpi = size.resolution_dpi;
   }
-  display::redraw_display();
+  files::redraw_display();
 }
 
 void bitmap_menu() {

@@ -128,8 +128,9 @@ int host_main(int argc, char** argv, const ModuleFactory& simulated_module, void
     std::printf("%s %s\n", options.program_name.c_str(), ANALYZER_VERSION);
     return 0;
   }
-  std::vector<ScriptEvent> script;
-  if (!parse_key_script(options.keys, script, error)) return refuse("key script: " + error);
+  KeyScript script;
+  if (!parse_key_script(std::move(options.keys), script, error))
+    return refuse("key script: " + error);
   if (!options.log.empty() && !log_open(options.log, error)) return refuse(error);
   if (!options.results.empty() && !results_open(options.results, error)) return refuse(error);
   switch (make_module(options.module, simulated_module, error)) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -341,6 +342,61 @@ bool unwritable(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// What DOS refuses in a name (with the control codes and a leading blank):
+// a save under such a name fails as it did there, and creates nothing.
+constexpr std::string_view kRefusedInNames = "\"*+,;<=>?[]|";
+
+bool dos_would_create(std::string_view dos_name) {
+  std::string_view rest = dos_name;
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  bool starts_component = true;
+  for (const char c : rest) {
+    if (c == '\\' || c == '/') {
+      starts_component = true;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 || kRefusedInNames.find(c) != rest.npos) return false;
+    if (starts_component && c == ' ') return false;
+    starts_component = false;
+  }
+  return true;
+}
+
+std::string real_path(const std::string& path) {
+  char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
+
+// The folders the drive letters stand for: those given, and the current
+// directory for every letter not given.
+bool inside_a_drive(const std::string& resolved) {
+  std::vector<std::string> folders;
+  for (const auto& [letter, dir] : drive_table) folders.push_back(real_path(dir));
+  if (drive_table.size() < 26) folders.push_back(real_path("."));
+  return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    return resolved.starts_with(prefix);
+  });
+}
+
+// Where a save writes: the file itself, or the file its link names when that
+// lies inside a drive's folder, so the link stays a link. A link to anywhere
+// else, or to nothing, is no file a save may write (empty).
+std::string save_target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  const std::string resolved = real_path(path);
+  return !resolved.empty() && inside_a_drive(resolved) ? resolved : std::string();
+}
+
+}  // namespace
+
 bool file_read_only(std::string_view dos_name) {
   const std::string path = host_path(dos_name);
   return !path.empty() && read_only_path(path);
@@ -361,8 +417,10 @@ std::FILE* open_file(std::string_view dos_name) {
 
 std::FILE* create_file(std::string_view dos_name) {
   const std::string path = host_path(dos_name);
-  if (path.empty() || unwritable(path)) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (path.empty() || !dos_would_create(dos_name)) return nullptr;
+  const std::string target = save_target(path);
+  if (target.empty() || unwritable(target)) return nullptr;
+  std::FILE* file = std::fopen(target.c_str(), "wb");
   if (file != nullptr) log_event("create", path);
   return file;
 }
@@ -396,12 +454,14 @@ int write_replacing(const std::string& path, std::string temp,
 
 bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = host_path(dos_name);
+  if (path.empty() || !dos_would_create(dos_name)) return false;
+  const std::string target = save_target(path);
   // The rename would replace it whatever its mode, even for root.
-  if (path.empty() || unwritable(path)) return false;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == path.npos ? std::string() : path.substr(0, slash);
+  if (target.empty() || unwritable(target)) return false;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == target.npos ? std::string() : target.substr(0, std::max<std::size_t>(slash, 1));
   remove_stale_temporaries(folder);
-  if (write_replacing(path, temp_template(folder), bytes) != 0) return false;
+  if (write_replacing(target, temp_template(folder), bytes) != 0) return false;
   log_event("create", path);
   return true;
 }

@@ -1,9 +1,6 @@
 // The event log: one line per event, flushed at once so that a run that
 // crashes still leaves everything up to the crash.
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -11,6 +8,7 @@
 #include "platform/host_setup.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/pc_text.h"
+#include "platform/private/stream.h"
 
 namespace platform {
 
@@ -18,7 +16,7 @@ namespace {
 
 struct EventLog {
   std::mutex lock;
-  std::FILE* file = nullptr;
+  Stream stream{"--log", "", nullptr};
   std::atomic<bool> suppress_text{false};
 };
 EventLog event_log;
@@ -65,30 +63,24 @@ std::string utf8_of(std::string_view pc_text) {
 
 bool log_open(const std::string& path, std::string& error) {
   std::lock_guard guard(event_log.lock);
-  event_log.file = std::fopen(path.c_str(), "wb");
-  if (event_log.file != nullptr) return true;
-  error = "--log: cannot create " + path + ": " + std::strerror(errno);
-  return false;
+  return stream_open(event_log.stream, path, "wb", error);
 }
 
 void log_close() {
   std::lock_guard guard(event_log.lock);
-  if (event_log.file != nullptr) std::fclose(event_log.file);
-  event_log.file = nullptr;
+  stream_close(event_log.stream);
 }
 
 void log_event(std::string_view kind, std::string_view text) {
   if (kind == "text" && event_log.suppress_text) return;
   std::lock_guard guard(event_log.lock);
-  if (event_log.file == nullptr) return;
-  std::fwrite(kind.data(), 1, kind.size(), event_log.file);
-  if (!text.empty()) std::fputc(' ', event_log.file);  // "beep", not "beep "
+  if (event_log.stream.file == nullptr) return;
+  std::string line(kind);
+  if (!text.empty()) line += ' ';  // "beep", not "beep "
   // File paths are the host's own bytes; everything else was drawn by the analyzer.
   const bool host_text = kind == "open" || kind == "create";
-  const std::string line = host_text ? std::string(text) : utf8_of(text);
-  std::fwrite(line.data(), 1, line.size(), event_log.file);
-  std::fputc('\n', event_log.file);
-  std::fflush(event_log.file);
+  line += host_text ? std::string(text) : utf8_of(text);
+  stream_write_line(event_log.stream, line);
 }
 
 void log_suppress_text(bool suppress) {

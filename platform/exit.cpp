@@ -10,12 +10,24 @@
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/host_setup.h"
+#include "platform/private/stream.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kShotFailed = 4;
+constexpr int kStreamFailed = 5;
+
+// A run that would have ended well (Quit, or the script used up) but left
+// something undone: the picture, or a stream that stopped.
+bool ended_well(int code) {
+  return code == 0 || code == 3;
+}
+
+int with_stream_failures(int code) {
+  return stream_failed() && ended_well(code) ? kStreamFailed : code;
+}
 
 struct Exit {
   std::mutex lock;
@@ -51,12 +63,14 @@ void exit_program(int code) {
       // A picture that was asked for and not made is a failed run.
       if (!way_out.shot.empty() && !save_screenshot(way_out.shot.c_str())) {
         std::fprintf(stderr, "%s: --shot: cannot save %s\n", program_name(), way_out.shot.c_str());
-        if (way_out.code == 0) way_out.code = kShotFailed;
+        if (ended_well(way_out.code)) way_out.code = kShotFailed;
       }
+      results_close();
+      way_out.code = with_stream_failures(way_out.code);
       log_event("exit", std::to_string(way_out.code));
       printer_close_all();
       log_close();
-      results_close();
+      way_out.code = with_stream_failures(way_out.code);
     }
   }
   if (way_out.window.hand_over != nullptr && way_out.window.hand_over()) {

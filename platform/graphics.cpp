@@ -585,12 +585,20 @@ int get_y() {
   return graphics.y;
 }
 
-void set_line_style(int style, std::uint16_t pattern, int thickness) {
-  std::lock_guard lock(screen_mutex);
+namespace {
+
+void store_line_style(int style, std::uint16_t pattern, int thickness) {
   if (style < solid_line || style > user_bit_line) return;
   graphics.line_style = style;
   graphics.line_pattern = style == user_bit_line ? pattern : gfx::line_patterns[style];
   graphics.thickness = thickness >= 3 ? 3 : 1;
+}
+
+}  // namespace
+
+void set_line_style(int style, std::uint16_t pattern, int thickness) {
+  std::lock_guard lock(screen_mutex);
+  store_line_style(style, pattern, thickness);
 }
 
 void rectangle(int x1, int y1, int x2, int y2) {
@@ -630,14 +638,64 @@ void circle(int x, int y, int radius) {
   }
 }
 
-void fill_poly(const Point* points, int count) {
-  gfx::Drawing d;
+namespace {
+
+void fill_and_outline(const Point* points, int count) {
   if (!points || count < 1) return;
   gfx::fill_polygon(points, count);
   for (int i = 0; i < count; ++i) {
     Point a = points[i], c = points[gfx::next_vertex(i, count)];
     gfx::draw_line(a.x, a.y, c.x, c.y);
   }
+}
+
+}  // namespace
+
+void fill_poly(const Point* points, int count) {
+  gfx::Drawing d;
+  fill_and_outline(points, count);
+}
+
+ScreenBatch::ScreenBatch() {
+  screen_mutex.lock();
+}
+
+ScreenBatch::~ScreenBatch() {
+  if (drew_ && graphics.active == graphics.visual) gfx::screen_changed();
+  screen_mutex.unlock();
+}
+
+void ScreenBatch::set_color(int slot) {
+  graphics.colour = slot & 15;
+}
+
+void ScreenBatch::set_line_style(int style, std::uint16_t pattern) {
+  store_line_style(style, pattern, 1);
+}
+
+void ScreenBatch::move_to(int x, int y) {
+  graphics.x = x;
+  graphics.y = y;
+}
+
+void ScreenBatch::line_to(int x, int y) {
+  gfx::draw_line(graphics.x, graphics.y, x, y);
+  graphics.x = x;
+  graphics.y = y;
+  drew_ = true;
+}
+
+int ScreenBatch::get_x() const {
+  return graphics.x;
+}
+
+int ScreenBatch::get_y() const {
+  return graphics.y;
+}
+
+void ScreenBatch::fill_poly(const Point* points, int count) {
+  fill_and_outline(points, count);
+  drew_ = true;
 }
 
 void set_fill_style(int pattern, int slot) {

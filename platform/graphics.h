@@ -60,6 +60,30 @@ enum FillStyle { empty_fill = 0, solid_fill = 1, user_fill = 12 };
 void set_fill_style(int pattern, int slot);
 void set_fill_pattern(const std::uint8_t pattern[8], int slot);
 
+// A long run of small drawing operations under one hold of the screen (a
+// waterfall slice draws thousands): the operations of the same names above,
+// drawn alike, with the picture counted as changed once, when the batch ends.
+// While a batch lives, nothing else may touch the screen (no other drawing,
+// no key read, which may take a screenshot); end it first.
+class ScreenBatch {
+ public:
+  ScreenBatch();
+  ~ScreenBatch();
+  ScreenBatch(const ScreenBatch&) = delete;
+  ScreenBatch& operator=(const ScreenBatch&) = delete;
+
+  void set_color(int slot);
+  void set_line_style(int style, std::uint16_t pattern = 0);
+  void move_to(int x, int y);
+  void line_to(int x, int y);
+  int get_x() const;
+  int get_y() const;
+  void fill_poly(const Point* points, int count);
+
+ private:
+  bool drew_ = false;
+};
+
 void set_color(int slot);
 int get_color();
 void set_bk_color(int slot);  // the background shows the colour held in this slot

@@ -18,6 +18,7 @@ struct HostOptions {
   bool version = false;
   std::string keys;       // the key script text (from --keys, or read from --keys-file)
   std::string keys_file;  // empty unless --keys-file was given
+  bool keys_given = false;  // by --keys or --keys-file: a run takes one script
   std::string shot;
   std::string log;
   std::string results;  // the results stream, appended

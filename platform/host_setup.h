@@ -27,6 +27,13 @@ void log_close();
 bool results_open(const std::string& path, std::string& error);
 void results_close();
 
+// --- input files ---------------------------------------------------------------
+// The largest key script, bench file or impulse-response file the host takes.
+constexpr std::size_t kLargestInputFileBytes = std::size_t{16} << 20;
+// The whole file, refused before it is read when it is a directory or larger
+// than the limit; false with "cannot read PATH: why" or "PATH is larger than 16 MB".
+bool read_input_file(const std::string& path, std::string& text, std::string& why);
+
 // --- program name ----------------------------------------------------------------
 // From argv[0]: its last path component.
 void set_program_name(std::string_view started_as);
@@ -48,7 +55,7 @@ struct InputHooks {
 };
 // Resets all input state. `title_key` offers one Enter while the text screen
 // shows, so the title screen's wait ends without using a script key.
-void input_configure(std::vector<ScriptEvent> script, bool headless, bool title_key,
+void input_configure(KeyScript script, bool headless, bool title_key,
                      const InputHooks& hooks);
 bool script_used_up();
 // From the window: typed key bytes (0 then the scan code for extended keys),

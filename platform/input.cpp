@@ -28,7 +28,7 @@ constexpr std::size_t kWindowChangesKept = 16;
 struct Input {
   std::mutex lock;
   std::condition_variable wake;
-  std::deque<ScriptEvent> script;
+  KeyScript script;
   std::deque<std::uint8_t> typed;
   bool headless = true;
   bool title_key = false;
@@ -142,11 +142,11 @@ MouseState clamped(MouseState m) {
 
 }  // namespace
 
-void input_configure(std::vector<ScriptEvent> script, bool headless, bool title_key,
+void input_configure(KeyScript script, bool headless, bool title_key,
                      const InputHooks& hooks) {
   Lock held(input.lock);
   input.driver_present = !headless || !script.empty();
-  input.script.assign(script.begin(), script.end());
+  input.script = std::move(script);
   input.typed.clear();
   input.headless = headless;
   input.title_key = title_key;
@@ -242,11 +242,8 @@ bool abort_key_waiting() {
   Lock held(input.lock);
   if (input.typed_first > 0) return true;
   // A key written {ahead ...} counts even behind a shot or a bench change.
-  const auto next_key = std::find_if(input.script.begin(), input.script.end(),
-                                     [](const ScriptEvent& e) { return e.kind == ScriptEvent::key ||
-                                                                       e.kind == ScriptEvent::click; });
-  if (next_key != input.script.end() && next_key->kind == ScriptEvent::key && next_key->ahead)
-    return true;
+  const std::optional<ScriptEvent> next_key = input.script.next_key_or_click();
+  if (next_key && next_key->kind == ScriptEvent::key && next_key->ahead) return true;
   if (input.typed.empty()) return false;
   // A key typed into the window reaches an abort check even while a script runs.
   if (!input.script.empty()) input.typed_first = input.typed.front() == 0 ? 2 : 1;

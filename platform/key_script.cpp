@@ -179,39 +179,105 @@ bool parse_token(Token& t) {
   return parse_named_key(t, body);
 }
 
+// The events of the token at i (not a line end) into `events`; the index
+// after it, or npos with the error.
+std::size_t read_token_at(std::string_view script, std::size_t i, std::vector<ScriptEvent>& events,
+                          std::string& error) {
+  const char c = script[i];
+  if (c != '{' || (i + 1 < script.size() && script[i + 1] == '{')) {
+    ScriptEvent e;
+    e.code = static_cast<std::uint8_t>(c);
+    e.position = i + 1;
+    events.push_back(e);
+    return c == '{' ? i + 2 : i + 1;
+  }
+  const std::size_t close = script.find('}', i + 1);
+  const std::size_t line_end = script.find_first_of("\r\n", i + 1);
+  if (close == script.npos || (line_end != script.npos && line_end < close)) {
+    error = "position " + std::to_string(i + 1) + ": '{' without a closing '}'";
+    return script.npos;
+  }
+  Token token{script.substr(i + 1, close - i - 1), i + 1, events, error};
+  return parse_token(token) ? close + 1 : script.npos;
+}
+
+bool is_line_end(char c) {
+  return c == '\r' || c == '\n';
+}
+
+std::size_t skip_line_ends(std::string_view script, std::size_t i) {
+  while (i < script.size() && is_line_end(script[i])) ++i;
+  return i;
+}
+
 }  // namespace
 
-bool parse_key_script(std::string_view script, std::vector<ScriptEvent>& events,
-                      std::string& error) {
-  events.clear();
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    const char c = script[i];
-    if (c == '\r' || c == '\n') continue;
-    if (c != '{') {
-      ScriptEvent e;
-      e.code = static_cast<std::uint8_t>(c);
-      e.position = i + 1;
-      events.push_back(e);
-      continue;
+KeyScript KeyScript::of_keys(std::string_view codes) {
+  std::string text;
+  text.reserve(codes.size());
+  for (const char c : codes) {
+    if (c == '{') {
+      text += "{{";
+    } else if (is_line_end(c)) {
+      text += "{#" + std::to_string(static_cast<unsigned char>(c)) + "}";
+    } else {
+      text += c;
     }
-    if (i + 1 < script.size() && script[i + 1] == '{') {
-      ScriptEvent e;
-      e.code = '{';
-      e.position = i + 1;
-      events.push_back(e);
-      ++i;
-      continue;
-    }
-    const std::size_t close = script.find('}', i + 1);
-    const std::size_t line_end = script.find_first_of("\r\n", i + 1);
-    if (close == script.npos || (line_end != script.npos && line_end < close)) {
-      error = "position " + std::to_string(i + 1) + ": '{' without a closing '}'";
-      return false;
-    }
-    Token token{script.substr(i + 1, close - i - 1), i + 1, events, error};
-    if (!parse_token(token)) return false;
-    i = close;
   }
+  KeyScript script;
+  std::string never;
+  parse_key_script(std::move(text), script, never);
+  return script;
+}
+
+void KeyScript::read_token() {
+  events_.clear();
+  part_ = 0;
+  const std::size_t at = skip_line_ends(text_, next_);
+  if (at >= text_.size()) {
+    next_ = at;
+    return;
+  }
+  std::string never;  // the script was checked whole
+  next_ = read_token_at(text_, at, events_, never);
+}
+
+void KeyScript::pop_front() {
+  if (++part_ < events_.size()) return;
+  read_token();
+}
+
+std::optional<ScriptEvent> KeyScript::next_key_or_click() const {
+  const auto key_or_click = [](const ScriptEvent& e) {
+    return e.kind == ScriptEvent::key || e.kind == ScriptEvent::click;
+  };
+  for (std::size_t p = part_; p < events_.size(); ++p) {
+    if (key_or_click(events_[p])) return events_[p];
+  }
+  std::vector<ScriptEvent> later;
+  std::string never;
+  for (std::size_t at = skip_line_ends(text_, next_); at < text_.size();
+       at = skip_line_ends(text_, at)) {
+    later.clear();
+    at = read_token_at(text_, at, later, never);
+    for (const ScriptEvent& e : later) {
+      if (key_or_click(e)) return e;
+    }
+  }
+  return std::nullopt;
+}
+
+bool parse_key_script(std::string script, KeyScript& parsed, std::string& error) {
+  std::vector<ScriptEvent> events;
+  for (std::size_t i = skip_line_ends(script, 0); i < script.size();
+       i = skip_line_ends(script, i)) {
+    events.clear();
+    i = read_token_at(script, i, events, error);
+    if (i == script.npos) return false;
+  }
+  parsed = KeyScript();
+  parsed.text_ = std::move(script);
+  parsed.read_token();
   return true;
 }
 

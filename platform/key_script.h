@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,31 @@ struct ScriptEvent {
   std::size_t position = 0;  // 1-based character position in the script
 };
 
-// Parses a whole script. False with "position N: what is wrong" when malformed.
-bool parse_key_script(std::string_view script, std::vector<ScriptEvent>& events,
-                      std::string& error);
+// A checked script, kept as its own text and read one event at a time: however
+// long it is, it costs about its size and no more.
+class KeyScript {
+ public:
+  KeyScript() = default;
+  // Key bytes, each typed as itself (braces and line ends too).
+  static KeyScript of_keys(std::string_view codes);
+
+  bool empty() const { return events_.empty(); }
+  const ScriptEvent& front() const { return events_[part_]; }
+  void pop_front();
+  // The first key or click from the front on, past screenshots and bench changes.
+  std::optional<ScriptEvent> next_key_or_click() const;
+
+ private:
+  friend bool parse_key_script(std::string script, KeyScript& parsed, std::string& error);
+  void read_token();
+
+  std::string text_;
+  std::size_t next_ = 0;            // where the token after the front one begins
+  std::vector<ScriptEvent> events_;  // the front token's events (an extended key has two)
+  std::size_t part_ = 0;
+};
+
+// Checks a whole script. False with "position N: what is wrong" when malformed.
+bool parse_key_script(std::string script, KeyScript& parsed, std::string& error);
 
 }  // namespace platform

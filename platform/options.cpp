@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host_options.h"
+#include "platform/host_setup.h"
 #include "platform/port_device.h"
 
 namespace platform {
@@ -19,15 +18,6 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
 using Setter = bool (*)(std::string_view value, HostOptions& o, std::string& error);
 
 struct ValueOption {
@@ -35,16 +25,29 @@ struct ValueOption {
   Setter set;
 };
 
-bool set_keys(std::string_view v, HostOptions& o, std::string&) {
+// One key script a run: a second one would silently take the first one's place.
+bool script_not_given_yet(std::string_view option, const HostOptions& o, std::string& error) {
+  if (!o.keys_given) return true;
+  error = std::string(option) + ": a key script was given already (--keys or --keys-file, once)";
+  return false;
+}
+
+bool set_keys(std::string_view v, HostOptions& o, std::string& error) {
+  if (!script_not_given_yet("--keys", o, error)) return false;
   o.keys = std::string(v);
-  o.keys_file.clear();
+  o.keys_given = true;
   return true;
 }
 
 bool set_keys_file(std::string_view v, HostOptions& o, std::string& error) {
+  if (!script_not_given_yet("--keys-file", o, error)) return false;
   o.keys_file = std::string(v);
-  if (read_whole_file(o.keys_file, o.keys)) return true;
-  error = "--keys-file: cannot read " + o.keys_file;
+  std::string why;
+  if (read_input_file(o.keys_file, o.keys, why)) {
+    o.keys_given = true;
+    return true;
+  }
+  error = "--keys-file: " + why;
   return false;
 }
 
@@ -412,10 +415,13 @@ const char* usage_text() {
          "                          converted beside it first); drive C is its folder\n"
          "  --headless              no window; the screen lives in memory\n"
          "  --keys TEXT             a key script typed before the keyboard\n"
-         "  --keys-file FILE        the key script read from a file\n"
+         "  --keys-file FILE        the key script read from a file (at most 16 MB);\n"
+         "                          one script a run: a second --keys or --keys-file\n"
+         "                          is refused\n"
          "  --shot FILE.png         at exit, save the visible page as PNG\n"
-         "  --log FILE              write the event log\n"
+         "  --log FILE              write the event log (- for standard output)\n"
          "  --results FILE          append every result shown as JSON Lines\n"
+         "                          (- for standard output)\n"
          "  --module WHAT           sim (default), sim:FILE, none, parport:/dev/parportN,\n"
          "                          audio[:KEY=VALUE,...] (a sound card as the module),\n"
          "                          audio:list (its devices, then exit)\n"
@@ -436,7 +442,10 @@ const char* usage_text() {
          "  --version               the program and its version\n"
          "  --help                  this text\n"
          "In the window, F12 saves a picture of the screen as the next free\n"
-         "SHOT0001.PNG, SHOT0002.PNG, ... in the current folder.\n";
+         "SHOT0001.PNG, SHOT0002.PNG, ... in the current folder.\n"
+         "exit codes: 0 after Quit; 1 no display or screen; 2 a bad option or key\n"
+         "script; 3 headless with the script used up; 4 the --shot picture not saved;\n"
+         "5 the --log or --results stream could not be written (where it would be 0 or 3)\n";
 }
 
 }  // namespace platform

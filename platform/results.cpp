@@ -1,16 +1,15 @@
 // The results stream: every result the program shows, one JSON object a
 // line, appended and flushed line by line, so that a script can follow a run
 // as it goes and a run that ends early leaves every line before it whole.
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "platform/host.h"
 #include "platform/host_setup.h"
 #include "platform/private/pc_text.h"
+#include "platform/private/stream.h"
 
 namespace platform {
 
@@ -18,7 +17,7 @@ namespace {
 
 struct ResultsStream {
   std::mutex lock;
-  std::FILE* file = nullptr;
+  Stream stream{"--results", "", nullptr};
 };
 ResultsStream results;
 
@@ -111,29 +110,23 @@ void ResultLine::null(std::string_view name) {
 
 bool results_open(const std::string& path, std::string& error) {
   std::lock_guard guard(results.lock);
-  results.file = std::fopen(path.c_str(), "ab");
-  if (results.file != nullptr) return true;
-  error = "--results: cannot open " + path + ": " + std::strerror(errno);
-  return false;
+  return stream_open(results.stream, path, "ab", error);
 }
 
 void results_close() {
   std::lock_guard guard(results.lock);
-  if (results.file != nullptr) std::fclose(results.file);
-  results.file = nullptr;
+  stream_close(results.stream);
 }
 
 bool results_wanted() {
   std::lock_guard guard(results.lock);
-  return results.file != nullptr;
+  return results.stream.file != nullptr;
 }
 
 void write_result(const ResultLine& line) {
   std::lock_guard guard(results.lock);
-  if (results.file == nullptr) return;
-  std::fwrite(line.json.data(), 1, line.json.size(), results.file);
-  std::fputs("}\n", results.file);
-  std::fflush(results.file);
+  if (results.stream.file == nullptr) return;
+  stream_write_line(results.stream, line.json + "}");
 }
 
 }  // namespace platform

@@ -55,8 +55,12 @@ void graphics_end() {
   platform::close_graph();
 }
 
+int draw_colour_slot(int slot) {
+  return colour_mode ? slot : 15;
+}
+
 void set_draw_colour(int slot) {
-  platform::set_color(colour_mode ? slot : 15);
+  platform::set_color(draw_colour_slot(slot));
 }
 
 void clear_region(int slot) {

@@ -28,6 +28,8 @@ bool set_colour_mode(bool colour);
 void graphics_start();  // exits with code 1 when the screen cannot be opened
 void graphics_end();
 void set_draw_colour(int slot);
+// The slot set_draw_colour draws a slot in: itself in colour mode, else 15.
+int draw_colour_slot(int slot);
 void clear_region(int slot);  // the current viewport
 void cell_viewport(int col1, int row1, int col2, int row2);
 void show_message_line(std::string_view text);

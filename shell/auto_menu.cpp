@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -153,7 +154,7 @@ void list_macros() {
   // (the impulse display, the waterfall, the overlays) give way to the
   // impulse display.
   if (display::kind_traits().redrawn_after_list)
-    display::redraw_display();
+    files::redraw_display();
   else
     show_impulse_display();
 }
@@ -190,7 +191,7 @@ void box_volume_menu() {
     answer = ask_real("What is the closed box volume in litres? ", litres);
     volume = real(wide(litres) * wide(driver::kCubicFeetPerLitre));
   }
-  if (answer.accepted) take_positive(volume, set_box_volume, "BOX VOLUME OUT OF RANGE");
+  if (answer.accepted) take_positive(volume, set_box_volume, files::kBoxVolumeOutOfRange);
   cut_path(2);
 }
 

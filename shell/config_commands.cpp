@@ -224,6 +224,7 @@ files::LoadResult load_configuration(bool at_start_up) {
   commit_configuration(load.records);
   display::clear_busy();
   if (!at_start_up) {
+    if (!load.kept.empty()) console::show_notice(load.kept);
     reset_path();
     show_impulse_display();
   }

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "driver/driver.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "hardcopy/hardcopy.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -65,7 +66,7 @@ void smoothing_menu() {
   for (const auto& c : kSmoothingChoices) {
     if (c.key != key) continue;
     if (set_smoothing(c.smoothing) && display::kind_traits().smoothing_redraws)
-      display::redraw_display();
+      files::redraw_display();
   }
 }
 
@@ -77,7 +78,7 @@ void phase_delay_command() {
     return;
   set_phase_delay(delay);
   if (display::kind_traits().is_overlay) {
-    display::redraw_display();
+    files::redraw_display();
   } else {
     show_response_display();
   }
@@ -85,18 +86,18 @@ void phase_delay_command() {
 }
 
 void db_scale_command() {
-  if (ask_db_per_division()) display::redraw_display();
+  if (ask_db_per_division()) files::redraw_display();
 }
 
 void ohm_scale_command() {
-  if (ask_ohms_per_division()) display::redraw_display();
+  if (ask_ohms_per_division()) files::redraw_display();
 }
 
 void reference_resistor_command() {
   real ohms = settings.reference_resistor_ohms;
   if (!ask_real("Resistor value?:", ohms).accepted) return;
   set_reference_resistor(ohms);
-  display::redraw_display();
+  files::redraw_display();
 }
 
 // Replaying the path through oN keeps SPL scaling on while this menu is used.
@@ -120,7 +121,7 @@ void spl_values_menu() {
       break;
     }
     case 'O':
-      display::redraw_display();
+      files::redraw_display();
       go_up();
       break;
     default:
@@ -138,7 +139,7 @@ void spl_menu() {
     case 'F': {
       const bool was_on = settings.use_spl;
       set_use_spl(false);
-      if (was_on) display::redraw_display();
+      if (was_on) files::redraw_display();
       go_up();
       break;
     }
@@ -195,7 +196,7 @@ void frequency_edge_command(bool lower, std::string_view question, long smallest
   const int edge = static_cast<int>(std::max(*hz, smallest));
   display::set_frequency_edges(lower ? edge : v.lower_edge_hz, lower ? v.upper_edge_hz : edge);
   display::fit_markers();
-  display::redraw_display();
+  files::redraw_display();
 }
 
 void freq_range_menu() {
@@ -298,7 +299,7 @@ void show_menu() {
     case 'C':
       if (!settings.cal_present) return refuse("No valid cal! ", 47);
       display::choose_display(display::DisplayKind::calibration);
-      display::redraw_display();
+      files::redraw_display();
       break;
     case 'M':
       more_menu();
@@ -366,7 +367,7 @@ void mic_freq_data_menu() {
     case 'Y':
       if (frequency_block.calibrated != 0) {
         apply_mic_correction(frequency_block);
-        display::redraw_display();
+        files::redraw_display();
       } else {
         set_frequency_input_code(input_mic);
       }
@@ -530,7 +531,7 @@ void ovrlay_menu() {
       overlay_legends_menu();
       break;
     case 'G':
-      display::show_overlay(overlay.type, overlay.magnitude);
+      files::show_overlay(overlay.type, overlay.magnitude);
       break;
     default:
       break;

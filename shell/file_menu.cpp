@@ -64,7 +64,7 @@ void retrieve_menu(FileMenuResult& result) {
       again_when_missing(r, result);
       if (r == LoadResult::done) {
         display::choose_display(display::DisplayKind::calibration);
-        display::redraw_display();
+        files::redraw_display();
         result.redraw = false;
       }
       break;

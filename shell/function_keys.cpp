@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "shell/menus.h"
@@ -29,7 +30,7 @@ void show_response_display() {
 
 void redraw_impulse_display() {
   display::fit_time_markers();
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
 }
 
 namespace {
@@ -47,7 +48,7 @@ void time_gain_key() {
   real gain = settings.time_gain;
   if (ask_real("GAIN? ", gain).accepted && fabs(wide(gain)) > wide(real(0.001))) {
     set_time_gain(gain);
-    display::draw_impulse_display();
+    display::draw_impulse_display(display::drawing_context());
   }
 }
 
@@ -62,7 +63,7 @@ void frequency_gain_key(display::GainKey key) {
     return;
   set_frequency_gain(gain);
   if (key == redraw)
-    display::redraw_display();
+    files::redraw_display();
   else if (key == replot)
     replot_request = true;
 }
@@ -79,7 +80,7 @@ void gain_key() {
 void scale_key() {
   save_path();
   if (display::kind_traits().scale_key == display::ScaleKey::ohms_per_division) {
-    if (ask_ohms_per_division() && settings.impedance_data_present) display::redraw_display();
+    if (ask_ohms_per_division() && settings.impedance_data_present) files::redraw_display();
     return;
   }
   if (ask_db_per_division()) replot_request = true;

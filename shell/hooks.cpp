@@ -33,8 +33,6 @@ void install_hooks() {
   acquire::status_changed = display::draw_status_line;
   acquire::name_acquired_data = display::name_acquired_data;
   acquire::stamp_acquisition = files::stamp_acquired;
-
-  display::overlay_hooks.load_trace = load_trace;
 }
 
 }  // namespace shell

@@ -72,10 +72,8 @@ extern WaterfallSetup waterfall;
 
 // The Merge menu with its submenus, prompts and notices.
 void merge_commands();
-// The Ovrlay commands that reach the files: the file of trace n asked for, and
-// trace n read for the display while it draws an overlay.
+// The Ovrlay command that reaches the files: the file of trace n asked for.
 void select_trace_file(int n, int type);
-bool load_trace(int n, int type, display::LoadedTrace& trace);
 
 // Start-up's silent loads: the configuration, the calibration and the
 // microphone file (a missing or unreadable file leaves the defaults).

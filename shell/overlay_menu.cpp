@@ -18,11 +18,6 @@ constexpr std::size_t kTraceNameLength = 24;
 
 }  // namespace
 
-// A trace that cannot be read is skipped; the overlay goes on.
-bool load_trace(int n, int type, display::LoadedTrace& trace) {
-  return files::load_trace_file(display::overlay.file_name[n - 2], type, trace);
-}
-
 void select_trace_file(int n, int type) {
   if (n < 2 || n > 5) return;
   const std::string extension = files::trace_extension(type);

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "dsp/dsp.h"
+#include "files/files.h"
 #include "hardcopy/hardcopy.h"
 #include "help/help.h"
 #include "platform/platform.h"
@@ -106,7 +107,7 @@ void dispatch(char key) {
       if (result.run_again)
         run_again = true;
       else if (result.redraw)
-        display::redraw_display();
+        files::redraw_display();
       break;
     }
     case 'T':
@@ -140,7 +141,7 @@ void dispatch(char key) {
     display::draw_status_line();
     set_help_topic(1);
     if (replot_request) {
-      display::redraw_display();
+      files::redraw_display();
       replot_request = false;
     }
     set_menu(kTopMenu, 1);

@@ -1,10 +1,11 @@
 // Bench parameters by name: the table of names, units and ranges, NAME=VALUE
 // files and single changes during a run.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/host_setup.h"
 #include "simulator/private/bench.h"
 
 namespace simulator {
@@ -65,17 +66,36 @@ bool parse_number(std::string_view text, double& value) {
   return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
-bool read_mic_ir(const std::string& path, std::vector<double>& counts, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "mic_ir: cannot read '" + path + "'";
-    return false;
+// Calls take(line, number) for each line of the text, numbered from 1, until
+// one returns false; whether all were taken.
+template <class Take>
+bool each_line(std::string_view text, Take take) {
+  int number = 1;
+  for (std::size_t at = 0; at < text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (!take(text.substr(at, end - at), number)) return false;
+    at = end + 1;
   }
+  return true;
+}
+
+// The file's text, refused unread when it is too large to be a bench's.
+bool read_text(std::string_view what, const std::string& path, std::string& text,
+               std::string& error) {
+  std::string why;
+  if (platform::read_input_file(path, text, why)) return true;
+  error = std::string(what) + ": " +
+          (why.starts_with("cannot read") ? "cannot read '" + path + "'" : why);
+  return false;
+}
+
+bool read_mic_ir(const std::string& path, std::vector<double>& counts, std::string& error) {
+  std::string all;
+  if (!read_text("mic_ir", path, all, error)) return false;
   std::vector<double> samples;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::string_view text = trim(std::string_view(line).substr(0, line.find('#')));
-    if (text.empty()) continue;
+  const bool read = each_line(all, [&](std::string_view line, int number) {
+    const std::string_view text = trim(line.substr(0, line.find('#')));
+    if (text.empty()) return true;
     double v = 0;
     if (!parse_number(text, v)) {
       error = "mic_ir: '" + path + "' line " + std::to_string(number) +
@@ -83,7 +103,9 @@ bool read_mic_ir(const std::string& path, std::vector<double>& counts, std::stri
       return false;
     }
     samples.push_back(v);
-  }
+    return true;
+  });
+  if (!read) return false;
   if (samples.empty()) {
     error = "mic_ir: '" + path + "' holds no samples";
     return false;
@@ -133,28 +155,23 @@ bool set_bench_parameter(BenchParameters& p, std::string_view name, std::string_
 }
 
 bool read_bench_file(BenchParameters& p, const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "sim: cannot read '" + path + "'";
-    return false;
-  }
+  std::string all;
+  if (!read_text("sim", path, all, error)) return false;
   const std::string base_dir = std::filesystem::path(path).parent_path().string();
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    const std::string_view text = trim(std::string_view(line).substr(0, line.find('#')));
-    if (text.empty()) continue;
+  return each_line(all, [&](std::string_view line, int number) {
+    const std::string_view text = trim(line.substr(0, line.find('#')));
+    if (text.empty()) return true;
     const auto equals = text.find('=');
     std::string why;
     if (equals == std::string_view::npos) {
       why = "expected NAME=VALUE";
     } else if (set_bench_parameter(p, text.substr(0, equals), text.substr(equals + 1), why,
                                    base_dir)) {
-      continue;
+      return true;
     }
     error = "sim: '" + path + "' line " + std::to_string(number) + ": " + why;
     return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace simulator

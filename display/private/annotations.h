@@ -2,11 +2,11 @@
 // frequency plots and the waterfall.
 #pragma once
 
-struct ComplexBlock;
+#include "display/display.h"
 
 namespace display {
 
 // Smoothing and gate time, drawn with a magnitude frame at band top t.
-void draw_annotation_boxes(int t, const ComplexBlock& block);
+void draw_annotation_boxes(const DrawContext& ctx, int t, const ComplexBlock& block);
 
 }  // namespace display

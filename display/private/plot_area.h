@@ -14,7 +14,7 @@ void plot_area_viewport();
 void clear_plot_area();
 
 // The row of a level (gain included) in a band of height h, and of a phase.
-int level_y(int h, wide level_with_gain);
+int level_y(int db_per_division, int h, wide level_with_gain);
 int phase_y(int h, wide phase_deg);
 
 // MoveTo for the first point of a curve, LineTo after; overlays put their

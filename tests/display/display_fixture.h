@@ -76,7 +76,6 @@ class DisplayTest : public ::testing::Test {
     display::view = display::DisplaySettings{};
     display::overlay = display::OverlayState{};
     display::display_kind = display::DisplayKind::impulse;
-    display::overlay_hooks = display::OverlayHooks{};
     console::recording_slot = 0;
     screen::hercules_adapter = false;
     screen::colour_mode = true;

@@ -25,27 +25,31 @@ TEST_F(Frames, NormaliseFrequencyRange) {
   };
   for (const auto& c : cases) {
     display::set_frequency_edges(c.lower, c.upper);
-    EXPECT_EQ(display::lower_edge_step(), c.want_step) << c.lower << ".." << c.upper;
+    display::normalise_freq_range();
+    EXPECT_EQ(display::lower_edge_step(display::frequency_axis()), c.want_step)
+        << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.lower_edge_hz, c.want_lower) << c.lower << ".." << c.upper;
     EXPECT_EQ(display::view.upper_edge_hz, c.want_upper) << c.lower << ".." << c.upper;
   }
+  // The edges are kept as typed until a command tidies them; the frames only read them.
   display::set_frequency_edges(35, 18500);
+  display::draw_level_frame(display::drawing_context(), 253, 140);
+  EXPECT_EQ(display::view.lower_edge_hz, 35);
+  EXPECT_EQ(display::view.upper_edge_hz, 18500);
+  display::normalise_freq_range();
   EXPECT_NEAR(display::view.log_span, std::log(20000.0 / 30), 1e-6);
-  // The frames only read the edges, as they were set.
-  display::draw_level_frame(253, 140);
-  EXPECT_EQ(display::view.lower_edge_hz, 30);
-  EXPECT_EQ(display::view.upper_edge_hz, 20000);
 }
 
 TEST_F(Frames, FreqXOnTheDefaultAxis) {
   const std::pair<double, int> cases[] = {{20, 0},     {100, 146},   {200, 209},   {1000, 355},
                                           {2000, 418}, {10000, 564}, {20000, 627}, {10, -63}};
-  for (auto [f, x] : cases) EXPECT_EQ(display::freq_x(f), x) << f;
-  EXPECT_LT(display::freq_x(0), -1000);  // no frequency: far off the axis, no crash
+  for (auto [f, x] : cases) EXPECT_EQ(display::freq_x(display::frequency_axis(), f), x) << f;
+  EXPECT_LT(display::freq_x(display::frequency_axis(), 0),
+            -1000);  // no frequency: far off the axis, no crash
 }
 
 TEST_F(Frames, LevelFrameGridAndLabels) {
-  display::draw_level_frame(253, 140);  // viewport 7..633 x 183..323
+  display::draw_level_frame(display::drawing_context(), 253, 140);  // viewport 7..633 x 183..323
   for (auto [x, y] : {std::pair{7, 183}, {633, 183}, {7, 323}, {633, 323}, {300, 183}, {300, 323}})
     EXPECT_EQ(pixel(x, y), 10) << x << "," << y;
   EXPECT_EQ(count_slot(20, 190, 40, 210, 7), 21 * 21);  // background between 20 and 30 Hz
@@ -74,14 +78,14 @@ TEST_F(Frames, LevelFrameGridAndLabels) {
 
 TEST_F(Frames, LevelFrameUnderSplScaling) {
   display::view.db_per_division = 10;
-  display::draw_level_frame(111, 140, 87);  // viewport y 41..181
+  display::draw_level_frame(display::drawing_context(), 111, 140, 87);  // viewport y 41..181
   EXPECT_TRUE(text_at(9, 41 + 36, " 87dB SPL", 10));
   EXPECT_TRUE(text_at(9, 41 + 71, " 77", 10));
   EXPECT_TRUE(text_at(9, 41 + 106, " 67", 10));
 }
 
 TEST_F(Frames, PhaseFrameLabels) {
-  display::draw_phase_frame(111, 140);
+  display::draw_phase_frame(display::drawing_context(), 111, 140);
   const auto v = platform::get_view_settings();  // the band's viewport and slot 15 stay
   EXPECT_EQ(v.y1, 41);
   EXPECT_EQ(platform::get_color(), 15);
@@ -91,7 +95,8 @@ TEST_F(Frames, PhaseFrameLabels) {
 }
 
 TEST_F(Frames, ImpedanceFrameScales) {
-  display::draw_impedance_frame(180, 281);  // viewport y 40..320; rows 70, 141, 211
+  display::draw_impedance_frame(display::drawing_context(), 180,
+                                281);  // viewport y 40..320; rows 70, 141, 211
   EXPECT_EQ(pixel(300, 40), 10);
   EXPECT_EQ(pixel(300, 40 + 280), 10);  // frame bottom at h - 1
   const std::string ohm(1, '\xea');
@@ -102,13 +107,14 @@ TEST_F(Frames, ImpedanceFrameScales) {
   EXPECT_TRUE(text_at(7 + 584, 40 + 212, std::string("-90") + '\xf8', 10));
 
   display::view.ohms_per_division = 400;
-  display::draw_impedance_frame(180, 281);
+  display::draw_impedance_frame(display::drawing_context(), 180, 281);
   EXPECT_TRUE(text_at(7, 40 + 71, "1200" + ohm, 10));
   EXPECT_TRUE(text_at(7, 40 + 142, " 800" + ohm, 10));
 }
 
 TEST_F(Frames, ImpedanceOverlaysShowOneScale) {
-  display::draw_impedance_frame(180, 281, display::ImpedanceParts::phase);
+  display::draw_impedance_frame(display::drawing_context(), 180, 281,
+                                display::ImpedanceParts::phase);
   // No ohm labels (the dotted 30 Hz line at column 44 is left out).
   EXPECT_EQ(count_slot(8, 40 + 71, 43, 40 + 78, 10) + count_slot(45, 40 + 71, 7 + 47, 40 + 78, 10),
             0);
@@ -130,7 +136,7 @@ TEST_F(Frames, LogoBox) {
 
 TEST_F(Frames, MonochromeFramesClearToBackground) {
   screen::colour_mode = false;
-  display::draw_level_frame(253, 140);
+  display::draw_level_frame(display::drawing_context(), 253, 140);
   EXPECT_EQ(pixel(7, 183), 15);
   EXPECT_EQ(count_slot(20, 190, 40, 210, 7), 0);
 }

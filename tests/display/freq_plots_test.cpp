@@ -23,7 +23,7 @@ std::pair<int, int> row_span(int y, int slot) {
 }
 
 int column(double f_hz) {
-  return 7 + display::freq_x(f_hz);
+  return 7 + display::freq_x(display::frequency_axis(), f_hz);
 }
 
 // A response whose every bin is `value`, with the gate over the whole block.
@@ -38,7 +38,7 @@ void fill_block(ComplexBlock& block, int n, double rate, Complex value) {
 
 // The response in memory with another frequency gain.
 display::ResponseTrace with_gain(double gain_db) {
-  display::ResponseTrace trace = display::memory_response();
+  display::ResponseTrace trace = display::memory_response(display::drawing_context());
   trace.gain_db = gain_db;
   return trace;
 }
@@ -54,7 +54,7 @@ class FreqPlots : public DisplayTest {
 TEST_F(FreqPlots, MagnitudeRunsFromTheFirstGatedBinToTheLastBelowTheUpperEdge) {
   fill_block(frequency_block, 64, 61440, {1, 0});  // 0 dB, bin step 960 Hz
   display::set_frequency_edges(display::view.lower_edge_hz, 10000);
-  display::plot_magnitude(with_gain(-2), 253, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(-2), 253, 140);
   // 0 dB - 2 dB at 5 dB per division: y = 35 (1 + 0.4) = 49.
   const auto [first, last] = row_span(kLowerTop + 49, kTrace);
   EXPECT_EQ(first, column(960));        // bin 1
@@ -68,8 +68,9 @@ TEST_F(FreqPlots, QuarterGateStartsMagnitudeAtBin4AndPhaseAtBin5) {
   fill_block(frequency_block, 512, 61440, {1, 0.5});  // 0.97 dB, 26.57 degrees
   settings.gate_length = 128;
   display::set_frequency_edges(200, display::view.upper_edge_hz);
-  display::plot_magnitude(with_gain(-5), 253, 140);
-  display::plot_phase(display::memory_response(), 111, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(-5), 253, 140);
+  display::plot_phase(display::drawing_context(),
+                      display::memory_response(display::drawing_context()), 111, 140);
   // Level -4.03 dB: y = round(35 (1 + 0.806)) = 63; phase: y = round(70 (1 - 0.1476)) = 60.
   EXPECT_EQ(row_span(kLowerTop + 63, kTrace).first, column(4 * 120.0));
   EXPECT_EQ(row_span(kUpperTop + 60, kTrace).first, column(5 * 120.0));
@@ -77,7 +78,7 @@ TEST_F(FreqPlots, QuarterGateStartsMagnitudeAtBin4AndPhaseAtBin5) {
 
 TEST_F(FreqPlots, LowRateCurvesEndNearRateOver292) {
   fill_block(frequency_block, 512, 1920, {1, 0});  // bin step 3.75 Hz
-  display::plot_magnitude(with_gain(-2), 253, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(-2), 253, 140);
   // 1920 / 2.92 = 657.5 Hz: bin 175 (656.25 Hz), although the edge is 20 kHz.
   const auto [first, last] = row_span(kLowerTop + 49, kTrace);
   EXPECT_EQ(first, 7);  // bins below the 20 Hz edge run off the left of the band
@@ -88,12 +89,12 @@ TEST_F(FreqPlots, LowRateCurvesEndNearRateOver292) {
 TEST_F(FreqPlots, SilentBinsLieAtMinus100dB) {
   fill_block(frequency_block, 512, 61440, {0, 0});
   display::view.db_per_division = 40;
-  display::plot_magnitude(with_gain(0), 253, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(0), 253, 140);
   // y = 35 (1 + 100 / 40) = 122.5, rounded away from zero.
   EXPECT_GT(count_slot(200, kLowerTop + 123, 600, kLowerTop + 123, kTrace), 400);
   // At 5 dB per division the same curve is clipped below the band.
   display::view.db_per_division = 5;
-  display::plot_magnitude(with_gain(0), 253, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(0), 253, 140);
   EXPECT_EQ(count_slot(7, kLowerTop, 633, kLowerTop + 140, kTrace), 0);
 }
 
@@ -120,14 +121,14 @@ TEST_F(FreqPlots, SplScalingLabelsTheTopLineWithTheReference) {
   settings.frequency_input_code = input_mic_corrected;
   settings.use_spl = true;
   display::view.db_per_division = 10;
-  display::plot_magnitude(with_gain(0), 253, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(0), 253, 140);
   EXPECT_TRUE(text_at(9, kLowerTop + 36, " 87dB SPL", 10));
   EXPECT_TRUE(text_at(9, kLowerTop + 71, " 77", 10));
   // 0 dB + 92.94 - 0.07 - 87 = 5.87 dB above the top line: y = round(35 (1 - 0.587)) = 14.
   EXPECT_GT(count_slot(200, kLowerTop + 14, 600, kLowerTop + 14, kTrace), 400);
   // Without SPL the top line is 0 dB after the gain.
   settings.use_spl = false;
-  display::plot_magnitude(with_gain(0), 253, 140);
+  display::plot_magnitude(display::drawing_context(), with_gain(0), 253, 140);
   EXPECT_TRUE(text_at(9, kLowerTop + 36, "  0dB", 10));
 }
 
@@ -136,16 +137,18 @@ TEST_F(FreqPlots, AnnotationBoxesTellSmoothingGateAndOffsets) {
   const std::string gate = "T=" + screen::format_real(512 / 61440.0 * 1000, 4) + "ms";
   for (auto [smoothing, label] : {std::pair{3, "sm/3"}, {12, "sm/12"}}) {
     set_smoothing(smoothing);
-    display::plot_magnitude(with_gain(0), 253, 140);
+    display::plot_magnitude(display::drawing_context(), with_gain(0), 253, 140);
     EXPECT_TRUE(text_at(14, kLowerTop + 4, label, 10)) << label;
     EXPECT_TRUE(text_at(14, kLowerTop + 14, gate, 10));
     EXPECT_EQ(pixel(12, kLowerTop + 2), 7) << "box filled with the plot background";
   }
   // Offset box with the phase: only for a gate start or a phase delay.
-  display::plot_phase(display::memory_response(), 111, 140);
+  display::plot_phase(display::drawing_context(),
+                      display::memory_response(display::drawing_context()), 111, 140);
   EXPECT_FALSE(text_at(14, kUpperTop + 13, "COMP=", 10));
   settings.phase_delay_ms = 0.5;
-  display::plot_phase(display::memory_response(), 111, 140);
+  display::plot_phase(display::drawing_context(),
+                      display::memory_response(display::drawing_context()), 111, 140);
   EXPECT_TRUE(text_at(14, kUpperTop + 4, "OFFS=" + screen::format_real(0, 5) + "ms", 10));
   EXPECT_TRUE(text_at(14, kUpperTop + 13, "COMP=" + screen::format_real(0.5, 5) + "ms", 10));
 }

@@ -65,10 +65,10 @@ TEST_F(Markers, TimeReadoutShowsTheDelayAndDistanceBetweenTheMarkers) {
   settings.marker1 = 1;
   settings.marker2 = 345;
   time_block.sample[1] = 0.5;
-  const std::string text = display::time_readout_text();
+  const std::string text = display::time_readout_text(display::drawing_context());
   EXPECT_EQ(text,
             "MKR1: 0.000msec: 0.50000    \x7f= 5.59896msec (1.926m)   MKR2: 5.599msec: 0.00000");
-  display::time_readout();
+  display::time_readout(display::drawing_context());
   EXPECT_TRUE(text_at(7, 334, text.substr(0, 20), 15));
 }
 
@@ -94,7 +94,7 @@ TEST_F(Markers, TimeMarkerEntryByKeys) {
     SCOPED_TRACE(c.what);
     settings.marker1 = 100;
     settings.marker2 = 300;
-    display::draw_impulse_display();
+    display::draw_impulse_display(display::drawing_context());
     press_marker_key(c.first, c.keys);
     EXPECT_EQ(settings.marker1, c.marker1);
     EXPECT_EQ(settings.marker2, c.marker2);
@@ -115,13 +115,14 @@ TEST_F(Markers, FrequencyMarkerTakesTypedFrequencies) {
   EXPECT_EQ(display::view.frequency_marker2, 100);
   press_marker_key(true, kRight + "\r");
   EXPECT_EQ(display::view.frequency_marker1, 101);
-  EXPECT_EQ(display::freq_readout_text(frequency_block).substr(0, 11), " 1515Hz: -2");
+  EXPECT_EQ(display::freq_readout_text(display::drawing_context(), frequency_block).substr(0, 11),
+            " 1515Hz: -2");
 }
 
 TEST_F(Markers, MarkersAreClampedToThePlottedBins) {
   response_of_15_hz_bins();
   display::set_frequency_edges(display::view.lower_edge_hz, 900);  // the last plotted bin is 60
-  EXPECT_EQ(display::frequency_bin_span().last, 60);
+  EXPECT_EQ(display::frequency_bin_span(display::drawing_context()).last, 60);
   display::display_kind = display::DisplayKind::response;
   press_marker_key(false, "5000\r");
   EXPECT_EQ(display::view.frequency_marker2, 60);
@@ -140,10 +141,10 @@ TEST_F(Markers, MarkersAreClampedToThePlottedBins) {
 TEST_F(Markers, FlagsAndTrianglesFollowTheMarker) {
   settings.marker1 = 100;
   settings.marker2 = 300;
-  display::draw_impulse_display();  // samples 0: the flags point at y 253
-  press_marker_key(true, "\r");     // marker 1's key: flags above the curve
+  display::draw_impulse_display(display::drawing_context());  // samples 0: the flags point at y 253
+  press_marker_key(true, "\r");  // marker 1's key: flags above the curve
   // The flag of marker 1 points at the curve; the triangle sits in the strip.
-  const int a = display::time_strip_position(100);
+  const int a = display::time_strip_position(display::drawing_context(), 100);
   EXPECT_EQ(pixel(a + 7, 324), 14) << "triangle apex";
   EXPECT_EQ(pixel(a + 4, 329), 14) << "triangle base";
   const int x100 = 7 + static_cast<int>(std::lround(99 * 627.0 / 512));
@@ -155,7 +156,7 @@ TEST_F(Markers, FlagsAndTrianglesFollowTheMarker) {
   EXPECT_NE(pixel(x100 - 3, 247), 15) << "the old flag was taken off";
   EXPECT_EQ(pixel(x200 - 3, 247), 15);
   EXPECT_NE(pixel(a + 7, 324), 14) << "the old triangle was cleared";
-  EXPECT_EQ(pixel(display::time_strip_position(200) + 7, 324), 14);
+  EXPECT_EQ(pixel(display::time_strip_position(display::drawing_context(), 200) + 7, 324), 14);
   EXPECT_EQ(count_slot(x100 - 3, 239, x100 + 4, 253, 15), 0);
 
   // Marker 2 draws its flags below the curve.
@@ -187,9 +188,9 @@ TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
   response_of_15_hz_bins();
   display::display_kind = display::DisplayKind::response;
   press_marker_key(true, kRight);  // marker 1 at bin 5, the cursor at bin 6
-  EXPECT_EQ(CursorApex::red_at, display::freq_x(6 * 15.0) + 7);
-  EXPECT_EQ(display::bin_cursor_strip_position(frequency_block, 6),
-            display::bin_strip_position(frequency_block, 6) - 1);
+  EXPECT_EQ(CursorApex::red_at, display::freq_x(display::frequency_axis(), 6 * 15.0) + 7);
+  EXPECT_EQ(display::bin_cursor_strip_position(display::drawing_context(), frequency_block, 6),
+            display::bin_strip_position(display::drawing_context(), frequency_block, 6) - 1);
 
   // The first sample of a long record sits left of the strip's origin; the
   // cursor there is still drawn, and red.
@@ -197,9 +198,9 @@ TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
   settings.marker1 = 2;
   settings.marker2 = 300;
   display::display_kind = display::DisplayKind::impulse;
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
   press_marker_key(true, std::string(1, '\0') + "\x4B");  // Left: sample 1
-  EXPECT_EQ(display::time_strip_position(1), -1);
+  EXPECT_EQ(display::time_strip_position(display::drawing_context(), 1), -1);
   EXPECT_EQ(CursorApex::red_at, 6);
   EXPECT_EQ(settings.marker1, 2) << "Esc keeps the marker";
 }
@@ -207,15 +208,15 @@ TEST_F(Markers, CursorTriangleIsRedWhereverTheCursorIs) {
 TEST_F(Markers, SizeChangedMarkRedrawsTheImpulseDisplayFirst) {
   settings.marker1 = 100;
   settings.marker2 = 512;
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
   settings.record_size = 256;
   settings.marker2 = 256;
   display::impulse_display_outdated();
-  display::draw_time_markers();
+  display::draw_time_markers(display::drawing_context());
   EXPECT_FALSE(display::impulse_redraw_pending());
   // The lower band now shows 256 samples: marker 1's triangle moved accordingly.
-  EXPECT_EQ(pixel(display::time_strip_position(100) + 7, 324), 14);
-  EXPECT_EQ(display::time_strip_position(100), 244);
+  EXPECT_EQ(pixel(display::time_strip_position(display::drawing_context(), 100) + 7, 324), 14);
+  EXPECT_EQ(display::time_strip_position(display::drawing_context(), 100), 244);
 }
 
 TEST_F(Markers, ImpedanceReadoutsGiveTheEquivalentCircuits) {
@@ -224,23 +225,24 @@ TEST_F(Markers, ImpedanceReadoutsGiveTheEquivalentCircuits) {
   impedance_block.rate_hz = real(1000.0 / (2 * 3.14159265358979323846) * 4096 / 10);
   impedance_block.bin[10] = {real(0.6), real(0.3)};
   impedance_block.bin[20] = {real(0.6), real(-0.3)};
-  EXPECT_EQ(display::impedance_cursor_readout(10), "159.2Hz: Z=6.71,26.6" + kDeg + "(6.0000" +
-                                                       kOhm + " + 3.000mH)or(7.5000" + kOhm +
-                                                       " || 15.00mH)");
+  EXPECT_EQ(display::impedance_cursor_readout(display::drawing_context(), 10),
+            "159.2Hz: Z=6.71,26.6" + kDeg + "(6.0000" + kOhm + " + 3.000mH)or(7.5000" + kOhm +
+                " || 15.00mH)");
   impedance_block.bin[10] = {real(0.6), real(-0.3)};
-  EXPECT_EQ(display::impedance_cursor_readout(10), "159.2Hz: Z=6.71, -27" + kDeg + "(6.0000" +
-                                                       kOhm + " + 333.3uF)or(7.5000" + kOhm +
-                                                       " || 66.67uF)");
+  EXPECT_EQ(display::impedance_cursor_readout(display::drawing_context(), 10),
+            "159.2Hz: Z=6.71, -27" + kDeg + "(6.0000" + kOhm + " + 333.3uF)or(7.5000" + kOhm +
+                " || 66.67uF)");
   // Reactances of opposite sign at the markers: the resonance estimate between them.
   impedance_block.bin[10] = {real(0.6), real(0.3)};
   display::view.impedance_marker1 = 10;
   display::view.impedance_marker2 = 20;
-  EXPECT_EQ(display::impedance_readout_text(),
+  EXPECT_EQ(display::impedance_readout_text(display::drawing_context()),
             "159.2Hz: Z=6.71, 26.6" + kDeg +
                 "            f0= 225.1            318.3Hz: Z=6.71,  -27" + kDeg);
   impedance_block.bin[20] = {real(0.6), real(0.3)};
-  EXPECT_EQ(display::impedance_readout_text().find("f0="), std::string::npos);
-  EXPECT_EQ(display::impedance_readout_text().size(), 78u);
+  EXPECT_EQ(display::impedance_readout_text(display::drawing_context()).find("f0="),
+            std::string::npos);
+  EXPECT_EQ(display::impedance_readout_text(display::drawing_context()).size(), 78u);
 }
 
 }  // namespace

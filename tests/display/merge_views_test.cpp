@@ -51,7 +51,7 @@ TEST_F(MergeViews, KindsAndTitles) {
 // band of maG&ang; the phase of (1, 0) is 0 degrees, half way down the lower.
 TEST_F(MergeViews, MergedCurveAtItsLevelAndPhase) {
   display::show_merge_view(display::MergeView::both);
-  const int x = 7 + display::freq_x(100);
+  const int x = 7 + display::freq_x(display::frequency_axis(), 100);
   EXPECT_EQ(pixel(x, 41 + 35), 3);
   EXPECT_EQ(pixel(x, 183 + 70), 3);
   // Kind 8 redraws the same view.

@@ -40,16 +40,27 @@ class Overlay : public DisplayTest {
     trace.title = "second";
     return true;
   }
+  // The files' overlay command, with the loader above for its files.
+  static void show_overlay(int type, bool magnitude) {
+    display::show_overlay_kind(type, magnitude);
+    const display::DrawContext ctx = display::drawing_context();
+    display::OverlayPlot plot(ctx, type, magnitude);
+    static display::LoadedTrace trace;
+    for (int n = 2; n <= 5; ++n) {
+      if (display::overlay.file_name[n - 2].empty() || !loader(n, type, trace)) continue;
+      if (magnitude) cache_magnitudes(trace.spectrum);
+      plot.draw_trace(n, trace);
+    }
+  }
 };
 
 TEST_F(Overlay, MemoryStaysAsItWasWhateverTheTracesHeld) {
   display::overlay.file_name[0] = "GOOD";
   display::overlay.file_name[1] = "BAD";
-  display::overlay_hooks.load_trace = loader;
   static ComplexBlock before;
   before = frequency_block;
   for (bool magnitude : {true, false}) {
-    display::show_overlay(display::kOverlayFrequency, magnitude);
+    show_overlay(display::kOverlayFrequency, magnitude);
     EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
     EXPECT_EQ(to_double(settings.frequency_gain_db), 3.0);
     EXPECT_EQ(settings.gate_length, 200);
@@ -66,8 +77,7 @@ TEST_F(Overlay, MemoryStaysAsItWasWhateverTheTracesHeld) {
 
 TEST_F(Overlay, NothingShownDrawsOnlyTheFrameAndTheLegendBox) {
   display::overlay.memory_shown[display::kOverlayFrequency - 1] = false;
-  display::overlay_hooks.load_trace = loader;
-  display::draw_overlay(display::kOverlayFrequency, true);
+  show_overlay(display::kOverlayFrequency, true);
   EXPECT_EQ(loads, 0);
   EXPECT_EQ(count_slot(7, 41, 633, 346, 3), 0);
   EXPECT_EQ(pixel(7, 248), display::kGridSlot);  // the legend box's frame
@@ -84,8 +94,7 @@ TEST_F(Overlay, SymbolsAreStaggeredByTrace) {
   for (const auto& c : cases) {
     platform::set_viewport(0, 0, 639, 349);
     platform::clear_viewport();
-    display::overlay.symbol_spacing = c.spacing;
-    display::TraceSymbols symbols{c.trace};
+    display::TraceSymbols symbols{c.trace, c.spacing};
     int drawn = 0, first = -1;
     for (int x = 0; x <= 627; ++x) {
       const int before = count_slot(x - 4, 196, x + 4, 204, 15);  // (moves the pen home)

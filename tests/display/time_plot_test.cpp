@@ -42,7 +42,7 @@ TEST_F(ImpulseDisplay, WholeRecordBelowZoomAbove) {
 }
 
 TEST_F(ImpulseDisplay, DefaultMarkersDrawTheLowerBandInTheTraceColour) {
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
   EXPECT_EQ(count_slot(8, kLowerTop + 70, 632, kLowerTop + 70, 3), 625);
   EXPECT_EQ(count_slot(8, kLowerTop + 1, 632, kLowerTop + 139, 14), 0);
 }
@@ -51,7 +51,7 @@ TEST_F(ImpulseDisplay, EverySampleOfALongRecordIsDrawn) {
   settings.record_size = 4096;
   settings.marker2 = 4096;
   time_block.sample[2001] = 1.0;  // one sample reaching the top edge
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
   const int x = sample_x(2001, 1, 4096);
   EXPECT_EQ(x, 7 + 306);
   EXPECT_EQ(pixel(x, kLowerTop), 3);
@@ -75,7 +75,7 @@ TEST_F(ImpulseDisplay, MarkerBeyondTheRecordIsPulledBack) {
 TEST_F(ImpulseDisplay, ValuesBeyondTheScaleAreClipped) {
   time_block.sample[10] = 1e30f;
   time_block.sample[11] = -1e30f;
-  display::draw_impulse_display();
+  display::draw_impulse_display(display::drawing_context());
   EXPECT_NE(pixel(sample_x(10, 1, 512), kLowerTop - 1), 3);  // nothing drawn between the bands
   EXPECT_GT(count_slot(7 + 9, kLowerTop + 1, 7 + 14, kLowerTop + 139, 3),
             139);  // steep lines across the band
@@ -104,7 +104,8 @@ TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
   style.overlay = true;
   style.stack_count = 1;
   style.curve = false;
-  display::draw_time_trace(display::memory_time_trace(), 253, 140, 1, 512, 1.0, style);
+  display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 253, 140, 1, 512,
+                           1.0, style);
   EXPECT_EQ(count_slot(8, kLowerTop + 1, 632, kLowerTop + 139, 3), 0);
   EXPECT_EQ(pixel(7, 200), 10);
 }
@@ -112,7 +113,8 @@ TEST_F(TimeTrace, HiddenMemoryTraceDrawsOnlyTheFrame) {
 TEST_F(TimeTrace, FirstPointBeforeMarker1KeepsTheOutsideColour) {
   settings.marker1 = 300;
   settings.marker2 = 400;
-  display::draw_time_trace(display::memory_time_trace(), 111, 140, 200, 450, 1.0);
+  display::draw_time_trace(display::memory_time_trace(display::drawing_context()), 111, 140, 200,
+                           450, 1.0);
   EXPECT_EQ(pixel(sample_x(250, 200, 450), kUpperTop + 70), 14);
   EXPECT_EQ(pixel(sample_x(350, 200, 450), kUpperTop + 70), 3);
   EXPECT_EQ(pixel(sample_x(430, 200, 450), kUpperTop + 70), 14);

@@ -66,7 +66,7 @@ TEST_F(WaterfallPlot, RatesFarOffTheMeasurementsStillDrawTheirFrame) {
   EXPECT_EQ(display::display_kind, display::DisplayKind::waterfall);
 }
 
-TEST_F(WaterfallPlot, EscStopsTheRunAndChangesNothing) {
+TEST_F(WaterfallPlot, AStoppedRunChangesNothingAndAFinishedOneCommits) {
   frequency_block.point_count = 1024;
   frequency_block.rate_hz = 61440;
   for (int k = 0; k < 1024; ++k) frequency_block.bin[k] = {real(k), real(1)};
@@ -83,6 +83,12 @@ TEST_F(WaterfallPlot, EscStopsTheRunAndChangesNothing) {
     EXPECT_EQ(settings.gate_length, kept.gate_length) << stop;
     EXPECT_TRUE(settings.frequency_data_present) << stop;
   }
+  // Finished, the same run leaves what it worked on: marker 2 inside the
+  // record, the gate of its last slice, the frequency data gone.
+  EXPECT_TRUE(display::waterfall_run(45, 3, false));
+  EXPECT_EQ(settings.marker2, settings.record_size - 1);
+  EXPECT_FALSE(settings.frequency_data_present);
+  EXPECT_EQ(frequency_block.point_count, settings.record_size);
 }
 
 }  // namespace

@@ -260,5 +260,41 @@ TEST(DspPhase, AHugeDelayStillEnds) {
   EXPECT_LE(std::fabs(deg), 180.0);
 }
 
+// The wrap as it was first written, one turn at a time: the phases a user's
+// delays give (up to some hundred milliseconds, and some seconds) must stay
+// the same to the last bit, in each build's own rounding.
+wide phase_one_turn_at_a_time(bool negative_re, wide f_hz, wide delay_ms) {
+  const wide pi(3.14159265358979323846264338327950288L);
+  const wide two_pi(2.0L * 3.14159265358979323846264338327950288L);
+  const wide theta = negative_re ? pi : wide(0);
+  wide phi = theta + two_pi * f_hz * delay_ms / wide(1000);
+  while (phi > pi) phi = phi - two_pi;
+  while (phi < -pi) phi = phi + two_pi;
+  return phi * wide(180) / pi;
+}
+
+TEST(DspPhase, TheWrapGivesWhatTurningOneTurnAtATimeGave) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](double range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * (static_cast<double>(seed) / 4294967296.0);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    // Bins of the records (f = k rate / N) and delays as typed, either sign;
+    // a few reach the largest phase still wrapped turn by turn (1e6 radians).
+    const wide f_hz = wide(std::floor(next(2048)) * 15.0);
+    const double reach_ms = i < 100 ? 8192 : 500;
+    const wide delay_ms = wide(next(2 * reach_ms) - reach_ms);
+    for (const bool negative_re : {false, true}) {
+      // Past 1e6 radians the phase was never wrapped turn by turn.
+      if (std::fabs(2 * 3.14159265358979 * d(f_hz) * d(delay_ms) / 1000) > 999990) continue;
+      const double expected = d(phase_one_turn_at_a_time(negative_re, f_hz, delay_ms));
+      const WideComplex value{wide(negative_re ? -1 : 1), wide(0)};
+      ASSERT_EQ(d(phase_degrees(value, f_hz, delay_ms)), expected)
+          << d(f_hz) << " Hz, " << d(delay_ms) << " ms";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dsp_test

@@ -85,17 +85,21 @@ TEST_F(DspWaterfall, SlicesGateLaterAndEndEmpty) {
   settings.sample_rate_hz = 61440;
   settings.marker1 = 10;
   settings.marker2 = 60;
-  waterfall_begin();
-  EXPECT_FALSE(settings.frequency_data_present);
-  const double f0 = d(waterfall_slice_spectrum(0, false));
-  EXPECT_EQ(settings.gate_length, 50);
+  static WaterfallRun run;
+  waterfall_start(run);
+  EXPECT_FALSE(run.settings.frequency_data_present);
+  const double f0 = d(waterfall_slice_spectrum(run, 0, false));
+  EXPECT_EQ(run.settings.gate_length, 50);
   EXPECT_NEAR(f0, 61440.0 / 50 / 1.1, 1e-3);
-  EXPECT_NEAR(d(waterfall_slice_spectrum(20, false)), 61440.0 / 30 / 1.1, 1e-3);
-  EXPECT_EQ(settings.gate_length, 30);
-  EXPECT_EQ(d(waterfall_slice_spectrum(50, false)), 0.0);  // marker 1 + o reached marker 2
+  EXPECT_NEAR(d(waterfall_slice_spectrum(run, 20, false)), 61440.0 / 30 / 1.1, 1e-3);
+  EXPECT_EQ(run.settings.gate_length, 30);
+  EXPECT_EQ(d(waterfall_slice_spectrum(run, 50, false)), 0.0);  // marker 1 + o reached marker 2
 }
 
-TEST_F(DspWaterfall, RestorePutsBackBlockAndSettings) {
+// The slices work on the run's copy: the data in memory change only when a
+// finished run commits, and then to what the run left (frequency data absent,
+// marker 2 inside the record, the last slice's spectrum).
+TEST_F(DspWaterfall, ARunChangesTheDataOnlyWhenItCommits) {
   make_response(1024, 61440, 3);
   settings.record_size = 256;
   settings.marker2 = 400;  // beyond the record
@@ -103,30 +107,36 @@ TEST_F(DspWaterfall, RestorePutsBackBlockAndSettings) {
   static ComplexBlock before;
   before = frequency_block;
   const MeasurementSettings kept = settings;
-  waterfall_begin();
-  EXPECT_EQ(settings.marker2, 255);
+  static WaterfallRun run;
+  waterfall_start(run);
+  EXPECT_EQ(run.settings.marker2, 255);
   fill_time_random(9);
-  waterfall_slice_spectrum(4, false);
-  waterfall_restore();
+  waterfall_slice_spectrum(run, 4, false);
   EXPECT_EQ(std::memcmp(&before, &frequency_block, sizeof before), 0);
-  EXPECT_EQ(settings.marker2, kept.marker2);
-  EXPECT_EQ(settings.gate_length, kept.gate_length);
-  EXPECT_TRUE(settings.frequency_data_present);
+  EXPECT_EQ(std::memcmp(&kept, &settings, sizeof kept), 0);
+  waterfall_commit(run);
+  EXPECT_EQ(std::memcmp(&run.spectrum, &frequency_block, sizeof before), 0);
+  EXPECT_EQ(settings.marker2, 255);
+  EXPECT_EQ(settings.gate_length, run.settings.gate_length);
+  EXPECT_FALSE(settings.frequency_data_present);
 }
 
 TEST_F(DspWaterfall, LevelIsTheSmoothedLevelPlusTheOffset) {
   make_response(512, 61440, 4);
-  settings.frequency_gain_db = 6;
+  static WaterfallRun run;
+  run.spectrum = frequency_block;
+  run.settings = settings;
+  run.settings.frequency_gain_db = 6;
   wide level[2];
   const double want = d(level_db_of_power(smoothed_power(frequency_block, 7))) + 6;
-  waterfall_levels_db(6, 7, level);
+  waterfall_levels_db(run, 6, 7, level);
   EXPECT_NEAR(d(level[1]), want, 1e-6);
-  settings.frequency_input_code = input_mic_corrected;
-  settings.use_spl = true;
-  settings.spl_reference_db = 90;
+  run.settings.frequency_input_code = input_mic_corrected;
+  run.settings.use_spl = true;
+  run.settings.spl_reference_db = 90;
   const double spl = d(level_db_of_power(smoothed_power(frequency_block, 7))) - 90 + 92.94 +
-                     d(settings.spl_offset_db);
-  waterfall_levels_db(7, 7, level);
+                     d(run.settings.spl_offset_db);
+  waterfall_levels_db(run, 7, 7, level);
   EXPECT_NEAR(d(level[0]), spl, 1e-4);
 }
 

@@ -209,10 +209,13 @@ TEST_P(Files, AReadOnlyFileIsNeverReplaced) {
   }
 }
 
-TEST_P(Files, ANameOfOnlyADriveOrABackslashIsRefused) {
-  for (const std::string name : {"C:", "C:\\", "\\"}) {
+TEST_P(Files, ANameOfOnlyADriveOrABackslashOrOneDosRefusesIsRefused) {
+  for (const std::string name : {"C:", "C:\\", "\\", " ", "A?B", "A|B", "A>B", "A\"B", " AB"}) {
     const fs::path dir = e2e::make_temp_dir();
-    auto r = run_keys(GetParam(), "FSTC" + name + "{Enter} ", dir.string());
+    // A name that has a file part is asked for a title before the write.
+    const bool titled = name.find_first_not_of("C:\\") != std::string::npos;
+    auto r = run_keys(GetParam(), "FSTC" + name + (titled ? "{Enter}{Enter} " : "{Enter} "),
+                      dir.string());
     EXPECT_EQ(r.starting("notice "),
               std::vector<std::string>{"notice write operation FAILED (it's not my fault!).."})
         << name;

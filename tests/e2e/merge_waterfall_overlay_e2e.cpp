@@ -311,6 +311,29 @@ TEST_P(Programs, OverlayOfFrequencyTracesWithMissingAndDamagedFilesSkipped) {
   EXPECT_FALSE(r.has("notice Need to FFT first! "));
 }
 
+// A redraw of an overlay (here after a new scale) reads its trace files
+// again, in order, each as its curve is drawn, as Go did.
+TEST(Overlay, ARedrawReadsTheTracesAgainAsGoDid) {
+  const e2e::Run r = run(kProgram87,
+                         "AC*TF*FSF2F1{Enter}{Enter}*{sim distance_m=2}AC*TF*FSF2F2{Enter}"
+                         "{Enter}*DOCA2F1{Enter}3F2{Enter}O*DOG*DFSB10{Enter}");
+  ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
+  EXPECT_EQ(count(r, "open F1.FR2"), 2);
+  EXPECT_EQ(count(r, "text 267 269 file F1:"), 2);
+  EXPECT_EQ(count(r, "text 267 289 file F2:"), 2);
+  // Each file is read just before its legend is written.
+  std::vector<std::string> order;
+  for (const std::string& l : r.log)
+    if (l == "open F1.FR2" || l == "open F2.FR2" || l.rfind("text 267 ", 0) == 0)
+      order.push_back(l);
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(order[0], "text 267 249 memory trace: ");
+  EXPECT_EQ(order[1], "open F1.FR2");
+  EXPECT_EQ(order[2], "text 267 269 file F1:");
+  EXPECT_EQ(order[3], "open F2.FR2");
+  EXPECT_EQ(order[4], "text 267 289 file F2:");
+}
+
 TEST(Overlay, ChangingTheTypeEmptiesTheFileTraces) {
   const e2e::Run r = run(kProgram87, "DOCA2X{Enter}3Y{Enter}O*DOTI{Esc}*DOC");
   EXPECT_TRUE(r.has("text 176 70 2= X"));

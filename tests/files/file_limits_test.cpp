@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/record_file.h"
+#include "shell/menus.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -228,6 +229,50 @@ TEST_F(FileLimits, ValuesTheBuildCouldNotSaveAreRefusedAtLoad) {
     }
   }
   EXPECT_EQ(logged("notice"), notices);
+}
+
+}  // namespace
+
+namespace {
+
+// A box of nothing or less gives no equivalent volume: a ZF2 or a KCF that
+// brings one keeps the current volume, takes the rest and says so, as a typed
+// one is refused; an added mass below 0.01 g is kept quietly, as always.
+TEST_F(FileLimits, ABoxOfNothingFromAFileKeepsTheVolumeAndSaysSo) {
+  // A good volume is taken without a word.
+  files::SpectrumFile good = longest_spectrum(true);
+  good.impedance.setup.box_volume_ft3 = real(0.75);
+  write_bytes("BOX.ZF2", files::encode_spectrum(good).bytes);
+  EXPECT_EQ(load("ZF2", "BOX", false), LoadResult::done);
+  EXPECT_EQ(driver::driver_settings.box_volume_ft3, real(0.75));
+
+  for (const double ft3 : {0.0, -2.0}) {
+    SCOPED_TRACE(ft3);
+    files::SpectrumFile zf2 = longest_spectrum(true);
+    zf2.impedance.setup.box_volume_ft3 = real(ft3);
+    zf2.impedance.setup.diameter_in = real(8);
+    write_bytes("NOBOX.ZF2", files::encode_spectrum(zf2).bytes);
+    files::ConfigRecords kcf;
+    kcf.driver.box_volume_ft3 = real(ft3);
+    kcf.driver.diameter_in = real(10);
+    write_bytes("NOBOX.KCF", files::encode_config(kcf).bytes);
+
+    driver::driver_settings.box_volume_ft3 = real(1.25);
+    EXPECT_EQ(load("ZF2", "NOBOX", true), LoadResult::done);
+    EXPECT_EQ(driver::driver_settings.box_volume_ft3, real(1.25));
+    EXPECT_EQ(driver::driver_settings.diameter_in, real(8));
+
+    type("NOBOX\r ");
+    EXPECT_EQ(shell::load_configuration(false), LoadResult::done);
+    EXPECT_EQ(driver::driver_settings.box_volume_ft3, real(1.25));
+    EXPECT_EQ(driver::driver_settings.diameter_in, real(10));
+
+    // Start-up reads its configuration silently: the volume is kept all the same.
+    write_bytes("STANDARD.KCF", files::encode_config(kcf).bytes);
+    EXPECT_EQ(shell::load_configuration(true), LoadResult::done);
+    EXPECT_EQ(driver::driver_settings.box_volume_ft3, real(1.25));
+  }
+  EXPECT_EQ(logged("notice"), std::vector<std::string>(4, files::kBoxVolumeOutOfRange));
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST(TimeText, MalformedFilesAreRefusedAndChangeNothing) {
       {"2\n2\n61440\n0\n0.5\n0.5\nt\n1\ns\n1\n2\n", kEndsEarly},  // markers without time gain
       {"2.5\n2\n61440\n0\n", "invalid file format: no number in line 1"},
       {"2\n2\n61440\n0\n0.5\n0x10\n", "invalid file format: no number in line 6"},
+      // A gate that ends before it starts, or past the record, as a compact file's.
+      {"2\n2\n61440\n0\n0.5\n0.5\nt\n1\ns\n1\n0\n1\n", kMarkersOutOfOrder},
+      {"2\n2\n61440\n0\n0.5\n0.5\nt\n1\ns\n0\n2\n1\n", kMarkersOutOfOrder},
+      {"2\n2\n61440\n0\n0.5\n0.5\nt\n1\ns\n1\n3\n1\n", kMarkersOutOfOrder},
   };
   allocate_blocks();
   settings.record_size = 2048;

@@ -131,6 +131,9 @@ TEST_F(HostMain, ShotThatCannotBeSavedFailsTheRun) {
       run({"--headless", "--log", log_, "--shot", "/no/such/dir/end.png"}, quitting_analyzer),
       testing::ExitedWithCode(4), "cannot save /no/such/dir/end.png");
   EXPECT_EQ(slurp(log_), "notice bye\nexit 4\n");
+  // The same when the run ends with its script used up.
+  EXPECT_EXIT(run({"--headless", "--keys", "A", "--shot", "/no/such/dir/end.png"}, echo_analyzer),
+              testing::ExitedWithCode(4), "cannot save /no/such/dir/end.png");
 }
 
 TEST_F(HostMain, HeadlessWithoutAScriptSaysItHadNothingToDo) {

@@ -212,9 +212,12 @@ std::vector<std::vector<Point>> measured_strips() {
   std::vector<std::vector<Point>> strips;
   const int last_bin = 1300;
   std::vector<wide> level_db(last_bin + 1);
+  static WaterfallRun run;
   for (int slice = 0; slice < 140; slice += 7) {
     gated_fft(1 + 2 * slice, 4095);
-    waterfall_levels_db(1, last_bin, level_db.data());
+    run.spectrum = frequency_block;
+    run.settings = settings;
+    waterfall_levels_db(run, 1, last_bin, level_db.data());
     const int s = int(std::lround(slice * 18.0 / 46.0)), b = slice + 146;
     int prev_x = 0, prev_y = 0;
     for (int i = 1; i <= last_bin; ++i) {

@@ -54,6 +54,51 @@ TEST_F(Graphics, LinesIncludeBothEndsInEveryDirection) {
   for (int i = 0; i <= 3; ++i) EXPECT_EQ(get_pixel(30 + i, 10 + i), 5) << i;
 }
 
+// A batch draws what the single operations draw, in the state they share
+// (colour, line style, position), tells the picture changed once, and lets
+// the screen go at its end.
+TEST_F(Graphics, ABatchDrawsWhatTheOperationsDrawAndTellsTheChangeOnce) {
+  const Point strip[] = {{40, 20}, {40, 10}, {44, 12}, {44, 20}};
+  auto draw = [&](auto& screen) {
+    screen.set_color(3);
+    screen.move_to(10, 5);
+    screen.line_to(30, 9);
+    screen.set_line_style(dotted_line);
+    screen.line_to(30, 30);
+    screen.set_line_style(user_bit_line, 0);  // fill only, no outline
+    screen.set_color(6);
+    screen.fill_poly(strip, 4);
+    screen.set_line_style(solid_line);
+  };
+  struct Single {
+    void set_color(int slot) { platform::set_color(slot); }
+    void set_line_style(int style, std::uint16_t pattern = 0) {
+      platform::set_line_style(style, pattern);
+    }
+    void move_to(int x, int y) { platform::move_to(x, y); }
+    void line_to(int x, int y) { platform::line_to(x, y); }
+    void fill_poly(const Point* p, int n) { platform::fill_poly(p, n); }
+  } single;
+  set_fill_style(solid_fill, 9);
+  draw(single);
+  const int x = get_x(), y = get_y();
+  std::vector<std::string> expected;
+  for (int r = 0; r <= 31; ++r) expected.push_back(row(r, 0, 50));
+
+  init_graph(Adapter::ega);
+  set_fill_style(solid_fill, 9);
+  const std::uint64_t before = screen_generation();
+  {
+    ScreenBatch batch;
+    draw(batch);
+    EXPECT_EQ(batch.get_x(), x);
+    EXPECT_EQ(batch.get_y(), y);
+  }
+  EXPECT_EQ(screen_generation(), before + 1);
+  for (int r = 0; r <= 31; ++r) EXPECT_EQ(row(r, 0, 50), expected[r]) << r;
+  EXPECT_EQ(get_color(), 6);  // the batch's state is the screen's
+}
+
 TEST_F(Graphics, LineStylesFollowTheirSixteenBitPatterns) {
   struct Case {
     int style;

@@ -199,5 +199,51 @@ TEST_F(HostFiles, ReplaceFileThatCannotBeWrittenLeavesTheOldFile) {
         << "temporary file left behind";
 }
 
+// What DOS refuses in a name is refused here too, and creates nothing.
+TEST_F(HostFiles, NamesDosRefusesAreNeverCreated) {
+  const std::vector<std::string> refused = {
+      " .KA2", " X.KA2", "A\"B.KA2", "A*.KA2", "A+B.KA2", "A,B.KA2", "A;B.KA2", "A<B.KA2",
+      "A=B.KA2", "A>B.KA2", "A?.KA2",  "A[B.KA2", "A]B.KA2", "A|B.KA2", "A\x01B.KA2",
+      "A\x1F.KA2"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(replace_file("C:\\DATA\\" + name, {'x'}));
+    EXPECT_EQ(create_file("C:\\DATA\\" + name), nullptr);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_ + "/Data"), fs::directory_iterator{}), 6)
+      << "a file was created";
+  EXPECT_FALSE(replace_file("C:\\ DATA\\X.KA2", {'x'}));  // a folder's name too
+  EXPECT_TRUE(replace_file("C:\\DATA\\A-B_C.KA2", {'x'}));  // what DOS takes is taken
+  EXPECT_TRUE(replace_file("C:\\DATA\\A B.KA2", {'x'}));
+}
+
+// A save over a link writes the file it names when that lies in a drive's
+// folder (the link stays a link); a link out of them, or to nothing, is refused.
+TEST_F(HostFiles, ASaveOverALinkWritesItsTargetOnlyInsideTheDrives) {
+  fs::create_directories(root_ / "outside");
+  std::ofstream(root_ / "outside" / "victim.ka2") << "outside";
+  const fs::path data = fs::path(drive_) / "Data";
+  fs::create_symlink("sub/target.ka2", data / "INNER.KA2");
+  std::ofstream(data / "sub" / "target.ka2") << "old";
+  fs::create_symlink(root_ / "outside" / "victim.ka2", data / "OUTER.KA2");
+  fs::create_symlink("nothing.ka2", data / "DANGLING.KA2");
+  fs::create_symlink(data / "speaker.fr2", root_ / "cwd" / "CWDLINK.FR2");  // into drive C
+
+  EXPECT_TRUE(replace_file("C:\\DATA\\INNER.KA2", {'n', 'e', 'w'}));
+  EXPECT_TRUE(fs::is_symlink(data / "INNER.KA2"));
+  EXPECT_EQ(slurp((data / "sub" / "target.ka2").string()), "new");
+  EXPECT_TRUE(replace_file("CWDLINK.FR2", {'2'}));
+  EXPECT_TRUE(fs::is_symlink(root_ / "cwd" / "CWDLINK.FR2"));
+  EXPECT_EQ(slurp((data / "speaker.fr2").string()), "2");
+
+  EXPECT_FALSE(replace_file("C:\\DATA\\OUTER.KA2", {'x'}));
+  EXPECT_EQ(create_file("C:\\DATA\\OUTER.KA2"), nullptr);
+  EXPECT_EQ(slurp((root_ / "outside" / "victim.ka2").string()), "outside");
+  EXPECT_TRUE(fs::is_symlink(data / "OUTER.KA2"));
+  EXPECT_FALSE(replace_file("C:\\DATA\\DANGLING.KA2", {'x'}));
+  EXPECT_FALSE(fs::exists(data / "nothing.ka2"));
+  EXPECT_TRUE(fs::is_symlink(data / "DANGLING.KA2"));
+}
+
 }  // namespace
 }  // namespace platform

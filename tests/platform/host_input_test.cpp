@@ -30,9 +30,9 @@ void fake_failed(const std::string& message) {
 }
 
 void start(std::string_view script_text, bool headless = true, bool title_key = false) {
-  std::vector<ScriptEvent> script;
+  KeyScript script;
   std::string error;
-  ASSERT_TRUE(parse_key_script(script_text, script, error)) << error;
+  ASSERT_TRUE(parse_key_script(std::string(script_text), script, error)) << error;
   InputHooks hooks;
   hooks.in_text_mode = fake_text_mode;
   hooks.save_shot = fake_shot;

@@ -1,15 +1,29 @@
 #include "platform/key_script.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace platform {
 namespace {
+
+std::vector<ScriptEvent> drain(KeyScript script) {
+  std::vector<ScriptEvent> events;
+  for (; !script.empty(); script.pop_front()) events.push_back(script.front());
+  return events;
+}
+
+bool parse_events(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
+  KeyScript script;
+  if (!parse_key_script(std::string(text), script, error)) return false;
+  events = drain(std::move(script));
+  return true;
+}
 
 // The key bytes of a script that holds keys only.
 std::vector<int> keys_of(std::string_view script) {
   std::vector<ScriptEvent> events;
   std::string error;
-  EXPECT_TRUE(parse_key_script(script, events, error)) << script << ": " << error;
+  EXPECT_TRUE(parse_events(script, events, error)) << script << ": " << error;
   std::vector<int> codes;
   for (const ScriptEvent& e : events) {
     EXPECT_EQ(e.kind, ScriptEvent::key) << script;
@@ -61,7 +75,7 @@ TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
   std::vector<ScriptEvent> events;
   std::string error;
   ASSERT_TRUE(
-      parse_key_script("A{click 10 20}{rclick 639 347}{mclick 0 0}{shot out.png}"
+      parse_events("A{click 10 20}{rclick 639 347}{mclick 0 0}{shot out.png}"
                        "{sim re_ohm=8.2}{F12}{f12}",
                        events, error))
       << error;
@@ -85,7 +99,7 @@ TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
 TEST(HostKeyScript, KeysTypedAhead) {
   std::vector<ScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(parse_key_script("A{ahead Esc}{ahead *}{ahead F4}{ahead {}B", events, error)) << error;
+  ASSERT_TRUE(parse_events("A{ahead Esc}{ahead *}{ahead F4}{ahead {}B", events, error)) << error;
   const std::vector<std::pair<int, bool>> expected = {
       {'A', false}, {27, true}, {'*', true}, {0, true}, {0x3E, true}, {'{', true}, {'B', false}};
   ASSERT_EQ(events.size(), expected.size());
@@ -93,6 +107,51 @@ TEST(HostKeyScript, KeysTypedAhead) {
     EXPECT_EQ(events[i].code, expected[i].first) << i;
     EXPECT_EQ(events[i].ahead, expected[i].second) << i;
   }
+}
+
+TEST(HostKeyScript, KeysOfAnyByteAreTypedAsThemselves) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  std::vector<int> codes;
+  for (const ScriptEvent& e : drain(KeyScript::of_keys(all))) codes.push_back(e.code);
+  ASSERT_EQ(codes.size(), 256u);  // braces and line ends too
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(codes[c], c);
+}
+
+TEST(HostKeyScript, TheNextKeyOrClickLooksPastShotsAndBenchChanges) {
+  KeyScript script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("{F1}{shot a.png}\n{sim seed=2}{ahead Esc}{click 1 2}", script, error));
+  EXPECT_EQ(script.next_key_or_click()->code, 0);  // the first byte of F1
+  script.pop_front();
+  EXPECT_EQ(script.next_key_or_click()->code, 0x3B);
+  script.pop_front();
+  EXPECT_EQ(script.front().kind, ScriptEvent::shot);
+  const std::optional<ScriptEvent> next = script.next_key_or_click();
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->ahead);
+  EXPECT_EQ(next->position, 30u);
+  EXPECT_EQ(script.front().kind, ScriptEvent::shot);  // looking ahead consumes nothing
+  script.pop_front();
+  script.pop_front();
+  script.pop_front();
+  EXPECT_EQ(script.next_key_or_click()->kind, ScriptEvent::click);
+  script.pop_front();
+  EXPECT_TRUE(script.empty());
+  EXPECT_FALSE(script.next_key_or_click());
+}
+
+// A long script is kept as its text, not as an event per key.
+TEST(HostKeyScript, ALongScriptCostsAboutItsText) {
+  constexpr std::size_t kKeys = 4 << 20;
+  std::string text(kKeys, 'A');
+  const std::size_t before = ::mallinfo2().uordblks;
+  KeyScript script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script(std::move(text), script, error));
+  const std::size_t held = ::mallinfo2().uordblks - before;
+  EXPECT_LT(held, 2 * kKeys) << "bytes held for a script of " << kKeys << " keys";
+  EXPECT_EQ(script.front().code, 'A');
 }
 
 TEST(HostKeyScript, MalformedScriptsNameThePosition) {
@@ -125,7 +184,7 @@ TEST(HostKeyScript, MalformedScriptsNameThePosition) {
   for (const auto& [script, expected] : cases) {
     std::vector<ScriptEvent> events;
     std::string error;
-    EXPECT_FALSE(parse_key_script(script, events, error)) << script;
+    EXPECT_FALSE(parse_events(script, events, error)) << script;
     EXPECT_TRUE(error.starts_with(expected)) << script << " gave: " << error;
   }
 }

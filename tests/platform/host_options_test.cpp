@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include "platform/host_setup.h"
 
 namespace platform {
 namespace {
@@ -73,6 +76,10 @@ TEST(HostOptions, ErrorsNameTheOption) {
       {{"--results"}, "--results: a value is missing"},
       {{"--results="}, "--results: expected a file"},
       {{"--keys-file", "/no/such/file"}, "cannot read"},
+      {{"--keys-file", "/"}, "--keys-file: cannot read /: Is a directory"},
+      // One script a run: a second one is refused, never put in the first one's place.
+      {{"--keys", "A", "--keys", "B"}, "--keys: a key script was given already"},
+      {{"--keys", "A", "--keys-file", "/no/such/file"}, "--keys-file: a key script was given"},
   };
   for (const auto& [args, expected] : cases) {
     HostOptions o;
@@ -81,6 +88,31 @@ TEST(HostOptions, ErrorsNameTheOption) {
     EXPECT_NE(error.find(expected), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
   }
+}
+
+// A file over 16 MB is refused by its size, before anything of it is read;
+// a pipe, which has no size, is read only up to the limit.
+TEST(HostOptions, KeysFileOverSixteenMegabytesIsRefusedUnread) {
+  const std::string path = testing::TempDir() + "/huge-keys.txt";
+  std::filesystem::resize_file(
+      [&] {
+        std::ofstream(path) << "QY";
+        return path;
+      }(),
+      kLargestInputFileBytes + 1);
+  HostOptions o;
+  std::string error;
+  EXPECT_FALSE(parse({"--keys-file", path}, o, error));
+  EXPECT_EQ(error, "--keys-file: " + path + " is larger than 16 MB");
+  EXPECT_TRUE(o.keys.empty());
+  std::filesystem::resize_file(path, kLargestInputFileBytes);
+  EXPECT_TRUE(parse({"--keys-file", path}, o, error)) << error;
+  EXPECT_EQ(o.keys.size(), kLargestInputFileBytes);
+  std::filesystem::remove(path);
+
+  std::string text;
+  EXPECT_FALSE(read_input_file("/dev/zero", text, error));  // endless, and no size to tell
+  EXPECT_EQ(error, "/dev/zero is larger than 16 MB");
 }
 
 }  // namespace

@@ -57,7 +57,6 @@ class DisplayMenu : public ::testing::Test {
     }
     display::view = display::DisplaySettings{};
     display::overlay = display::OverlayState{};
-    display::overlay_hooks = display::OverlayHooks{};
     display::display_kind = display::DisplayKind::impulse;
     screen::mouse.enabled = false;
     console::recording_slot = 0;
@@ -121,8 +120,8 @@ TEST_F(DisplayMenu, F9ReturnsToTheMenuWhereItWasPressed) {
   EXPECT_FALSE(console::command_path.saved);
 }
 
-// The edges are kept as the axis draws them: swapped into order, the lower
-// cut and the upper rounded up to their first digit.
+// The edges are kept as typed (0 becomes 1, an upper edge below 3 becomes
+// 3): over the impulse display no frequency frame is drawn to tidy them.
 TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
   struct Case {
     std::string keys;
@@ -130,9 +129,9 @@ TEST_F(DisplayMenu, FrequencyEdgesFromTheRangeMenuAndShiftF5F6) {
     std::string path_after;
   } cases[] = {
       {"DS" + kShiftF5 + "0.5K\r", 500, 20000, "DFR"},  // then back to Show
-      {"DS" + kShiftF6 + "1\r", 3, 20, "DFR"},          // 3 Hz at least, below 20 Hz
-      {"DFRL0\r", 2, 20000, "DFR"},
-      {"DFRU15k\r", 20, 20000, "DFR"},
+      {"DS" + kShiftF6 + "1\r", 20, 3, "DFR"},          // 3 Hz at least, below the lower edge
+      {"DFRL0\r", 1, 20000, "DFR"},
+      {"DFRU15k\r", 20, 15000, "DFR"},
       {"DFRLX\r", 20, 20000, ""},  // not a number: beep and the top menu
       {"DFRL" + kEsc, 20, 20000, "DFR"},
   };

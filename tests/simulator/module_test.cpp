@@ -145,6 +145,21 @@ TEST(SimulatedModule, ReadsParameterFiles) {
   EXPECT_NE(error.find("NAME=VALUE"), std::string::npos) << error;
 }
 
+// A bench file or an impulse response over 16 MB is refused by its size,
+// before it is read; a directory is one that cannot be read.
+TEST(SimulatedModule, RefusesFilesTooLargeToBeABenchs) {
+  const TempFile huge("huge.sim", "re_ohm=7\n");
+  std::filesystem::resize_file(huge.path, (std::size_t{16} << 20) + 1);
+  std::string error;
+  EXPECT_FALSE(simulator::make_module_device("sim:" + huge.path, error));
+  EXPECT_EQ(error, "sim: " + huge.path + " is larger than 16 MB");
+  auto module = bench();
+  EXPECT_FALSE(module->set_parameter("mic_ir", huge.path, error));
+  EXPECT_EQ(error, "mic_ir: " + huge.path + " is larger than 16 MB");
+  EXPECT_FALSE(module->set_parameter("mic_ir", "/", error));
+  EXPECT_EQ(error, "mic_ir: cannot read '/'");
+}
+
 // One record through the analyzer's own exchange.
 std::vector<int> record_of(platform::PortDevice& module, int input, int rate, bool mls) {
   PortSeam seam(module);

@@ -24,13 +24,7 @@ inline void type_on_keyboard(const std::string& keys) {
 // for a key, so a macro playing meanwhile does not see them (a key typed on
 // the keyboard during a playback is dropped, as during a script).
 inline void type_when_waited_for(const std::string& keys, const platform::InputHooks& hooks) {
-  std::vector<platform::ScriptEvent> events;
-  for (char c : keys) {
-    platform::ScriptEvent key;
-    key.code = static_cast<std::uint8_t>(c);
-    events.push_back(key);
-  }
-  platform::input_configure(std::move(events), true, false, hooks);
+  platform::input_configure(platform::KeyScript::of_keys(keys), true, false, hooks);
 }
 
 }  // namespace test_support

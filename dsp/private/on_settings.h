@@ -1,0 +1,13 @@
+// The operations of dsp.h that change settings, on a record of settings and
+// a block of the caller's: the commands pass the global ones, the waterfall
+// the copy it works on (so that a stopped run leaves the data as they were).
+#pragma once
+
+#include "dsp/blocks.h"
+
+void gate_into(MeasurementSettings& s, ComplexBlock& f, int marker1, int marker2);
+void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last);
+void update_magnitude_cache(MeasurementSettings& s, ComplexBlock& block);
+void apply_cal(MeasurementSettings& s, ComplexBlock& f, const ComplexBlock& c);
+void apply_mic_correction(MeasurementSettings& s, ComplexBlock& f);
+void update_spl_offset(MeasurementSettings& s);
