@@ -41,13 +41,13 @@ double true_vas_ft3() {
 }
 
 struct BenchDriver {
-  double fs_hz = kFs, qes = kQes, qms = kQms, re_ohm = kRe;
+  double fs_hz = kFs, qes = kQes, qms = kQms, re_ohm = kRe, le_h = kLe;
 };
 
 std::complex<double> bench_impedance(double f_hz, const BenchDriver& d = {}) {
   const std::complex<double> motional =
       d.re_ohm * d.qms / d.qes / std::complex<double>(1, d.qms * (f_hz / d.fs_hz - d.fs_hz / f_hz));
-  return std::complex<double>(d.re_ohm, 2 * kPi * f_hz * kLe) + motional;
+  return std::complex<double>(d.re_ohm, 2 * kPi * f_hz * d.le_h) + motional;
 }
 
 // The rms relative error of |Z| from 10 to 600 Hz in a ZMA file.
@@ -326,6 +326,7 @@ struct Excitation {
   const char* module_keys;  // added to audio:...
   const char* mls_keys;     // Acquire, Mls on
   bool meets_the_aims;
+  double large_le_aim;  // |Z| rms from 10 to 20 kHz with 2 mH; 0: none
 };
 
 class BenchCardExcitation : public ::testing::TestWithParam<Excitation> {};
@@ -342,25 +343,40 @@ TEST_P(BenchCardExcitation, ReadsTheDriverAndItsImpedance) {
   const double qes = number_after(fit, "text 146 69 ", "Q  = ");
   const double vas = number_after(fit, "text 80 59 ", "V   = ");
 
-  auto z = run(ANALYZER87_PATH, 48000, "{F2}{F2}{F2}" + mls + "MI*FSZAOUT{Enter}", "",
-               e.module_keys);
-  EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
-  std::ifstream zma(z.dir + "/OUT.ZMA");
-  double squares = 0;
-  int points = 0;
-  for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) {
-    if (f < 1000 || f > 20000) continue;
-    const double error = ohm / std::abs(bench_impedance(f)) - 1;
-    squares += error * error;
-    ++points;
-  }
-  ASSERT_GT(points, 1000);
-  const double z_rms = std::sqrt(squares / points);
+  // |Z| at the high rate, the Impdance script (4096 points), from lo_hz to
+  // 20 kHz, of the default driver and of one with 2 mH of Le.
+  const auto z_rms_of = [&](const std::string& bench, const BenchDriver& d, double lo_hz) {
+    auto z = run(ANALYZER87_PATH, 48000, bench + "{F2}{F2}{F2}" + mls + "MI*FSZAOUT{Enter}", "",
+                 e.module_keys);
+    EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
+    std::ifstream zma(z.dir + "/OUT.ZMA");
+    double squares = 0;
+    int points = 0;
+    for (double f, ohm, degrees; zma >> f >> ohm >> degrees;) {
+      if (f < lo_hz || f > 20000) continue;
+      const double error = ohm / std::abs(bench_impedance(f, d)) - 1;
+      squares += error * error;
+      ++points;
+    }
+    EXPECT_GT(points, 400);
+    return std::sqrt(squares / std::max(points, 1));
+  };
+  const double z_rms = z_rms_of("", {}, 1000);
+  BenchDriver large_le;
+  large_le.le_h = 2e-3;
+  const double large_le_rms = z_rms_of("{sim le_mh=2}", large_le, 10000);
   std::printf(
       "| %s | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | "
-      "%.2f ft^3 (%+.1f %%) | %.2f %% |\n",
+      "%.2f ft^3 (%+.1f %%) | %.2f %% | %.1f %% |\n",
       e.name, fs, 100 * (fs / kFs - 1), qes, 100 * (qes / kQes - 1), qts, 100 * (qts / kQts - 1),
-      re, 100 * (re / kRe - 1), vas, 100 * (vas / true_vas_ft3() - 1), 100 * z_rms);
+      re, 100 * (re / kRe - 1), vas, 100 * (vas / true_vas_ft3() - 1), 100 * z_rms,
+      100 * large_le_rms);
+  // With 2 mH the probe's difference from the source is small above 10 kHz:
+  // the sweep takes the impulse's 147 % to 7 %; a record at the impulse's
+  // level rounds to counts there, where MLS gains its sequence's length.
+  if (e.large_le_aim > 0) {
+    EXPECT_LT(large_le_rms, e.large_le_aim);
+  }
   if (!e.meets_the_aims) return;
   EXPECT_LT(rel(fs, kFs), 0.02) << fs;
   EXPECT_LT(rel(qes, kQes), 0.03) << qes;
@@ -372,9 +388,9 @@ TEST_P(BenchCardExcitation, ReadsTheDriverAndItsImpedance) {
 
 INSTANTIATE_TEST_SUITE_P(
     ImpulseSweepMls, BenchCardExcitation,
-    ::testing::Values(Excitation{"impulse", "", "", false},
-                      Excitation{"impulse, excitation=sweep", ",excitation=sweep", "", true},
-                      Excitation{"MLS", "", "AM*", true}),
+    ::testing::Values(Excitation{"impulse", "", "", false, 0},
+                      Excitation{"impulse, excitation=sweep", ",excitation=sweep", "", true, 0.1},
+                      Excitation{"MLS", "", "AM*", true, 0.05}),
     [](const ::testing::TestParamInfo<Excitation>& param_info) {
       return std::string(param_info.index == 0   ? "impulse"
                          : param_info.index == 1 ? "sweep"
