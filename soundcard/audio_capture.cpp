@@ -162,7 +162,8 @@ CapturePlan plan_capture(const platform::AudioModuleOptions& options,
     const SweepShape& shape = request.low_rate ? kLowRateSweep : kHighRateSweep;
     plan.sweep_frames = std::lround(shape.seconds * options.rate_hz);
     plan.sweep_low_hz = shape.low_hz;
-    plan.sweep_high_hz = std::min(0.5 * options.rate_hz, shape.high_of_module * plan.module_rate_hz);
+    plan.sweep_high_hz =
+        std::min(0.5 * options.rate_hz, shape.high_of_module * plan.module_rate_hz);
   }
   plan.total_frames = latency_bound +
                       frames_for(plan, plan.record_sample + kRecordSamples + margin) + 1 +
@@ -231,7 +232,8 @@ std::vector<float> card_sweep(const CapturePlan& plan, float level) {
     const double phase = 2 * std::numbers::pi * plan.sweep_low_hz * (std::exp(rise * t) - 1) / rise;
     const double window =
         fade(t / (kFadeIn * seconds)) * fade((seconds - t) / (kFadeOut * seconds));
-    played[static_cast<std::size_t>(first + n)] = static_cast<float>(level * window * std::sin(phase));
+    played[static_cast<std::size_t>(first + n)] =
+        static_cast<float>(level * window * std::sin(phase));
   }
   return played;
 }
@@ -257,7 +259,8 @@ SweepInverse sweep_inverse(const CapturePlan& plan) {
   const std::vector<float> pulse = card_excitation(pulse_plan, 1.0f);
   const std::vector<float> sweep = card_excitation(plan, 1.0f);
   SweepInverse inverse;
-  inverse.transform = std::make_shared<RealFft>(power_of_two_above(plan.total_frames + plan.sweep_frames));
+  inverse.transform =
+      std::make_shared<RealFft>(power_of_two_above(plan.total_frames + plan.sweep_frames));
   std::vector<double> padded(inverse.transform->size(), 0.0);
   std::copy(pulse.begin(), pulse.end(), padded.begin());
   std::vector<cd> p, s;
@@ -411,7 +414,8 @@ void record_values(const CapturePlan& plan, long latency_frames, const std::vect
   period.resize(static_cast<std::size_t>(kRecordSamples + 2 * kUnholdTaps));
   for (long i = 0; i < kRecordSamples + 2 * kUnholdTaps; ++i)
     period[static_cast<std::size_t>(i)] =
-        converted[first + static_cast<std::size_t>((i - kUnholdTaps + kRecordSamples) % kRecordSamples)];
+        converted[first +
+                  static_cast<std::size_t>((i - kUnholdTaps + kRecordSamples) % kRecordSamples)];
   // The taps are even: g[K + k] = g[K - k].
   const double* centre_tap = g.data() + kUnholdTaps;
   for (long m = 0; m < kRecordSamples; ++m) {
@@ -475,14 +479,18 @@ void loop_response(const CapturePlan& plan, std::vector<double>& values,
 // The loop's noise power per module sample in its response: from the
 // capture before the excitation arrives (past the stream's first 10 ms), as
 // white noise through the conversion and, for MLS, the correlation.
-double response_noise(const CapturePlan& plan, long latency_frames, const std::vector<float>& loop) {
+double response_noise(const CapturePlan& plan, long latency_frames,
+                      const std::vector<float>& loop) {
   const long from = plan.card_rate_hz / 100;
-  const long to = std::min(static_cast<long>(static_cast<double>(plan.emit_sample) * plan.frames_per_sample()) +
-                               latency_frames - static_cast<long>(4 * kResampleMargin * plan.frames_per_sample()),
-                           static_cast<long>(loop.size()));
+  const long to = std::min(
+      static_cast<long>(static_cast<double>(plan.emit_sample) * plan.frames_per_sample()) +
+          latency_frames - static_cast<long>(4 * kResampleMargin * plan.frames_per_sample()),
+      static_cast<long>(loop.size()));
   if (to <= from) return 0;
   double power = 0;
-  for (long n = from; n < to; ++n) power += static_cast<double>(loop[static_cast<std::size_t>(n)]) * loop[static_cast<std::size_t>(n)];
+  for (long n = from; n < to; ++n)
+    power +=
+        static_cast<double>(loop[static_cast<std::size_t>(n)]) * loop[static_cast<std::size_t>(n)];
   power /= static_cast<double>(to - from);
   const double band = std::min(1.0, plan.module_rate_hz / plan.card_rate_hz);
   return power * band / (plan.mls ? kRecordSamples + 1 : 1);
@@ -506,8 +514,9 @@ bool loop_is_a_cable(const CapturePlan& plan, long latency_frames, const std::ve
     total += e;
     if (i >= lo && i <= hi) near += e;
   }
-  const double beyond = std::max(
-      0.0, total - near - static_cast<double>(static_cast<long>(h.size()) - (hi - lo + 1)) *
+  const double beyond =
+      std::max(0.0, total - near -
+                        static_cast<double>(static_cast<long>(h.size()) - (hi - lo + 1)) *
                             response_noise(plan, latency_frames, loop));
   if (near == 0 || near < kCableEnergy * (near + beyond)) return false;
   // The level of the response near its peak across the band, against its
@@ -521,7 +530,8 @@ bool loop_is_a_cable(const CapturePlan& plan, long latency_frames, const std::ve
   for (int j = 1; j <= kCableFrequencies; ++j) {
     const double w = 2 * std::numbers::pi * top_hz * j / kCableFrequencies / plan.module_rate_hz;
     cd sum;
-    for (long i = from; i <= to; ++i) sum += h[static_cast<std::size_t>(i)] * std::polar(1.0, -w * static_cast<double>(i));
+    for (long i = from; i <= to; ++i)
+      sum += h[static_cast<std::size_t>(i)] * std::polar(1.0, -w * static_cast<double>(i));
     db.push_back(20 * std::log10(std::max(std::abs(sum), 1e-30)));
   }
   std::vector<double> sorted = db;

@@ -198,7 +198,7 @@ struct Stream {
   std::mutex lock;         // held while the callback copies frames
   bool abandoned = false;  // the record gave up on it: the callback only asks PortAudio to stop
   std::atomic<int> opened{opening};
-  std::string error;                 // why it did not open
+  std::string error;                  // why it did not open
   std::atomic<bool> finished{false};  // the callback had all the frames it wanted
   std::atomic<bool> ended{false};     // PortAudio stopped it, for whatever reason
   // How long opening and then the capture may take, each: the capture's own
@@ -292,7 +292,8 @@ struct Engine {
       stale = stale || device_failed;
       stream.opened.store(Stream::failed, std::memory_order_release);
     };
-    if (is_abandoned(stream)) return fail("the record gave up on the stream before it opened", false);
+    if (is_abandoned(stream))
+      return fail("the record gave up on the stream before it opened", false);
     let_go();
     look_again();
     if (!up) return fail(up_error);
@@ -302,7 +303,8 @@ struct Engine {
     if (info->maxInputChannels == 0)
       return fail("sound device '" + name +
                   "' records nothing (for an ALSA file device: is its infile there?)");
-    if (info->maxInputChannels < format.in_channels || info->maxOutputChannels < format.out_channels)
+    if (info->maxInputChannels < format.in_channels ||
+        info->maxOutputChannels < format.out_channels)
       return fail("sound device '" + name + "' has " + std::to_string(info->maxInputChannels) +
                   " inputs and " + std::to_string(info->maxOutputChannels) + " outputs, not " +
                   std::to_string(format.in_channels) + " in, " +

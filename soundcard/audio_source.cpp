@@ -36,7 +36,8 @@ class CardCapture {
     channels_ = channels;
     // The buffers keep their room from record to record.
     kept_.resize(channels.size());
-    for (std::vector<float>& kept : kept_) kept.assign(static_cast<std::size_t>(plan.total_frames), 0.0f);
+    for (std::vector<float>& kept : kept_)
+      kept.assign(static_cast<std::size_t>(plan.total_frames), 0.0f);
     clipped_.assign(channels.size(), 0);
     total_ = plan.total_frames;
     // Frames lost while the stream starts do no harm; later they shift the record.
@@ -186,7 +187,8 @@ class SoundCardSource final : public MeasurementSource {
     long latency = options_.latency_frames;
     if (options_.loop > 0) {
       const std::vector<float>& loop = capture_.channel(options_.loop);
-      const std::optional<long> measured = loop_latency(current_->plan, current_->shape, loop, work_);
+      const std::optional<long> measured =
+          loop_latency(current_->plan, current_->shape, loop, work_);
       if (!measured) {
         report("loop channel " + std::to_string(options_.loop) +
                " does not show the output (no clear, single peak of its shape)");

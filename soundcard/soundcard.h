@@ -97,8 +97,7 @@ struct SweepInverse {
 };
 SweepInverse sweep_inverse(const CapturePlan& plan);
 // The capture as the impulse would have made it, in place.
-void as_impulse_capture(const SweepInverse& inverse, std::vector<float>& capture,
-                        RecordWork& work);
+void as_impulse_capture(const SweepInverse& inverse, std::vector<float>& capture, RecordWork& work);
 
 // What the loop channel is correlated with: the excitation's onset at the
 // card's rate, and in MLS mode less the period before it as if the sequence

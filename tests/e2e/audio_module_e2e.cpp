@@ -287,10 +287,12 @@ TEST(AudioModuleFaults, TheReasonNamesWhatIsWrongWithTheDevice) {
     const char* device;
     const char* says;
   } cases[] = {
-      {"nofile", "audio: sound device 'nofile' records nothing (for an ALSA file device: is its "
-                 "infile there?)"},
-      {"i", "audio: sound device 'i' matches 3 devices: 'quiet', 'silent', 'nofile' (give one "
-            "whole name or its index)"},
+      {"nofile",
+       "audio: sound device 'nofile' records nothing (for an ALSA file device: is its "
+       "infile there?)"},
+      {"i",
+       "audio: sound device 'i' matches 3 devices: 'quiet', 'silent', 'nofile' (give one "
+       "whole name or its index)"},
   };
   for (const auto& c : cases) {
     auto r = run(ANALYZER87_PATH, std::string("audio:device=") + c.device, "AC{Enter}QY");
@@ -519,8 +521,9 @@ TEST(AudioModuleList, AFailedCalibrationExitsNonZero) {
 }
 
 TEST(AudioModuleList, ABadKeyIsABadOption) {
-  for (const char* bad : {"audio:rate=8000", "audio:clock=0.5", "audio:clock=6.1", "audio:clock=fast",
-                          "audio:device=card,bogus=1", "audio:excitation=chirp"}) {
+  for (const char* bad :
+       {"audio:rate=8000", "audio:clock=0.5", "audio:clock=6.1", "audio:clock=fast",
+        "audio:device=card,bogus=1", "audio:excitation=chirp"}) {
     e2e::Options o;
     o.program = ANALYZER87_PATH;
     o.extra_args = {"--module", bad};

@@ -426,7 +426,8 @@ std::vector<double> response_of(const platform::AudioModuleOptions& options, boo
     for (double v : work.values) total += v;
     for (std::size_t k = 0; k < r.size(); ++k) {
       double sum = 0;
-      for (std::size_t n = 0; n < r.size(); ++n) sum += work.values[n] * chips[(n + 4095 - k) % 4095];
+      for (std::size_t n = 0; n < r.size(); ++n)
+        sum += work.values[n] * chips[(n + 4095 - k) % 4095];
       r[k] = (sum + total) / 4096;
     }
   }
@@ -451,7 +452,8 @@ TEST(SoundCardModule, MlsAndImpulseReadTheSameResponseAcrossTheBand) {
   std::vector<double> h(80, 0.0);
   for (int k = -32; k <= 32; ++k) {
     const double x = 2 * kPi * 0.44 * k;
-    const double lowpass = (k == 0 ? 1 : std::sin(x) / x) * 0.88 * (0.5 + 0.5 * std::cos(kPi * k / 33));
+    const double lowpass =
+        (k == 0 ? 1 : std::sin(x) / x) * 0.88 * (0.5 + 0.5 * std::cos(kPi * k / 33));
     for (const auto& [delay, gain] : {std::pair{0, 0.4}, {3, -0.2}, {7, 0.08}})
       h[static_cast<std::size_t>(32 + k + delay)] += gain * lowpass;
   }
@@ -581,7 +583,8 @@ std::vector<double> one_clear_arrival() {
   const double pole = std::exp(-2 * kPi * 2000 / 48000);
   std::vector<double> h(400);
   for (std::size_t k = 0; k < h.size(); ++k) h[k] = (1 - pole) * std::pow(pole, k);
-  for (std::size_t k = 0; k + 144 < h.size(); ++k) h[k + 144] += 0.3 * (1 - pole) * std::pow(pole, k);
+  for (std::size_t k = 0; k + 144 < h.size(); ++k)
+    h[k + 144] += 0.3 * (1 - pole) * std::pow(pole, k);
   return h;
 }
 
