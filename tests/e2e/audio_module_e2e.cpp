@@ -390,7 +390,10 @@ TEST(AudioModuleFaults, AStreamThatNeverOpensCostsTheRecordAndNeverTheProgram) {
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.has("exit 0"));
   EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! ")) << r.stderr_text;
-  EXPECT_NE(r.stderr_text.find("the stream did not open in time"), std::string::npos)
+  // Caught in the record's open, as a rule; on a machine so loaded that the
+  // writer left before the sound system's start, caught there instead.
+  EXPECT_TRUE(r.stderr_text.find("the stream did not open in time") != std::string::npos ||
+              r.stderr_text.find("the sound system did not start") != std::string::npos)
       << r.stderr_text;
 }
 
