@@ -1,5 +1,6 @@
 // The sound-card module's work per record beyond the capture itself: reading
-// the latency on the loop channel and turning the capture into 4095 counts
+// the latency on the loop channel, telling that the loop is a cable, and
+// turning the capture into 4095 counts
 // (converted from the card's 48000 Hz to the module's 61440 or 1920 Hz), for
 // both rates and both stimuli; and what is worked out once per kind of record
 // (the excitation the card plays and the loop channel's template).
@@ -53,9 +54,11 @@ void BM_AudioRecordProcessing(benchmark::State& state) {
   const bool mls = state.range(1) != 0;
   const Capture c = capture_of(low_rate, mls);
   simulator::ModuleRecord record{};
+  soundcard::RecordWork work;
   for (auto _ : state) {
-    const long latency = soundcard::loop_latency(c.plan, c.shape, c.loop).value_or(0);
-    soundcard::make_record(c.plan, latency, c.input, record);
+    const long latency = soundcard::loop_latency(c.plan, c.shape, c.loop, work).value_or(0);
+    benchmark::DoNotOptimize(soundcard::loop_is_a_cable(c.plan, latency, c.loop, work));
+    soundcard::make_record(c.plan, latency, c.input, record, work);
     benchmark::DoNotOptimize(record.data());
   }
   state.SetLabel(std::string(low_rate ? "low rate" : "high rate") + (mls ? ", MLS" : ", impulse"));

@@ -1,6 +1,7 @@
 // The command line: the host's only interface.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -240,7 +241,17 @@ constexpr AudioKey kAudioKeys[] = {
          o.clock_hz = std::round(mhz * 1e6);
          return true;
        }
-       error = "a module clock in MHz, 1.25 up to 6.1, or card";
+       error = "a module clock in MHz, from 1.25 to below 6.1, or card";
+       return false;
+     }},
+    {"excitation",
+     [](std::string_view v, AudioModuleOptions& o, std::string& error) {
+       for (const auto& [word, kind] : AudioModuleOptions::kExcitations) {
+         if (word != v) continue;
+         o.excitation = kind;
+         return true;
+       }
+       error = "pulse or sweep";
        return false;
      }},
 };
@@ -269,6 +280,16 @@ bool is_audio_item(std::string_view item) {
     if (key.name == name) return true;
   }
   return false;
+}
+
+// ALSA's own device arguments (hw:CARD=1,DEV=0, iec958:AES0=...) are upper
+// case, as ALSA's configuration names them.
+bool is_device_argument(std::string_view item) {
+  const std::string_view name = item.substr(0, item.find('='));
+  return !name.empty() && name.front() >= 'A' && name.front() <= 'Z' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
 }
 
 bool set_audio_item(std::string_view item, AudioModuleOptions& o, std::string& error) {
@@ -320,8 +341,10 @@ bool parse_audio_module(std::string_view what, AudioModuleOptions& options, std:
       error = "audio: an empty item in the list";
       return false;
     }
-    // ALSA names hold commas (hw:1,0): what is no key of ours goes on with the device.
-    if (in_device && !is_audio_item(item)) {
+    // ALSA names hold commas (hw:1,0, hw:CARD=1,DEV=0): a part without '=' or
+    // with one of ALSA's arguments goes on with the device; any other is a key.
+    if (in_device && !is_audio_item(item) &&
+        (item.find('=') == item.npos || is_device_argument(item))) {
       options.device += "," + std::string(item);
     } else if (!set_audio_item(item, options, error)) {
       return false;
@@ -407,6 +430,8 @@ const char* usage_text() {
          "                          probe1=CH (2), probe2=CH (1), loop=CH (none),\n"
          "                          latency=FRAMES (0; from audio:calibrate),\n"
          "                          clock=MHZ|card (2.4576, the analyzer's default)\n"
+         "                          excitation=pulse|sweep (pulse; sweep: impulse\n"
+         "                          records from a swept sine)\n"
          "  --printer DEST          LPT1 printer bytes: a file, a device or |command\n"
          "                          (default LPT1.PRN)\n"
          "  --drive X=DIR           the folder that DOS drive X stands for (repeatable)\n"

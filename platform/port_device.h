@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -54,6 +55,12 @@ struct AudioModuleOptions {
   // The module clock the stand-in acts as, in Hz; 0 (clock=card): 40 times
   // the card's rate, so the card's frames are the module's samples.
   double clock_hz = 2457600;
+  // What an impulse record plays: the one impulse, as the module fires it, or
+  // an exponential sine sweep whose deconvolved response stands for it.
+  enum class Excitation { pulse, sweep };
+  Excitation excitation = Excitation::pulse;
+  static constexpr std::pair<std::string_view, Excitation> kExcitations[] = {
+      {"pulse", Excitation::pulse}, {"sweep", Excitation::sweep}};
   static constexpr int kLowestRateHz = 44100;
   static constexpr int kHighestRateHz = 152000;  // the module clock (40 x rate) stays below 6.1 MHz
   static constexpr int kMaxChannel = 64;

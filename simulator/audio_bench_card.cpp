@@ -6,6 +6,7 @@
 // card's are) after the card's latency, with the bench's converter noise.
 // The stream runs in the caller's thread: on the virtual clock a capture takes
 // no time, on the real clock it takes its real time.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -60,6 +61,8 @@ PartitionedResponse partitioned(const std::vector<double>& h) {
 
 class BenchCard final : public AudioBackend {
  public:
+  BenchCard() { reseed(); }
+
   bool start(const DuplexFormat& format, DuplexCallback callback, std::string& error) override {
     stop();
     if (p_.dead != 0) {
@@ -82,11 +85,14 @@ class BenchCard final : public AudioBackend {
     std::size_t longest = 1;
     for (const PartitionedResponse& r : responses_)
       longest = std::max(longest, r.partitions.size());
-    history_.assign(longest, std::vector<cd>(2 * kBlock));
+    // The buffers keep their room from record to record.
+    history_.resize(longest);
+    for (std::vector<cd>& h : history_) h.assign(2 * kBlock, 0.0);
     previous_.assign(kBlock, 0.0);
     const auto span = static_cast<std::size_t>(format.frames + 2 * kBlock);
     for (auto& heard : heard_) heard.assign(span, 0.0);
-    rng_.seed(static_cast<std::uint64_t>(p_.seed));
+    in_.assign(static_cast<std::size_t>(kBlock * format.in_channels), 0.0f);
+    out_.assign(static_cast<std::size_t>(kBlock * format.out_channels), 0.0f);
     started_ = std::chrono::steady_clock::now();
     return true;
   }
@@ -130,7 +136,10 @@ class BenchCard final : public AudioBackend {
       card_.*key.field = v;
       return true;
     }
-    return set_bench_parameter(p_, name, value, error);
+    const double seed = p_.seed;
+    if (!set_bench_parameter(p_, name, value, error)) return false;
+    if (p_.seed != seed) reseed();
+    return true;
   }
 
   void clock_chosen(bool real_clock) override { real_clock_ = real_clock; }
@@ -138,6 +147,13 @@ class BenchCard final : public AudioBackend {
   void shut_down() override { stop(); }
 
  private:
+  // The noise runs on from record to record, as the simulated module's does;
+  // setting the seed starts it again.
+  void reseed() {
+    rng_.seed(static_cast<std::uint64_t>(p_.seed));
+    gaussian_.reset();
+  }
+
   void make_responses(int rate_hz) {
     rate_hz_ = rate_hz;
     responses_of_ = p_;
@@ -152,21 +168,23 @@ class BenchCard final : public AudioBackend {
     const auto latency = static_cast<long>(card_.latency_frames);
     const double volts_to_full_scale = card_.amp_v / 2048;  // counts per volt -> full scale
     const double noise = p_.noise_counts / 2048;
-    std::normal_distribution<double> gaussian(0.0, 1.0);
-    std::vector<float> in(static_cast<std::size_t>(kBlock * format_.in_channels));
-    std::vector<float> out(static_cast<std::size_t>(kBlock * format_.out_channels));
+    std::vector<float>& in = in_;
+    std::vector<float>& out = out_;
+    std::fill(out.begin(), out.end(), 0.0f);
     for (long f = 0; f < kBlock; ++f) {
       const long played = frame_ + f - latency;
       for (int c = 0; c < format_.in_channels; ++c) {
         double v =
             played >= 0 ? heard_[c][static_cast<std::size_t>(played)] * volts_to_full_scale : 0.0;
-        if (noise > 0) v += noise * gaussian(rng_);
+        if (noise > 0) v += noise * gaussian_(rng_);
         in[static_cast<std::size_t>(f * format_.in_channels + c)] = static_cast<float>(v);
       }
     }
     const bool more = callback_(in.data(), out.data(), kBlock, false);
-    // The spectrum of the last two blocks played on output 1.
-    std::vector<cd> x(2 * kBlock);
+    // The spectrum of the last two blocks played on output 1, into the
+    // oldest block's room.
+    std::rotate(history_.rbegin(), history_.rbegin() + 1, history_.rend());
+    std::vector<cd>& x = history_.front();
     for (long f = 0; f < kBlock; ++f) {
       x[static_cast<std::size_t>(f)] = previous_[static_cast<std::size_t>(f)];
       previous_[static_cast<std::size_t>(f)] =
@@ -174,11 +192,10 @@ class BenchCard final : public AudioBackend {
       x[static_cast<std::size_t>(kBlock + f)] = previous_[static_cast<std::size_t>(f)];
     }
     fft(x, false);
-    history_.insert(history_.begin(), std::move(x));
-    history_.pop_back();
     for (int c = 0; c < kInputs; ++c) {
       const auto& parts = responses_[static_cast<std::size_t>(c)].partitions;
-      std::vector<cd> y(2 * kBlock);
+      std::vector<cd>& y = sum_;
+      y.assign(2 * kBlock, 0.0);
       for (std::size_t p = 0; p < parts.size(); ++p) {
         const std::vector<cd>& h = parts[p];
         const std::vector<cd>& past = history_[p];
@@ -209,7 +226,10 @@ class BenchCard final : public AudioBackend {
   std::vector<double> previous_;
   // What each input's converter counts for the frames played, at 1 V for full scale.
   std::vector<double> heard_[kInputs];
+  std::vector<float> in_, out_;  // one block of the stream
+  std::vector<cd> sum_;          // one input's block of the convolution
   std::mt19937_64 rng_;
+  std::normal_distribution<double> gaussian_{0.0, 1.0};
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -88,6 +88,9 @@ class AudioBackend : public platform::ModuleControls {
   // Asked while the capture runs: running, done (the callback returned
   // false), failed (the stream stopped on its own or took too long).
   virtual CaptureState state() = 0;
+  // Why the capture failed, once state() has said so; empty when the card
+  // gives no reason of its own.
+  virtual std::string failure() const { return {}; }
   // Ends the stream (nothing when none is open): after it the callback is
   // never called again. A stream stuck in the device is left behind, never
   // waited for.

@@ -18,9 +18,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host.h"
 #include "soundcard/private/audio_alsa.h"
@@ -114,14 +120,91 @@ PaDeviceIndex find_device(const std::string& wanted) {
   return parts == 1 ? part : paNoDevice;
 }
 
-// One stream and what its callback needs.
+// Every call into the sound system runs on this thread, one after another:
+// a call that blocks (an ALSA device whose open waits for a pipe's writer)
+// blocks it, never the analyzer, which stops waiting at its own time-out.
+// The thread keeps what it shares alive itself, so a backend that goes away
+// while a call is stuck leaves nothing dangling.
+class SoundThread {
+ public:
+  using Job = std::function<void()>;
+
+  SoundThread() : shared_(std::make_shared<Shared>()) {
+    std::thread([s = shared_] { work(*s); }).detach();
+  }
+  ~SoundThread() {
+    std::lock_guard guard(shared_->lock);
+    shared_->ending = true;
+    shared_->wake.notify_all();
+  }
+  SoundThread(const SoundThread&) = delete;
+  SoundThread& operator=(const SoundThread&) = delete;
+
+  // Queued behind what is there; nothing waits for it.
+  void post(Job job) { queue(std::move(job)); }
+  // Queued and waited for until it has run or `limit` has passed (it then
+  // goes on there): whether it has run.
+  bool run(Job job, std::chrono::steady_clock::duration limit) {
+    const std::shared_ptr<bool> finished = queue(std::move(job));
+    std::unique_lock guard(shared_->lock);
+    return shared_->done.wait_for(guard, limit, [&] { return *finished; });
+  }
+
+ private:
+  struct Entry {
+    Job job;
+    std::shared_ptr<bool> finished;
+  };
+  struct Shared {
+    mutable std::mutex lock;
+    std::condition_variable wake, done;
+    std::deque<Entry> jobs;
+    bool ending = false;
+  };
+
+  std::shared_ptr<bool> queue(Job job) {
+    auto finished = std::make_shared<bool>(false);
+    std::lock_guard guard(shared_->lock);
+    shared_->jobs.push_back({std::move(job), finished});
+    shared_->wake.notify_all();
+    return finished;
+  }
+
+  static void work(Shared& s) {
+    std::unique_lock guard(s.lock);
+    for (;;) {
+      s.wake.wait(guard, [&] { return !s.jobs.empty() || s.ending; });
+      if (s.jobs.empty()) return;
+      Entry entry = std::move(s.jobs.front());
+      s.jobs.pop_front();
+      guard.unlock();
+      entry.job();
+      guard.lock();
+      *entry.finished = true;
+      s.done.notify_all();
+    }
+  }
+
+  std::shared_ptr<Shared> shared_;
+};
+
+// One stream and what its callback needs. The analyzer's side reads only the
+// atomics and, once opening is over, the error; the rest is the sound
+// thread's.
 struct Stream {
+  enum Opening { opening, open, failed };
   PaStream* pa = nullptr;
   DuplexCallback callback;
   std::mutex lock;         // held while the callback copies frames
   bool abandoned = false;  // the record gave up on it: the callback only asks PortAudio to stop
-  std::atomic<bool> finished{false};
-  std::chrono::steady_clock::time_point deadline;
+  std::atomic<int> opened{opening};
+  std::string error;                  // why it did not open
+  std::atomic<bool> finished{false};  // the callback had all the frames it wanted
+  std::atomic<bool> ended{false};     // PortAudio stopped it, for whatever reason
+  // How long opening and then the capture may take, each: the capture's own
+  // frames and some slack; the capture's from the instant it opened.
+  std::chrono::steady_clock::duration allowed{};
+  std::chrono::steady_clock::time_point asked, opened_at;
 };
 
 int on_audio(const void* in, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -136,76 +219,225 @@ int on_audio(const void* in, void* out, unsigned long frames, const PaStreamCall
   return paComplete;
 }
 
+void on_ended(void* user) {
+  static_cast<Stream*>(user)->ended.store(true, std::memory_order_release);
+}
+
 void abandon(Stream& s) {
   std::lock_guard guard(s.lock);
   s.abandoned = true;
 }
 
+bool is_abandoned(Stream& s) {
+  std::lock_guard guard(s.lock);
+  return s.abandoned;
+}
+
+// What the sound thread keeps: PortAudio's state, the device, and the
+// streams not yet closed.
+struct Engine {
+  std::string wanted;
+  AlsaSurvey survey;
+  bool up = false;
+  std::string up_error;
+  bool stale = false;
+  PaDeviceIndex device = paNoDevice;
+  std::vector<std::shared_ptr<Stream>> streams;  // opened, not yet closed
+
+  void start_up() {
+    up = portaudio_up(survey, up_error);
+    device = up ? find_device(wanted) : paNoDevice;
+    stale = false;
+  }
+
+  // Closes the streams given up on that PortAudio has let go of: their
+  // threads have ended, so closing them waits for nothing.
+  void let_go() {
+    std::erase_if(streams, [](const std::shared_ptr<Stream>& s) {
+      if (!is_abandoned(*s) || Pa_IsStreamActive(s->pa) == 1) return false;
+      Pa_CloseStream(s->pa);
+      return true;
+    });
+  }
+
+  // The device list is PortAudio's from its start: a card plugged in or out
+  // since then is seen only after starting it again, which closes every
+  // stream and so waits for none to be stuck.
+  void look_again() {
+    if (!stale || !up || !streams.empty()) return;
+    Pa_Terminate();
+    start_up();
+  }
+
+  std::string missing_text() const {
+    if (std::find(survey.blocking.begin(), survey.blocking.end(), wanted) != survey.blocking.end())
+      return "sound device '" + wanted + "' blocks when it is opened (see --module audio:list)";
+    if (wanted.empty()) return "no default sound device";
+    const std::vector<std::string> matches = devices_named(wanted);
+    if (matches.size() > 1) {
+      std::string names;
+      for (const std::string& m : matches) names += (names.empty() ? "'" : ", '") + m + "'";
+      return "sound device '" + wanted + "' matches " + std::to_string(matches.size()) +
+             " devices: " + names + " (give one whole name or its index)";
+    }
+    return "no sound device '" + wanted + "' (see --module audio:list)";
+  }
+
+  // Opens and starts the stream, unless its record gave up on it while it
+  // waited behind a call that was caught in the device.
+  void open(Stream& stream, const DuplexFormat& format) {
+    // A device that failed is looked up again, by its name, before the next record.
+    const auto fail = [&](std::string why, bool device_failed = true) {
+      stream.error = std::move(why);
+      stale = stale || device_failed;
+      stream.opened.store(Stream::failed, std::memory_order_release);
+    };
+    if (is_abandoned(stream))
+      return fail("the record gave up on the stream before it opened", false);
+    let_go();
+    look_again();
+    if (!up) return fail(up_error);
+    if (device == paNoDevice) return fail(missing_text());
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const std::string name = info->name;
+    if (info->maxInputChannels == 0)
+      return fail("sound device '" + name +
+                  "' records nothing (for an ALSA file device: is its infile there?)");
+    if (info->maxInputChannels < format.in_channels ||
+        info->maxOutputChannels < format.out_channels)
+      return fail("sound device '" + name + "' has " + std::to_string(info->maxInputChannels) +
+                  " inputs and " + std::to_string(info->maxOutputChannels) + " outputs, not " +
+                  std::to_string(format.in_channels) + " in, " +
+                  std::to_string(format.out_channels) + " out");
+    PaStreamParameters in{device, format.in_channels, paFloat32, info->defaultHighInputLatency,
+                          nullptr};
+    PaStreamParameters out{device, format.out_channels, paFloat32, info->defaultHighOutputLatency,
+                           nullptr};
+    // Not quietened here: standard error is the whole program's, and the
+    // analyzer's own lines must reach it while an open is caught. ALSA's
+    // messages are silenced by the survey already.
+    PaError e = Pa_OpenStream(&stream.pa, &in, &out, format.rate_hz, paFramesPerBufferUnspecified,
+                              paClipOff | paDitherOff, on_audio, &stream);
+    if (e == paNoError && is_abandoned(stream)) {
+      // The record gave up while the device took its time: nothing plays.
+      Pa_CloseStream(stream.pa);
+      return fail("the record gave up on the stream before it opened");
+    }
+    if (e == paNoError) {
+      Pa_SetStreamFinishedCallback(stream.pa, on_ended);
+      e = Pa_StartStream(stream.pa);
+      if (e != paNoError) Pa_CloseStream(stream.pa);
+    }
+    if (e != paNoError)
+      return fail("device '" + name + "' does not open a stream of " +
+                  std::to_string(format.in_channels) + " in, " +
+                  std::to_string(format.out_channels) + " out at " +
+                  std::to_string(format.rate_hz) + " Hz: " + Pa_GetErrorText(e));
+    stream.opened_at = std::chrono::steady_clock::now();
+    stream.opened.store(Stream::open, std::memory_order_release);
+  }
+
+  // A stream the record is done with: PortAudio plays what a finished one
+  // still holds, then it is closed once it has let go.
+  void wind_down(Stream& stream) {
+    if (stream.opened.load(std::memory_order_acquire) == Stream::open &&
+        stream.finished.load(std::memory_order_acquire)) {
+      const auto until = std::chrono::steady_clock::now() + kLettingGo;
+      while (Pa_IsStreamActive(stream.pa) == 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(kPollSleep);
+    }
+    let_go();
+  }
+
+  std::vector<std::string> devices_named(const std::string& part) const {
+    std::vector<std::string> names;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+      const std::string name = Pa_GetDeviceInfo(i)->name;
+      if (name.find(part) != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+// How long the program waits for the sound system's start (ALSA's survey
+// gives each device a second) and for its end.
+constexpr auto kStartLimit = std::chrono::seconds(20);
+constexpr auto kEndLimit = std::chrono::seconds(1);
+
 class PortAudioBackend final : public AudioBackend {
  public:
-  explicit PortAudioBackend(const platform::AudioModuleOptions& options) : wanted_(options.device) {
-    up_ = portaudio_up(survey_, up_error_);
-    if (up_) device_ = find_device(wanted_);
+  explicit PortAudioBackend(const platform::AudioModuleOptions& options)
+      : engine_(std::make_shared<Engine>()) {
+    engine_->wanted = options.device;
+    auto said = std::make_shared<std::string>();
+    const std::shared_ptr<Engine> engine = engine_;
+    if (sound_.run(
+            [engine, said] {
+              engine->start_up();
+              if (engine->up && engine->device != paNoDevice)
+                *said = Pa_GetDeviceInfo(engine->device)->name;
+            },
+            kStartLimit)) {
+      device_name_ = *said;
+    } else {
+      starting_failed_ = true;
+    }
   }
   ~PortAudioBackend() override {
     stop();
-    let_go();
+    const std::shared_ptr<Engine> engine = engine_;
     // PortAudio's end closes every stream, waiting for each: not while one is stuck.
-    if (up_ && left_behind_.empty()) Pa_Terminate();
+    sound_.run(
+        [engine] {
+          engine->let_go();
+          if (engine->up && engine->streams.empty()) Pa_Terminate();
+        },
+        kEndLimit);
   }
 
   bool start(const DuplexFormat& format, DuplexCallback callback, std::string& error) override {
     stop();
-    let_go();
-    if (stale_ && up_ && left_behind_.empty()) look_again();
-    if (!up_) {
-      error = up_error_;
+    if (starting_failed_) {
+      error = "the sound system did not start (a device that blocks when it is opened?)";
       return false;
     }
-    if (device_ == paNoDevice) {
-      error = missing_text();
-      stale_ = true;
-      return false;
-    }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device_);
-    PaStreamParameters in{device_, format.in_channels, paFloat32, info->defaultHighInputLatency,
-                          nullptr};
-    PaStreamParameters out{device_, format.out_channels, paFloat32, info->defaultHighOutputLatency,
-                           nullptr};
-    auto stream = std::make_unique<Stream>();
+    auto stream = std::make_shared<Stream>();
     stream->callback = std::move(callback);
-    PaError e = paNoError;
-    {
-      QuietStderr quiet;
-      e = Pa_OpenStream(&stream->pa, &in, &out, format.rate_hz, paFramesPerBufferUnspecified,
-                        paClipOff | paDitherOff, on_audio, stream.get());
-      if (e == paNoError) {
-        e = Pa_StartStream(stream->pa);
-        if (e != paNoError) Pa_CloseStream(stream->pa);
-      }
-    }
-    if (e != paNoError) {
-      error = "device '" + std::string(info->name) + "' does not open a stream of " +
-              std::to_string(format.in_channels) + " in, " + std::to_string(format.out_channels) +
-              " out at " + std::to_string(format.rate_hz) + " Hz: " + Pa_GetErrorText(e);
-      stale_ = true;
-      return false;
-    }
     const auto run =
         std::chrono::duration<double>(static_cast<double>(format.frames) / format.rate_hz);
-    stream->deadline = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) +
-                       kDeadlineSlack;
+    stream->allowed =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(run) + kDeadlineSlack;
+    stream->asked = std::chrono::steady_clock::now();
+    const std::shared_ptr<Engine> engine = engine_;
+    // Behind whatever the thread still does: a call caught in the device
+    // keeps this one waiting, and the deadline ends the record.
+    sound_.post([engine, stream, format] {
+      engine->open(*stream, format);
+      if (stream->opened.load() == Stream::open) engine->streams.push_back(stream);
+    });
     current_ = std::move(stream);
     return true;
   }
 
   CaptureState state() override {
     if (!current_) return CaptureState::failed;
-    if (current_->finished.load(std::memory_order_acquire)) return CaptureState::done;
-    if (Pa_IsStreamActive(current_->pa) != 1 ||
-        std::chrono::steady_clock::now() > current_->deadline) {
-      stale_ = true;
+    Stream& s = *current_;
+    const int opened = s.opened.load(std::memory_order_acquire);
+    if (opened == Stream::failed) {
+      failure_ = s.error;
+      return CaptureState::failed;
+    }
+    if (opened == Stream::open && s.finished.load(std::memory_order_acquire))
+      return CaptureState::done;
+    const auto since = opened == Stream::open ? s.opened_at : s.asked;
+    if (std::chrono::steady_clock::now() > since + s.allowed) {
+      failure_ = opened == Stream::opening
+                     ? "the stream did not open in time (a device that blocks when it is opened?)"
+                     : "the capture did not complete (the stream stopped, or ran past its time)";
+      return CaptureState::failed;
+    }
+    if (opened == Stream::open && s.ended.load(std::memory_order_acquire)) {
+      failure_ = "the capture did not complete (the stream stopped, or ran past its time)";
       return CaptureState::failed;
     }
     // The analyzer polls the busy line without pause: this keeps it off the
@@ -214,18 +446,14 @@ class PortAudioBackend final : public AudioBackend {
     return CaptureState::running;
   }
 
+  std::string failure() const override { return failure_; }
+
   void stop() override {
     if (!current_) return;
-    std::unique_ptr<Stream> stream = std::move(current_);
-    if (stream->finished.load(std::memory_order_acquire)) {
-      // Its callback said it was done; PortAudio plays what it still holds.
-      const auto until = std::chrono::steady_clock::now() + kLettingGo;
-      while (Pa_IsStreamActive(stream->pa) == 1 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(kPollSleep);
-    }
+    std::shared_ptr<Stream> stream = std::move(current_);
     abandon(*stream);
-    left_behind_.push_back(std::move(stream));
-    let_go();
+    const std::shared_ptr<Engine> engine = engine_;
+    sound_.post([engine, stream] { engine->wind_down(*stream); });
   }
 
   // The program ends, perhaps from another thread: the stream's callback
@@ -235,47 +463,15 @@ class PortAudioBackend final : public AudioBackend {
   }
 
   // The device a record would open now; empty when there is none.
-  std::string device_name() const {
-    return up_ && device_ != paNoDevice ? Pa_GetDeviceInfo(device_)->name : "";
-  }
+  const std::string& device_name() const { return device_name_; }
 
  private:
-  // Closes the streams left behind that PortAudio has let go of: their
-  // threads have ended, so closing them waits for nothing.
-  void let_go() {
-    QuietStderr quiet;
-    std::erase_if(left_behind_, [](const std::unique_ptr<Stream>& s) {
-      if (Pa_IsStreamActive(s->pa) == 1) return false;
-      Pa_CloseStream(s->pa);
-      return true;
-    });
-  }
-
-  // The device list is PortAudio's from its start: a card plugged in or out
-  // since then is seen only after starting it again.
-  void look_again() {
-    Pa_Terminate();
-    up_ = portaudio_up(survey_, up_error_);
-    device_ = up_ ? find_device(wanted_) : paNoDevice;
-    stale_ = false;
-  }
-
-  std::string missing_text() const {
-    if (std::find(survey_.blocking.begin(), survey_.blocking.end(), wanted_) !=
-        survey_.blocking.end())
-      return "sound device '" + wanted_ + "' blocks when it is opened (see --module audio:list)";
-    return wanted_.empty() ? std::string("no default sound device")
-                           : "no sound device '" + wanted_ + "' (see --module audio:list)";
-  }
-
-  std::string wanted_;
-  AlsaSurvey survey_;
-  bool up_ = false;
-  std::string up_error_;
-  bool stale_ = false;
-  PaDeviceIndex device_ = paNoDevice;
-  std::unique_ptr<Stream> current_;
-  std::vector<std::unique_ptr<Stream>> left_behind_;  // abandoned, not yet let go by PortAudio
+  std::shared_ptr<Engine> engine_;
+  SoundThread sound_;
+  bool starting_failed_ = false;
+  std::string device_name_;
+  std::shared_ptr<Stream> current_;
+  std::string failure_;
 };
 
 bool rate_supported(PaDeviceIndex i, const PaDeviceInfo* d, int rate_hz) {
@@ -284,6 +480,8 @@ bool rate_supported(PaDeviceIndex i, const PaDeviceInfo* d, int rate_hz) {
   QuietStderr quiet;
   return Pa_IsFormatSupported(&in, &out, rate_hz) == paFormatIsSupported;
 }
+
+constexpr auto kListLimit = std::chrono::seconds(30);
 
 bool print_device_list(std::string& error) {
   AlsaSurvey survey;
@@ -359,9 +557,15 @@ std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, s
   platform::AudioModuleOptions options;
   if (!platform::parse_audio_module(what, options, error)) return nullptr;
   switch (options.mode) {
-    case platform::AudioModuleOptions::Mode::list:
-      if (print_device_list(error)) error.clear();
+    case platform::AudioModuleOptions::Mode::list: {
+      // Asking for each device's rates opens it: on the sound thread.
+      auto said = std::make_shared<std::string>();
+      SoundThread sound;
+      if (!sound.run([said] { print_device_list(*said); }, kListLimit))
+        *said = "the device list did not finish (a device that blocks when it is opened?)";
+      error = *said;
       return nullptr;
+    }
     case platform::AudioModuleOptions::Mode::calibrate:
       if (print_calibration(options, error)) error.clear();
       return nullptr;
@@ -370,7 +574,8 @@ std::unique_ptr<platform::PortDevice> make_audio_device(std::string_view what, s
   }
   std::unique_ptr<AudioBackend> backend = make_backend(options);
   std::string name(simulator::kBenchDevice);
-  if (options.device != simulator::kBenchDevice) name = static_cast<PortAudioBackend&>(*backend).device_name();
+  if (options.device != simulator::kBenchDevice)
+    name = static_cast<PortAudioBackend&>(*backend).device_name();
   if (!name.empty()) say_what_module(name, options);
   return simulator::make_module_engine(make_sound_card_source(options, std::move(backend)));
 }

@@ -34,7 +34,11 @@ class CardCapture {
   bool start(AudioBackend& backend, const CapturePlan& plan, const std::vector<float>& excitation,
              int out_channel, const std::vector<int>& channels, std::string& error) {
     channels_ = channels;
-    kept_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(plan.total_frames)));
+    // The buffers keep their room from record to record.
+    kept_.resize(channels.size());
+    for (std::vector<float>& kept : kept_)
+      kept.assign(static_cast<std::size_t>(plan.total_frames), 0.0f);
+    clipped_.assign(channels.size(), 0);
     total_ = plan.total_frames;
     // Frames lost while the stream starts do no harm; later they shift the record.
     harmless_until_ = emit_frame(plan) / 2;
@@ -52,8 +56,11 @@ class CardCapture {
         const long n = frame_ + f;
         if (n < total_ && in != nullptr) {
           const float* frame = in + f * format.in_channels;
-          for (std::size_t i = 0; i < channels_.size(); ++i)
-            kept_[i][static_cast<std::size_t>(n)] = card_sample(frame[channels_[i] - 1]);
+          for (std::size_t i = 0; i < channels_.size(); ++i) {
+            const float v = card_sample(frame[channels_[i] - 1]);
+            kept_[i][static_cast<std::size_t>(n)] = v;
+            if (std::abs(v) >= 1.0f) clipped_[i] = 1;
+          }
         }
         float* o = out + f * format.out_channels;
         std::fill(o, o + format.out_channels, 0.0f);
@@ -65,15 +72,23 @@ class CardCapture {
     return backend.start(format, copy, error);
   }
 
-  const std::vector<float>& channel(int c) const {
-    const auto i = std::find(channels_.begin(), channels_.end(), c) - channels_.begin();
-    return kept_[static_cast<std::size_t>(i)];
+  const std::vector<float>& channel(int c) const { return kept_[index_of(c)]; }
+  bool clipped(int c) const { return clipped_[index_of(c)] != 0; }
+  // A sweep's capture made into the impulse's, on every channel kept.
+  void as_impulse(const SweepInverse& inverse, RecordWork& work) {
+    for (std::vector<float>& kept : kept_) as_impulse_capture(inverse, kept, work);
   }
   bool dropped() const { return dropped_; }
 
  private:
+  std::size_t index_of(int c) const {
+    return static_cast<std::size_t>(std::find(channels_.begin(), channels_.end(), c) -
+                                    channels_.begin());
+  }
+
   std::vector<int> channels_;
   std::vector<std::vector<float>> kept_;
+  std::vector<char> clipped_;  // a frame of the channel reached full scale
   long total_ = 0;
   long harmless_until_ = 0;
   long frame_ = 0;
@@ -86,6 +101,7 @@ struct Prepared {
   CapturePlan plan;
   std::vector<float> excitation;
   LoopTemplate shape;
+  SweepInverse sweep;  // excitation=sweep, impulse records
 };
 
 Prepared prepare(const platform::AudioModuleOptions& options, const CaptureRequest& request) {
@@ -94,15 +110,29 @@ Prepared prepare(const platform::AudioModuleOptions& options, const CaptureReque
   p.excitation = card_excitation(p.plan, static_cast<float>(std::pow(10.0, options.level_db / 20)));
   simulator::mls_chips();  // built here, not in the audio thread
   if (options.loop > 0) p.shape = loop_template(p.plan);
+  if (p.plan.sweep_frames > 0) p.sweep = sweep_inverse(p.plan);
   return p;
 }
 
-// Why a capture that has stopped gives no record; none when it gives one.
-const char* capture_failure(CaptureState state, const CardCapture& capture) {
-  if (state == CaptureState::failed)
-    return "the capture did not complete (the stream stopped, or ran past its time)";
+// Why a capture that has stopped gives no record; empty when it gives one.
+std::string capture_failure(CaptureState state, const AudioBackend& backend,
+                            const CardCapture& capture) {
+  if (state == CaptureState::failed) {
+    const std::string why = backend.failure();
+    return why.empty() ? "the capture did not complete (the stream stopped, or ran past its time)"
+                       : why;
+  }
   if (capture.dropped()) return "the card dropped frames during the capture";
-  return nullptr;
+  return {};
+}
+
+// A sweep that clipped the input leaves a record the module cannot stand
+// behind (the deconvolution spreads the clipping over all of it): its peak
+// goes to full scale, so that the analyzer beeps as for an input that clips.
+void overload(ModuleRecord& record) {
+  const auto peak = std::max_element(record.begin(), record.end(),
+                                     [](int a, int b) { return std::abs(a) < std::abs(b); });
+  *peak = *peak < 0 ? -2048 : 2047;
 }
 
 // The input calibration reads the latency on: the loop channel, or PROBE1
@@ -149,22 +179,31 @@ class SoundCardSource final : public MeasurementSource {
     const CaptureState state = backend_->state();
     if (state == CaptureState::running) return state;
     backend_->stop();
-    if (const char* failure = capture_failure(state, capture_)) {
+    if (const std::string failure = capture_failure(state, *backend_, capture_); !failure.empty()) {
       report(failure);
       return CaptureState::failed;
     }
+    if (current_->plan.sweep_frames > 0) capture_.as_impulse(current_->sweep, work_);
     long latency = options_.latency_frames;
     if (options_.loop > 0) {
+      const std::vector<float>& loop = capture_.channel(options_.loop);
       const std::optional<long> measured =
-          loop_latency(current_->plan, current_->shape, capture_.channel(options_.loop));
+          loop_latency(current_->plan, current_->shape, loop, work_);
       if (!measured) {
         report("loop channel " + std::to_string(options_.loop) +
                " does not show the output (no clear, single peak of its shape)");
         return CaptureState::failed;
       }
+      if (!loop_is_a_cable(current_->plan, *measured, loop, work_)) {
+        report("loop channel " + std::to_string(options_.loop) +
+               " is no cable from the output (its response spreads out or is not flat: a "
+               "microphone?)");
+        return CaptureState::failed;
+      }
       latency = *measured;
     }
-    make_record(current_->plan, latency, capture_.channel(channel_), record);
+    make_record(current_->plan, latency, capture_.channel(channel_), record, work_);
+    if (current_->plan.sweep_frames > 0 && capture_.clipped(channel_)) overload(record);
     return CaptureState::done;
   }
 
@@ -200,6 +239,7 @@ class SoundCardSource final : public MeasurementSource {
   const Prepared* current_ = nullptr;
   int channel_ = 1;
   CardCapture capture_;
+  RecordWork work_;
   std::string last_report_;
 };
 
@@ -214,7 +254,7 @@ bool run_capture(AudioBackend& backend, const platform::AudioModuleOptions& opti
   while ((state = backend.state()) == CaptureState::running) {
   }
   backend.stop();
-  if (const char* failure = capture_failure(state, capture)) {
+  if (const std::string failure = capture_failure(state, backend, capture); !failure.empty()) {
     error = failure;
     return false;
   }
@@ -276,6 +316,7 @@ bool calibrate(const platform::AudioModuleOptions& options, AudioBackend& backen
                Calibration& result, std::string& error) {
   platform::AudioModuleOptions o = options;
   o.loop = calibration_loop(options);
+  o.excitation = platform::AudioModuleOptions::Excitation::pulse;  // the levels are the impulse's
   const std::vector<int> channels = distinct({o.mic, o.probe1, o.probe2, o.loop});
   CardCapture capture;
   const Prepared impulse = prepare(o, CaptureRequest{});

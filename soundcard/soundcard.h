@@ -23,6 +23,13 @@ namespace soundcard {
 
 class RealFft;
 
+// The buffers one kind of record's work keeps from record to record.
+struct RecordWork {
+  std::vector<float> segment, converted;
+  std::vector<double> values, correlation, segment_values;
+  std::vector<std::complex<double>> product;
+};
+
 // How the capture lies in time. The module's samples and the card's frames
 // both count from the stream's start; every grid_samples module samples fall
 // on a card frame again (grid_frames later).
@@ -36,6 +43,15 @@ struct CapturePlan {
   long record_sample = 0;          // the record's first sample (a period later with MLS)
   long latency_search_frames = 0;  // lags searched on the loop channel, 0 without one
   long total_frames = 0;           // frames the capture records
+  // MLS through a conversion: each chip is made as `hold` values at hold
+  // times the module's rate, and `unhold` holds the taps (from -K to K) of
+  // the filter that takes that hold out of the record again.
+  long hold = 1;
+  std::shared_ptr<const std::vector<double>> unhold;
+  // excitation=sweep, impulse records: the sweep's length in frames, from
+  // the excitation's instant on, and its band.
+  long sweep_frames = 0;
+  double sweep_low_hz = 0, sweep_high_hz = 0;
 
   double frames_per_sample() const { return card_rate_hz / module_rate_hz; }
   bool resampled() const { return grid_samples != 1 || grid_frames != 1; }
@@ -68,8 +84,20 @@ void convert_rate(const float* in, std::size_t in_n, double in_rate, double out_
 // What the card plays through the whole capture, card frame by card frame:
 // the module's excitation (one sample of `level`, or the sequence of chips
 // of plus or minus `level` from its start on) at the module's rate, brought
-// to the card's, so that an impulse is band-limited to the card's band.
+// to the card's, so that an impulse is band-limited to the card's band; with
+// a sweep planned, the exponential sine sweep of peak `level` instead.
 std::vector<float> card_excitation(const CapturePlan& plan, float level);
+
+// excitation=sweep: what turns a capture of the sweep into the capture the
+// impulse would have given, the impulse's spectrum over the sweep's (kept
+// where the sweep has energy), worked out once per plan.
+struct SweepInverse {
+  std::shared_ptr<RealFft> transform;  // holds the capture and the sweep's length after it
+  std::vector<std::complex<double>> filter;
+};
+SweepInverse sweep_inverse(const CapturePlan& plan);
+// The capture as the impulse would have made it, in place.
+void as_impulse_capture(const SweepInverse& inverse, std::vector<float>& capture, RecordWork& work);
 
 // What the loop channel is correlated with: the excitation's onset at the
 // card's rate, and in MLS mode less the period before it as if the sequence
@@ -90,12 +118,28 @@ LoopTemplate loop_template(const CapturePlan& plan);
 // excitation's shape inside the search (nothing wired, a microphone, a
 // buffer that repeats, or a latency beyond the search).
 std::optional<long> loop_latency(const CapturePlan& plan, const LoopTemplate& shape,
+                                 const std::vector<float>& loop, RecordWork& work);
+std::optional<long> loop_latency(const CapturePlan& plan, const LoopTemplate& shape,
                                  const std::vector<float>& loop);
+
+// Whether the loop channel at that latency is a cable: its response holds
+// nearly all its energy within 0.5 ms of its peak and is flat within 1 dB
+// across the card's band. A microphone with one clear arrival passes the
+// correlation but not this; taken as the loop it would remove its acoustic
+// delay. The loop's noise before the excitation arrives is taken out of
+// what lies beyond the peak.
+bool loop_is_a_cable(const CapturePlan& plan, long latency_frames, const std::vector<float>& loop,
+                     RecordWork& work);
 
 // One record from the selected input's capture: the module's samples after
 // the latency (and after the settling period in MLS mode), resampled to the
 // module's rate and scaled to 12-bit counts with clipping.
 void make_record(const CapturePlan& plan, long latency_frames, const std::vector<float>& input,
+                 simulator::ModuleRecord& record, RecordWork& work);
+void make_record(const CapturePlan& plan, long latency_frames, const std::vector<float>& input,
                  simulator::ModuleRecord& record);
+// The same record before its rounding to counts, in full-scale units, into work.values.
+void record_values(const CapturePlan& plan, long latency_frames, const std::vector<float>& input,
+                   RecordWork& work);
 
 }  // namespace soundcard

@@ -1,6 +1,7 @@
 # Fails when the module MODULE needs a name of the host (platform::,
-# simulator::) that the program PROGRAM does not export: the module would
-# then not load, and only a run that opens it would tell.
+# simulator::) that the program PROGRAM does not export, or one of its own
+# (soundcard::, whose code the program never holds) that it does not define:
+# the module would then not load, and only a run that opens it would tell.
 execute_process(COMMAND nm -D --undefined-only ${MODULE} OUTPUT_VARIABLE needed RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "nm ${MODULE} failed: ${code}")
@@ -9,7 +10,7 @@ execute_process(COMMAND nm -D --defined-only ${PROGRAM} OUTPUT_VARIABLE offered 
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "nm ${PROGRAM} failed: ${code}")
 endif()
-string(REGEX MATCHALL "[^ \n]*(8platform|9simulator)[^ \n]*" host_names "${needed}")
+string(REGEX MATCHALL "[^ \n]*(8platform|9simulator|9soundcard)[^ \n]*" host_names "${needed}")
 set(missing "")
 foreach(name ${host_names})
   string(FIND "${offered}" " ${name}\n" at)

@@ -21,10 +21,10 @@ using simulator::CaptureRequest;
 using simulator::CaptureState;
 using simulator::DuplexCallback;
 using simulator::DuplexFormat;
+using simulator::kRecordSamples;
 using simulator::MeasurementSource;
 using simulator::ModuleInput;
 using simulator::ModuleRecord;
-using simulator::kRecordSamples;
 
 // Capture channel (1-based) of a module input.
 int input_channel(const platform::AudioModuleOptions& options, ModuleInput input);

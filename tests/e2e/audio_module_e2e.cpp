@@ -152,14 +152,18 @@ TEST_P(AudioModule, WithTheCardsClockAnImpulseRecordIsThePreparedFramesExactly) 
 }
 
 TEST_P(AudioModule, AtTheLowRateAPulseOfOneSampleLiesOnItsOwnSample) {
-  // The default clock's low rate, 1920 Hz, is 25 card frames a sample: the
-  // loop hears a pulse of one sample from frame 10000, MIC hears it 2500
-  // frames (100 samples) later.
+  // The default clock's low rate, 1920 Hz, is 25 card frames a sample: MIC
+  // hears a pulse of one sample from frame 12500, 2500 frames (100 samples)
+  // after the loop, a cable, hears what the card played at the pulse's
+  // middle: one low-rate sample band-limited to its band.
   Frames frames;
-  for (long j = 0; j < 25; ++j) {
-    frames.push_back({10000 + j, {0.0f, 0.5f}});
-    frames.push_back({12500 + j, {0.25f, 0.0f}});
+  for (long j = -300; j <= 300; ++j) {
+    const double x = std::numbers::pi * static_cast<double>(j) / 25;
+    const double band_limited = j == 0 ? 1 : std::sin(x) / x;
+    const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * static_cast<double>(j) / 301);
+    frames.push_back({10012 + j, {0.0f, static_cast<float>(0.5 * band_limited * window)}});
   }
+  for (long j = 0; j < 25; ++j) frames.push_back({12500 + j, {0.25f, 0.0f}});
   FakeAlsa alsa(frames);
   auto r = run(GetParam(), "audio:device=card,loop=2", "{F3}AC{Esc}FSTA{Enter}{Enter}");
   EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
@@ -273,6 +277,32 @@ TEST(AudioModuleFaults, AMissingDeviceIsTheModulesNoResponseAndTheAnalyzerGoesOn
   EXPECT_EQ(r.stderr_text.find("ALSA lib"), std::string::npos) << "the audio libraries stay quiet";
 }
 
+// What the one line on stderr says when the device cannot be had: a file
+// device whose capture file is missing records nothing (PortAudio would say
+// "Invalid number of channels"); a part of several names lists them.
+TEST(AudioModuleFaults, TheReasonNamesWhatIsWrongWithTheDevice) {
+  FakeAlsa probe(Frames{});
+  FakeAlsa alsa(Frames{}, FakeAlsa::file_device("nofile", probe.dir() + "/missing.raw"));
+  const struct {
+    const char* device;
+    const char* says;
+  } cases[] = {
+      {"nofile",
+       "audio: sound device 'nofile' records nothing (for an ALSA file device: is its "
+       "infile there?)"},
+      {"i",
+       "audio: sound device 'i' matches 3 devices: 'quiet', 'silent', 'nofile' (give one "
+       "whole name or its index)"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(ANALYZER87_PATH, std::string("audio:device=") + c.device, "AC{Enter}QY");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! ")) << c.device;
+    EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("Invalid number of channels"), std::string::npos) << r.stderr_text;
+  }
+}
+
 TEST(AudioModuleFaults, AnInputAtFullScaleClipsAndBeepsAsTheModuleDid) {
   FakeAlsa alsa({{10000, {0.0f, 0.5f}}, {10100, {1.0f, 0.0f}}, {10101, {-1.5f, 0.0f}}});
   auto r = run(ANALYZER87_PATH, "audio:device=card,loop=2,clock=card", "AC{Esc}FSTA{Enter}{Enter}");
@@ -332,6 +362,39 @@ TEST(AudioModuleFaults, ACaptureThatStallsCostsTheRecordAndNeverTheProgram) {
   for (const std::string& n : notices) EXPECT_EQ(n, "notice KAV MODULE DOESN'T RESPOND! ");
   EXPECT_NE(r.stderr_text.find("the capture did not complete"), std::string::npos) << r.stderr_text;
   EXPECT_TRUE(r.has("exit 0"));
+}
+
+// An ALSA `file` device reading a pipe whose writer is alive while the
+// sound system starts and gone when a record opens its stream: that open
+// waits for a writer for good. It waits on the sound thread, not the
+// analyzer's: the record gives the no-response notice at its time-out, the
+// next one too, and Quit ends the program.
+TEST(AudioModuleFaults, AStreamThatNeverOpensCostsTheRecordAndNeverTheProgram) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipe = dir + "/writer.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  FakeAlsa alsa(Frames{}, FakeAlsa::file_device("fifo", pipe));
+  // The writer: there from the sound system's first open of the pipe, gone
+  // 1.5 s later, while the first record reads it.
+  std::thread writer([&pipe] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::close(fd);
+  });
+  auto r = run(ANALYZER87_PATH, "audio:device=fifo", "AC{Enter}AC{Enter}QY", 60);
+  // Ends a writer whose open still waits for a reader (the program never opened the pipe).
+  const int unblock = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) ::close(unblock);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_TRUE(r.has("exit 0"));
+  EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! ")) << r.stderr_text;
+  // Caught in the record's open, as a rule; on a machine so loaded that the
+  // writer left before the sound system's start, caught there instead.
+  EXPECT_TRUE(r.stderr_text.find("the stream did not open in time") != std::string::npos ||
+              r.stderr_text.find("the sound system did not start") != std::string::npos)
+      << r.stderr_text;
 }
 
 bool log_shows(const std::string& path, const std::string& prefix) {
@@ -461,7 +524,9 @@ TEST(AudioModuleList, AFailedCalibrationExitsNonZero) {
 }
 
 TEST(AudioModuleList, ABadKeyIsABadOption) {
-  for (const char* bad : {"audio:rate=8000", "audio:clock=0.5", "audio:clock=fast"}) {
+  for (const char* bad :
+       {"audio:rate=8000", "audio:clock=0.5", "audio:clock=6.1", "audio:clock=fast",
+        "audio:device=card,bogus=1", "audio:excitation=chirp"}) {
     e2e::Options o;
     o.program = ANALYZER87_PATH;
     o.extra_args = {"--module", bad};

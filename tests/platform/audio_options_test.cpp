@@ -23,6 +23,7 @@ TEST(AudioModuleOptions, DefaultsAndEveryKey) {
   EXPECT_EQ(o.loop, 0);
   EXPECT_EQ(o.latency_frames, 0);
   EXPECT_EQ(o.clock_hz, 2457600) << "the analyzer's default clock";
+  EXPECT_EQ(o.excitation, AudioModuleOptions::Excitation::pulse);
 
   ASSERT_TRUE(platform::parse_audio_module(
       "audio:device=USB Audio "
@@ -43,6 +44,27 @@ TEST(AudioModuleOptions, DefaultsAndEveryKey) {
   EXPECT_EQ(o.clock_hz, 0) << "40 times the card's rate";
   ASSERT_TRUE(platform::parse_audio_module("audio:clock=1.25", o, error)) << error;
   EXPECT_EQ(o.clock_hz, 1250000);
+  ASSERT_TRUE(platform::parse_audio_module("audio:clock=6.0999", o, error)) << error;
+  ASSERT_TRUE(platform::parse_audio_module("audio:excitation=sweep", o, error)) << error;
+  EXPECT_EQ(o.excitation, AudioModuleOptions::Excitation::sweep);
+}
+
+TEST(AudioModuleOptions, ADevicesOwnCommasAndArgumentsStayInItsName) {
+  const struct {
+    const char* what;
+    const char* device;
+  } cases[] = {
+      {"audio:device=hw:1,0", "hw:1,0"},
+      {"audio:device=hw:1,0,rate=96000", "hw:1,0"},
+      {"audio:device=hw:CARD=USB,DEV=0,SUBDEV=1,loop=2", "hw:CARD=USB,DEV=0,SUBDEV=1"},
+      {"audio:device=iec958:CARD=1,AES0=6", "iec958:CARD=1,AES0=6"},
+  };
+  for (const auto& c : cases) {
+    AudioModuleOptions o;
+    std::string error;
+    ASSERT_TRUE(platform::parse_audio_module(c.what, o, error)) << c.what << ": " << error;
+    EXPECT_EQ(o.device, c.device) << c.what;
+  }
 }
 
 TEST(AudioModuleOptions, ListAndCalibrate) {
@@ -76,8 +98,11 @@ TEST(AudioModuleOptions, RefusesWithAMessageNamingTheProblem) {
       {"audio:loop=-1", "a channel 0..64"},
       {"audio:device=", "a device name or index"},
       {"audio:latency=-5", "latency in card frames"},
-      {"audio:clock=1.2", "1.25 up to 6.1, or card"},
-      {"audio:clock=6.1", "1.25 up to 6.1, or card"},
+      {"audio:clock=1.2", "from 1.25 to below 6.1, or card"},
+      {"audio:clock=6.1", "from 1.25 to below 6.1, or card"},
+      {"audio:excitation=chirp", "pulse or sweep, not 'chirp'"},
+      {"audio:device=card,bogus=1", "unknown key 'bogus'"},
+      {"audio:device=hw:1,0,Rate=1", "unknown key 'Rate'"},
       {"audio:clock=fast", "not 'fast'"},
       {"audiox", "expected audio"},
   };

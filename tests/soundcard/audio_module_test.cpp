@@ -185,6 +185,81 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"otherClockHighImpulse", 3000000, 48000, false, false, true, 1200}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// excitation=sweep: an impulse record made from a sweep is the record the
+// impulse gives, at its level, at both rates, on a loop or a calibrated
+// latency; the sweep is at least a second long and the capture ends within
+// the module's 8-second time-out. (The responses keep the sweep inside full
+// scale: a sweep that clips is the next test's.)
+TEST(SoundCardModule, ASweptImpulseRecordIsTheImpulsesRecord) {
+  const struct {
+    bool low_rate;
+    bool loop;
+    Pulse pulse;
+  } cases[] = {
+      {false, true, Pulse{0.002, 0.00005, 0.3}},
+      {false, false, Pulse{0.003, 0.0001, 0.15}},
+      {true, true, Pulse{0.015, 0.001, 0.01}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.low_rate ? "low" : "high") + (c.loop ? ", loop" : ", latency="));
+    std::vector<double> records[2];
+    for (const bool swept : {false, true}) {
+      platform::AudioModuleOptions options;
+      options.loop = c.loop ? 2 : 0;
+      options.latency_frames = c.loop ? 0 : 1300;
+      if (swept) options.excitation = platform::AudioModuleOptions::Excitation::sweep;
+      simulator::CaptureRequest request;
+      request.low_rate = c.low_rate;
+      const soundcard::CapturePlan plan = soundcard::plan_capture(options, request);
+      if (swept) {
+        EXPECT_GE(plan.sweep_frames, 48000);
+        EXPECT_LT(plan.total_frames, 7 * 48000);
+      }
+      Rig r = rig(options, [&](FakeAudioDevice& card) {
+        card.response = card_response(c.pulse, 48000);
+        card.loop_channel = 2;
+        card.latency_frames = 1300;
+      });
+      records[swept] = analyzer_record(*r.module, c.low_rate, false);
+      EXPECT_FALSE(acquire::acquisition.no_response);
+    }
+    const double peak = std::abs(records[0][peak_index(records[0])]);
+    EXPECT_GT(peak, 0.02);
+    for (std::size_t m = 0; m < records[0].size(); ++m)
+      ASSERT_NEAR(records[1][m], records[0][m], 1.0 / 2000 + 0.003 * peak) << "sample " << m + 1;
+  }
+}
+
+// What the sweep is for: the card's noise, 2 counts rms in an impulse
+// record, is under half a count in a swept one (the rounding to counts).
+// A sweep that clips the input gives a record the module cannot stand
+// behind: its peak is set to full scale, so that the analyzer beeps.
+TEST(SoundCardModule, ASweepLowersTheNoiseAndOneThatClipsBeeps) {
+  const auto record_of = [](bool swept, double gain, double noise_rms) {
+    platform::AudioModuleOptions options;
+    options.loop = 2;
+    if (swept) options.excitation = platform::AudioModuleOptions::Excitation::sweep;
+    Rig r = rig(options, [&](FakeAudioDevice& card) {
+      card.response = card_response(Pulse{0.002, 0.00005, gain}, 48000);
+      card.loop_channel = 2;
+      card.noise_rms = noise_rms;
+    });
+    return analyzer_record(*r.module, false, false);
+  };
+  const auto rms_before_the_pulse = [](const std::vector<double>& x) {
+    double sum = 0;
+    for (std::size_t m = 0; m < 100; ++m) sum += x[m] * x[m] * 2000 * 2000;
+    return std::sqrt(sum / 100);
+  };
+  const double pulsed = rms_before_the_pulse(record_of(false, 0.3, 1e-3));
+  const double swept = rms_before_the_pulse(record_of(true, 0.3, 1e-3));
+  EXPECT_GT(pulsed, 1.5);
+  EXPECT_LT(swept, 0.5) << "against " << pulsed;
+  const std::vector<double> clipped = record_of(true, 3.0, 0);
+  EXPECT_NEAR(std::abs(clipped[peak_index(clipped)]), 2047 / 2000.0, 0.001);
+  EXPECT_FALSE(acquire::acquisition.no_response);
+}
+
 TEST(SoundCardModule, AToneOfOneKilohertzReadsOneKilohertzWithTheDefaultClock) {
   // Whatever the card plays, it records a 1 kHz tone at its own 48000 Hz: in
   // the module's record at 61440 Hz one period is 61.44 samples, not the 48
@@ -322,6 +397,88 @@ TEST(SoundCardModule, TheExcitationIsTheModulesAtTheCardsRateAndNeverPastFullSca
   }
 }
 
+// The response the record of one kind holds for a card whose inputs hear its
+// output through h (card frames) after `latency` frames, per unit of the
+// excitation's level: the record itself for an impulse, the circular
+// correlation with the sequence for MLS. No noise, no rounding to counts.
+std::vector<double> response_of(const platform::AudioModuleOptions& options, bool low_rate,
+                                bool mls, const std::vector<double>& h, long latency) {
+  simulator::CaptureRequest request;
+  request.low_rate = low_rate;
+  request.mls = mls;
+  platform::AudioModuleOptions o = options;
+  o.latency_frames = static_cast<int>(latency);
+  const soundcard::CapturePlan plan = soundcard::plan_capture(o, request);
+  const float level = 0.5f;
+  const std::vector<float> played = soundcard::card_excitation(plan, level);
+  std::vector<float> heard(played.size(), 0.0f);
+  for (std::size_t n = 0; n < played.size(); ++n) {
+    if (played[n] == 0) continue;
+    for (std::size_t k = 0; k < h.size() && n + latency + k < heard.size(); ++k)
+      heard[n + latency + k] += static_cast<float>(played[n] * h[k]);
+  }
+  soundcard::RecordWork work;
+  soundcard::record_values(plan, latency, heard, work);
+  std::vector<double> r(work.values.begin(), work.values.end());
+  if (mls) {
+    const auto& chips = simulator::mls_chips();
+    double total = 0;
+    for (double v : work.values) total += v;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      double sum = 0;
+      for (std::size_t n = 0; n < r.size(); ++n)
+        sum += work.values[n] * chips[(n + 4095 - k) % 4095];
+      r[k] = (sum + total) / 4096;
+    }
+  }
+  for (double& v : r) v /= level;
+  return r;
+}
+
+double level_db_at(const std::vector<double>& x, double f_hz, double rate_hz) {
+  std::complex<double> sum;
+  for (std::size_t m = 0; m < x.size(); ++m)
+    sum += x[m] * std::polar(1.0, -2 * kPi * f_hz * static_cast<double>(m) / rate_hz);
+  return 20 * std::log10(std::abs(sum));
+}
+
+TEST(SoundCardModule, MlsAndImpulseReadTheSameResponseAcrossTheBand) {
+  // A chip is held for its whole module sample, an impulse is not: the
+  // record takes the hold out, so that both read the same response to 0.1 dB
+  // (the analyzer's own 15.85 dB between them is a pure scale). Before, MLS
+  // drooped by 1.5 dB at 20 kHz.
+  // A coloured response through a card's converters (linear phase, flat to
+  // 0.4 of its rate, closed at 0.48: a Hann-windowed sinc).
+  std::vector<double> h(80, 0.0);
+  for (int k = -32; k <= 32; ++k) {
+    const double x = 2 * kPi * 0.44 * k;
+    const double lowpass =
+        (k == 0 ? 1 : std::sin(x) / x) * 0.88 * (0.5 + 0.5 * std::cos(kPi * k / 33));
+    for (const auto& [delay, gain] : {std::pair{0, 0.4}, {3, -0.2}, {7, 0.08}})
+      h[static_cast<std::size_t>(32 + k + delay)] += gain * lowpass;
+  }
+  const struct {
+    int rate_hz;
+    bool low_rate;
+    std::vector<double> f_hz;
+  } cases[] = {
+      {48000, false, {105, 1000, 5000, 10000, 15000, 20000}},
+      {44100, false, {105, 5000, 15000, 19000}},
+      {96000, false, {105, 10000, 20000, 27000}},
+      {48000, true, {5, 50, 200, 500, 800}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate_hz) + (c.low_rate ? " low" : " high"));
+    platform::AudioModuleOptions options;
+    options.rate_hz = c.rate_hz;
+    const double module_hz = c.low_rate ? 1920 : 61440;
+    const std::vector<double> impulse = response_of(options, c.low_rate, false, h, 1000);
+    const std::vector<double> mls = response_of(options, c.low_rate, true, h, 1000);
+    for (double f : c.f_hz)
+      EXPECT_NEAR(level_db_at(mls, f, module_hz), level_db_at(impulse, f, module_hz), 0.1) << f;
+  }
+}
+
 TEST(SoundCardModule, TheConversionKeepsTimeAndLevelInThePassband) {
   // A pulse converted from the card's rate lands on the module's sample of
   // the same instant; a tone keeps its level within 0.007 dB and its phase
@@ -391,8 +548,10 @@ void PrintTo(const LoopCase& c, std::ostream* os) {
 class LoopThatDoesNotShowTheOutput : public ::testing::TestWithParam<LoopCase> {};
 
 // Noise on an open input, a buffer the device never refills, a microphone
-// instead of a cable, or a latency beyond the half second searched: the
-// record fails (the no-response notice) rather than come out shifted.
+// instead of a cable (in a room, or with one clear arrival that the
+// correlation alone would take), or a latency beyond the half second
+// searched: the record fails (the no-response notice) rather than come out
+// shifted.
 TEST_P(LoopThatDoesNotShowTheOutput, FailsTheRecord) {
   const LoopCase& c = GetParam();
   platform::AudioModuleOptions options;
@@ -417,7 +576,20 @@ std::vector<double> room(long frames) {
   return h;
 }
 
+// A microphone with one clear direct arrival, as a loop: its cone rolls off
+// above 2 kHz, and one reflection follows 3 ms later. The correlation finds
+// its single peak; taken as the loop it would remove the acoustic delay.
+std::vector<double> one_clear_arrival() {
+  const double pole = std::exp(-2 * kPi * 2000 / 48000);
+  std::vector<double> h(400);
+  for (std::size_t k = 0; k < h.size(); ++k) h[k] = (1 - pole) * std::pow(pole, k);
+  for (std::size_t k = 0; k + 144 < h.size(); ++k)
+    h[k + 144] += 0.3 * (1 - pole) * std::pow(pole, k);
+  return h;
+}
+
 const auto kCable = [](FakeAudioDevice&) {};
+const auto kMicrophone = [](FakeAudioDevice& c) { c.loop_response = one_clear_arrival(); };
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopThatDoesNotShowTheOutput,
@@ -431,6 +603,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakeAudioDevice& c) { c.fault = FakeAudioDevice::Fault::stale_ring; }},
         LoopCase{"aMicrophoneInARoom", false, false, 937,
                  [](FakeAudioDevice& c) { c.loop_response = room(24000); }},
+        LoopCase{"aMicrophoneWithOneClearArrivalHighImpulse", false, false, 937, kMicrophone},
+        LoopCase{"aMicrophoneWithOneClearArrivalHighMls", false, true, 937, kMicrophone},
+        LoopCase{"aMicrophoneWithOneClearArrivalLowImpulse", true, false, 937, kMicrophone},
+        LoopCase{"aMicrophoneWithOneClearArrivalLowMls", true, true, 937, kMicrophone},
         LoopCase{"highMlsJustBeyondTheSearch", false, true, 24010, kCable},
         LoopCase{"highMlsAtThirtyThousandFrames", false, true, 30000, kCable},
         LoopCase{"highImpulseAtThirtyThousandFrames", false, false, 30000, kCable},
