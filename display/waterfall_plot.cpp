@@ -178,6 +178,36 @@ void fill_strip(platform::ScreenBatch& screen, platform::Point from, platform::P
   screen.set_line_style(platform::solid_line);
 }
 
+// The curve's strokes within one column, gathered: a noisy spectrum climbs
+// and falls many times between two columns, and the column is drawn once,
+// from its top to its bottom, before anything else is drawn.
+struct ColumnStroke {
+  bool open = false;
+  int x = 0, top = 0, bottom = 0;
+};
+
+void finish_stroke(platform::ScreenBatch& screen, ColumnStroke& stroke) {
+  if (!stroke.open) return;
+  const int x = screen.get_x(), y = screen.get_y();
+  screen.move_to(stroke.x, stroke.top);
+  screen.line_to(stroke.x, stroke.bottom);
+  screen.move_to(x, y);
+  stroke.open = false;
+}
+
+// The curve from the pen to (x, y).
+void curve_to(platform::ScreenBatch& screen, ColumnStroke& stroke, int x, int y) {
+  if (x != screen.get_x()) {
+    finish_stroke(screen, stroke);
+    screen.line_to(x, y);
+    return;
+  }
+  if (!stroke.open) stroke = {true, x, screen.get_y(), screen.get_y()};
+  stroke.top = std::min(stroke.top, y);
+  stroke.bottom = std::max(stroke.bottom, y);
+  screen.move_to(x, y);
+}
+
 // One slice over the ones behind it, from the levels of its bins (level_db[i -
 // 1] for bin i); false when Esc or "*" stopped it. The screen is held for the
 // slice, and let go only to read a key typed meanwhile.
@@ -207,10 +237,12 @@ bool draw_slice(const DrawContext& ctx, const Slice& slice, const SliceAxis& axi
   bool placed = false;    // the first point
   bool segments = false;  // a curve segment drawn
   platform::Point previous{0, 0};
+  ColumnStroke stroke;
   int x = 0;
   for (int bin = 1; bin <= axis.last_bin; ++bin) {
     // A key typed meanwhile is looked for every few bins (microseconds apart).
     if (bin % kBinsBetweenKeyChecks == 1 && platform::abort_key_waiting()) {
+      finish_stroke(*screen, stroke);
       screen.reset();
       if (slice_stopped()) return false;
       screen.emplace();
@@ -236,18 +268,20 @@ bool draw_slice(const DrawContext& ctx, const Slice& slice, const SliceAxis& axi
       screen->set_color(curve);
       segments = true;
     } else if (x != previous.x) {
+      finish_stroke(*screen, stroke);
       const bool on_floor = screen->get_y() == baseline_y && y == baseline_y;
       screen->set_color(on_floor ? grid : curve);
       fill_strip(*screen, previous, {x, y}, baseline_y);  // the pen stays where it is
     }
-    screen->line_to(x, y);
+    curve_to(*screen, stroke, x, y);
     previous = {x, y};
   }
   if (segments) {
-    screen->line_to(x, baseline_y);
+    curve_to(*screen, stroke, x, baseline_y);
   } else {
     screen->move_to(left_x, baseline_y);
   }
+  finish_stroke(*screen, stroke);
   screen->set_color(grid);
   screen->line_to(right_x, baseline_y);
   screen->set_color(screen::draw_colour_slot(kTextSlot));
