@@ -141,9 +141,9 @@ void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b) {
   const wide scale = wide(s.time_gain) / wide(2);
 
   for (int i = a; i <= b; ++i) {
-    wide w = 1;
-    if (windowed && !(half_window && i <= middle)) w = shape(wide(i - a), wide(d));
-    f.bin[i - a] = {real(sample_at(i) * scale * w), real(0)};
+    const wide v = sample_at(i) * scale;
+    const bool shaped = windowed && !(half_window && i <= middle);
+    f.bin[i - a] = {real(shaped ? v * shape(wide(i - a), wide(d)) : v), real(0)};
   }
   // Unwindowed gates hold their last value; windowed ones end at zero anyway.
   const Complex pad = windowed ? Complex{} : Complex{real(sample_at(b) * scale), real(0)};
