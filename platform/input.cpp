@@ -93,6 +93,12 @@ void settle_script(Lock& held) {
   }
 }
 
+// With a file to open at start the script begins after its retrieve: the
+// pictures and bench changes at its head wait until the title screen is over.
+void settle_script_after_title(Lock& held) {
+  if (!(input.title_key && !start_file().empty())) settle_script(held);
+}
+
 bool script_key_ready() {
   return !input.script.empty() && input.script.front().kind == ScriptEvent::key;
 }
@@ -208,7 +214,7 @@ PointerView input_pointer() {
 
 bool key_waiting() {
   Lock held(input.lock);
-  settle_script(held);
+  settle_script_after_title(held);
   return key_ready(held);
 }
 
@@ -216,7 +222,7 @@ std::uint8_t read_key() {
   for (;;) {
     {
       Lock held(input.lock);
-      settle_script(held);
+      settle_script_after_title(held);
       if (key_ready(held)) {
         if (input.title_key) {
           input.title_key = false;

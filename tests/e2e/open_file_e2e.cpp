@@ -176,6 +176,19 @@ TEST_P(OpenFile, AConvertedFileThatIsThereIsNeverReplaced) {
   EXPECT_EQ(e2e::file_bytes(folder / "SPEAKER.FR2"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
+// The script runs after the retrieve: a picture at its very start shows the
+// retrieved response on the graphics screen, not the title screen before it.
+TEST_P(OpenFile, AShotAtTheScriptsStartShowsTheRetrievedFile) {
+  const fs::path dir = e2e::make_temp_dir();
+  const e2e::Run r =
+      open_with(GetParam(), measurement_folder() / "M.FR2", "{shot first.png}QY", dir);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  e2e::Png png;
+  ASSERT_TRUE(e2e::read_png((dir / "first.png").string(), png));
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 350) << "the title screen is 640 by 400";
+}
+
 TEST_P(OpenFile, OneFileOnly) {
   const e2e::Command two = e2e::run_command({GetParam(), "--headless", "a.fr2", "b.fr2"},
                                             e2e::make_temp_dir());
