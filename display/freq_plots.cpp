@@ -25,7 +25,6 @@ namespace {
 constexpr int kLowerCentre = 253, kUpperCentre = 111, kBandHeight = 140;
 constexpr int kFullCentre = 180, kFullHeight = 281;
 constexpr double kPowerFloor = 1e-10;  // below it a bin is drawn at -100 dB
-constexpr double kSplBase = 92.94;     // dB SPL of a full-scale level of corrected mic data
 constexpr double kDbPerNeper = 4.342945;
 
 // The bins a curve of this block covers.
@@ -216,7 +215,7 @@ void draw_level_curve(const DrawContext& ctx, const ComplexBlock& block, const P
                       int h, wide gain, bool spl, TraceSymbols* symbols, bool smoothed) {
   const MeasurementSettings& s = ctx.settings;
   CurvePen pen{symbols};
-  const wide spl_shift = wide(kSplBase) + wide(s.spl_offset_db) - gain - wide(s.spl_reference_db);
+  const wide spl_shift = wide(kSplBaseDb) + wide(s.spl_offset_db) - gain - wide(s.spl_reference_db);
   static wide power[kBins];
   smoothed_powers(s, block, span.first, span.last, power, smoothed);
   for (int k = span.first; k <= span.last; ++k) {

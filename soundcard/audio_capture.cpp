@@ -6,9 +6,10 @@
 // default settings: the excitation is made at the module's rate (clock/40 or
 // clock/1280) and converted to the card's, and the capture is converted back
 // to the module's rate, with libsoxr: its linear-phase filters keep the shape
-// and the timing of an impulse response, and its one-shot conversion comes
-// out with its own delay already removed. clock=card makes the clock 40 times
-// the card's rate; the high rate is then the card's own, with no conversion.
+// and the timing of an impulse response, and a stretch converted from its
+// start to its end comes out with the filter's own delay already removed.
+// clock=card makes the clock 40 times the card's rate; the high rate is then
+// the card's own, with no conversion.
 //
 // The duplex latency (the card's buffers and converter filters) is read on a
 // loop channel wired straight from the output when there is one, else it is
@@ -34,6 +35,10 @@ using cd = std::complex<double>;
 // Module samples either side of a converted stretch, so that the filter sees
 // real signal around every sample that is kept.
 constexpr long kResampleMargin = 128;
+// Values libsoxr takes in or gives out at a time, at most: it holds them in
+// buffers of its own, which grow with what one call hands over (the whole
+// record in one call grew them by up to 28 MB).
+constexpr double kConvertBlock = 4096;
 constexpr long kLatencyWindowFrames = 16384;  // most card frames of excitation correlated
 // What a wired loop shows and noise, a microphone or a stale buffer does not:
 // a peak far above the correlation's rms over all lags, every other lag
@@ -180,9 +185,24 @@ void convert_rate(const float* in, std::size_t in_n, double in_rate, double out_
   } else {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
-    if (soxr_oneshot(in_rate, out_rate, 1, in, in_n, nullptr, out, out_n, &produced, &io, &quality,
-                     nullptr) != nullptr)
-      produced = 0;
+    soxr_error_t error = nullptr;
+    const soxr_t resampler = soxr_create(in_rate, out_rate, 1, &error, &io, &quality, nullptr);
+    // The input in blocks, then its end; the output comes out the same as
+    // from the whole input at once.
+    const auto most =
+        static_cast<std::size_t>(std::ceil(kConvertBlock * std::min(1.0, in_rate / out_rate)));
+    std::size_t used = 0;
+    while (error == nullptr && produced < out_n) {
+      const std::size_t block = std::min(most, in_n - used);
+      std::size_t taken = 0, made = 0;
+      error = soxr_process(resampler, block > 0 ? in + used : nullptr, block, &taken,
+                           out + produced, out_n - produced, &made);
+      used += taken;
+      produced += made;
+      if (block == 0 && made == 0) break;
+    }
+    soxr_delete(resampler);
+    if (error != nullptr) produced = 0;
   }
   std::fill(out + produced, out + out_n, 0.0f);
 }
