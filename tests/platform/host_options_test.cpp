@@ -1,10 +1,12 @@
 #include "platform/host_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/host_setup.h"
 
@@ -48,7 +50,7 @@ TEST(HostOptions, DefaultsAndEveryOption) {
 }
 
 TEST(HostOptions, KeysFileIsRead) {
-  const std::string path = testing::TempDir() + "/keys.txt";
+  const std::string path = testing::TempDir() + "/keys_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(path) << "AC\r\n{Esc}";
   HostOptions o;
   std::string error;
@@ -93,7 +95,7 @@ TEST(HostOptions, ErrorsNameTheOption) {
 // A file over 16 MB is refused by its size, before anything of it is read;
 // a pipe, which has no size, is read only up to the limit.
 TEST(HostOptions, KeysFileOverSixteenMegabytesIsRefusedUnread) {
-  const std::string path = testing::TempDir() + "/huge-keys.txt";
+  const std::string path = testing::TempDir() + "/huge-keys_" + std::to_string(::getpid()) + ".txt";
   std::filesystem::resize_file(
       [&] {
         std::ofstream(path) << "QY";

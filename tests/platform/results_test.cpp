@@ -1,10 +1,12 @@
 // The results stream's writer: numbers as the shortest decimal that reads back
 // as the value held, texts escaped and in UTF-8, lines appended whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -97,7 +99,7 @@ std::string slurp(const std::string& path) {
 
 // Appended, one whole line per result, each on the file as soon as written.
 TEST(ResultsStream, LinesAreAppendedAndFlushed) {
-  const std::string path = testing::TempDir() + "/results_test.jsonl";
+  const std::string path = testing::TempDir() + "/results_test_" + std::to_string(::getpid()) + ".jsonl";
   std::filesystem::remove(path);
   std::ofstream(path) << "{\"result\":\"earlier run\"}\n";
   std::string error;
