@@ -23,7 +23,8 @@ void make_impedance(double rate_hz, int n) {
   for (int i = 1; i < n / 2; ++i) {
     const double w = 2 * std::numbers::pi * i * rate_hz / n;
     const std::complex<double> z = (std::complex<double>(re, w * le) +
-                                    1.0 / std::complex<double>(1 / res, w * c - 1 / (w * l))) / 10.0;
+                                    1.0 / std::complex<double>(1 / res, w * c - 1 / (w * l))) /
+                                   10.0;
     impedance_block.bin[i] = {real(z.real()), real(z.imag())};
   }
   settings.impedance_data_present = true;

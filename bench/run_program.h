@@ -36,8 +36,8 @@ inline int run_program(const std::filesystem::path& dir, const std::string& keys
 }
 
 inline void run_script(benchmark::State& state, const std::string& name, const std::string& keys) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    (name + "_" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (auto _ : state) benchmark::DoNotOptimize(run_program(dir, keys));
   std::filesystem::remove_all(dir);

@@ -261,17 +261,17 @@ DrawContext drawing_context(const ComplexBlock& response, const MeasurementSetti
 struct TimeTrace {
   const TimeBlock& block;
   int marker1_sample, marker2_sample;  // the stretch drawn in the trace colour
-  bool calibrated;       // the logo box's mark
+  bool calibrated;                     // the logo box's mark
   bool mic_corrected;
 };
 // A response and the settings it was made with.
 struct ResponseTrace {
   const ComplexBlock& block;
-  double gain_db;       // the frequency gain added to its levels
-  double delay_ms;      // the phase delay taken out of its phase
+  double gain_db;           // the frequency gain added to its levels
+  double delay_ms;          // the phase delay taken out of its phase
   int gate_length_samples;  // its curves start at bin N div gate length
-  double gate_start_s;  // where its gate started (the offset box)
-  bool mic_corrected;   // the logo box says "m" rather than "c"
+  double gate_start_s;      // where its gate started (the offset box)
+  bool mic_corrected;       // the logo box says "m" rather than "c"
 };
 // An impedance (the ratio to the reference resistor) and that resistor.
 struct ImpedanceTrace {

@@ -129,7 +129,8 @@ CurveOptions curve_options(const ResponseTrace& trace, CurveKind kind) {
 
 // A command's fit: a measured curve's gate longer than the block is cut to it.
 void limit_gate_length(int n, const CurveOptions& curve) {
-  if (curve.measured && settings.gate_length_samples > n) set_gate_length(static_cast<std::uint16_t>(n));
+  if (curve.measured && settings.gate_length_samples > n)
+    set_gate_length(static_cast<std::uint16_t>(n));
 }
 
 void clamp_marker(std::uint16_t& marker, int lowest, int highest) {
@@ -421,8 +422,8 @@ void show_cal_curve() {
 void draw_time_and_response(const DrawContext& ctx) {
   const MeasurementSettings& s = ctx.settings;
   clear_plot_area();
-  draw_time_trace(memory_time_trace(ctx), kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample,
-                  to_double(s.time_gain));
+  draw_time_trace(memory_time_trace(ctx), kUpperCentre, kBandHeight, s.marker1_sample,
+                  s.marker2_sample, to_double(s.time_gain));
   plot_magnitude(ctx, memory_response(ctx), kLowerCentre, kBandHeight);
   clear_gauge_strip();
 }

@@ -347,7 +347,8 @@ void redraw_time_view() {
   draw_time_trace(trace, kLowerCentre, kBandHeight, 1, s.record_size, 1.0);
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample, to_double(s.time_gain));
+  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample,
+                  to_double(s.time_gain));
   draw_time_markers(ctx);
   time_readout(ctx);
 }
@@ -816,8 +817,8 @@ int marker_handle_x(bool first_marker) {
   int position = kNoStripPosition;
   switch (marker_keys(ctx)) {
     case MarkerSet::time:
-      position =
-          time_strip_position(ctx, first_marker ? ctx.settings.marker1_sample : ctx.settings.marker2_sample);
+      position = time_strip_position(
+          ctx, first_marker ? ctx.settings.marker1_sample : ctx.settings.marker2_sample);
       break;
     case MarkerSet::frequency:
       position = bin_strip_position(

@@ -223,7 +223,8 @@ void OverlayPlot::draw_memory() {
   const MeasurementSettings& s = ctx_.settings;
   if (type_ == kOverlayTime) {
     // Trace 1 draws the frame even when the memory is hidden (no curve then).
-    draw_time(memory_time_trace(ctx_), s.marker1_sample, s.marker2_sample, to_double(s.time_gain), 1, memory);
+    draw_time(memory_time_trace(ctx_), s.marker1_sample, s.marker2_sample, to_double(s.time_gain),
+              1, memory);
     if (memory) legend_entry(1, "", ctx_.view.title);
     return;
   }
@@ -235,8 +236,8 @@ void OverlayPlot::draw_memory() {
     static ComplexBlock copy;
     copy = ctx_.response;
     if (magnitude_) cache_magnitudes(copy);
-    draw_response(copy, to_double(s.frequency_gain_db), to_double(s.phase_delay_ms), s.gate_length_samples,
-                  1);
+    draw_response(copy, to_double(s.frequency_gain_db), to_double(s.phase_delay_ms),
+                  s.gate_length_samples, 1);
   } else {
     if (!s.impedance_data_present) return;
     draw_impedance(ctx_.impedance, to_double(s.reference_resistor_ohms), 1);
@@ -247,8 +248,8 @@ void OverlayPlot::draw_memory() {
 void OverlayPlot::draw_trace(int n, const LoadedTrace& t) {
   switch (type_) {
     case kOverlayTime:
-      draw_time({t.time, t.marker1_sample, t.marker2_sample, false, false}, t.marker1_sample, t.marker2_sample,
-                to_double(t.time_gain), n, true);
+      draw_time({t.time, t.marker1_sample, t.marker2_sample, false, false}, t.marker1_sample,
+                t.marker2_sample, to_double(t.time_gain), n, true);
       break;
     case kOverlayFrequency:
       draw_response(t.spectrum, to_double(t.frequency_gain_db), to_double(t.phase_delay_ms),

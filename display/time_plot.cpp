@@ -92,7 +92,8 @@ void draw_impulse_display(const DrawContext& ctx) {
 
   platform::set_viewport(0, 41, 639, 181);
   platform::clear_viewport();
-  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample, to_double(s.time_gain));
+  draw_time_trace(trace, kUpperCentre, kBandHeight, s.marker1_sample, s.marker2_sample,
+                  to_double(s.time_gain));
   draw_time_markers(ctx);
 }
 

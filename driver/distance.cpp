@@ -19,7 +19,9 @@ wide phase_radians(const ComplexBlock& block, int a, wide df_hz) {
   return phase_degrees(widen(block.bin[a]), wide(a) * df_hz, wide(0)) * kPi / wide(180);
 }
 
-wide bin_step_hz(const ComplexBlock& block) { return wide(block.rate_hz) / wide(block.point_count); }
+wide bin_step_hz(const ComplexBlock& block) {
+  return wide(block.rate_hz) / wide(block.point_count);
+}
 
 // Mean group delay over bins lo .. hi - 1; 0 for an empty range.
 wide mean_group_delay_ms(const ComplexBlock& block, int lo, int hi) {
@@ -30,7 +32,7 @@ wide mean_group_delay_ms(const ComplexBlock& block, int lo, int hi) {
 }
 
 real saved_phase[kMaxPoints / 2 + 1];  // radians of bins 0 .. N/2
-Complex impulse[kMaxPoints];             // the response brought back to time
+Complex impulse[kMaxPoints];           // the response brought back to time
 
 }  // namespace
 

@@ -218,9 +218,9 @@ ExtractResult extract_ts(bool normal) {
       const wide d = driver_settings.diameter_in;
       const wide area = wide(std::numbers::pi) * d * d;
       const wide w = kTwoPi * fs;
-      r.vas_ft3 = real(area * area * wide(kAirStiffnessBoxUnits) *
-                       ((fs / fsl) * (fs / fsl) - wide(1)) / (w * w) /
-                       wide(driver_settings.added_mass_g) / wide(16));
+      r.vas_ft3 =
+          real(area * area * wide(kAirStiffnessBoxUnits) * ((fs / fsl) * (fs / fsl) - wide(1)) /
+               (w * w) / wide(driver_settings.added_mass_g) / wide(16));
     } else {
       r.vas_ft3 = real(((fsl * wide(r.qes_loaded)) / (fs * wide(r.qes)) - wide(1)) *
                        wide(driver_settings.box_volume_ft3));

@@ -12,8 +12,8 @@
 
 namespace driver {
 
-using ::DriverSettings;
 using ::driver_settings;
+using ::DriverSettings;
 
 // Why a run's fit cannot be stood behind: the box says "error!" and the
 // results stream has null for what follows from it.

@@ -148,7 +148,7 @@ void show_fitted_curve() {
   const int n = impedance_block.point_count;
   if (n < 4) return;
   const wide rate = wide(impedance_block.rate_hz) >= wide(10000) ? wide(settings.high_rate_hz)
-                                                              : wide(settings.low_rate_hz);
+                                                                 : wide(settings.low_rate_hz);
   const wide df = rate / wide(n);
   const wide top_hz = wide(impedance_block.rate_hz) > wide(20000) ? wide(7000) : wide(250);
   int last = static_cast<int>(std::lround(to_double(top_hz / df)));

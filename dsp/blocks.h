@@ -65,7 +65,7 @@ struct MeasurementSettings {
   real oscillator_hz = 2457600;
   real high_rate_hz = 61440;
   real low_rate_hz = 1920;
-  real sample_rate_hz = 61440;  // rate of the data now in the time block
+  real sample_rate_hz = 61440;       // rate of the data now in the time block
   std::uint16_t marker1_sample = 1;  // the gate, in samples
   std::uint16_t marker2_sample = 512;
   std::uint16_t window_type = 0;  // 0 none .. 6; above 6 treated as 0

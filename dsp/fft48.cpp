@@ -17,8 +17,8 @@
 #include <numeric>
 
 #include "dsp/dsp.h"
-#include "dsp/private/bit_reverse.h"
 #include "dsp/lanes48.h"
+#include "dsp/private/bit_reverse.h"
 
 namespace {
 

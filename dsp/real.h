@@ -18,7 +18,6 @@ using wide = long double;
 inline constexpr bool kReal48Build = false;
 #endif
 
-
 // One spelling for leaving the number type, in both builds.
 template <class T>
 inline double to_double(T v) {

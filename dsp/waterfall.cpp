@@ -39,9 +39,11 @@ void waterfall_start(WaterfallRun& run) {
   run.settings = settings;
   run.spectrum = frequency_block;
   MeasurementSettings& s = run.settings;
-  if (s.record_size < s.marker2_sample) s.marker2_sample = static_cast<std::uint16_t>(s.record_size - 1);
+  if (s.record_size < s.marker2_sample)
+    s.marker2_sample = static_cast<std::uint16_t>(s.record_size - 1);
   s.frequency_data_present = false;
-  s.gate_length_samples = static_cast<std::uint16_t>(std::max(s.marker2_sample - s.marker1_sample, 0));
+  s.gate_length_samples =
+      static_cast<std::uint16_t>(std::max(s.marker2_sample - s.marker1_sample, 0));
   run.spectrum.rate_hz = s.sample_rate_hz;
 }
 

@@ -37,7 +37,8 @@ class Wide48 {
   friend Wide48 operator-(Wide48 a, Wide48 b) { return Wide48(a.v_ - b.v_); }
   friend Wide48 operator*(Wide48 a, Wide48 b) { return Wide48(a.v_ * b.v_); }
   friend Wide48 operator/(Wide48 a, Wide48 b) {
-    if (b.v_ != 0) [[likely]] return Wide48(a.v_ / b.v_);
+    if (b.v_ != 0) [[likely]]
+      return Wide48(a.v_ / b.v_);
     return Wide48(static_cast<Real48>(a) / static_cast<Real48>(b));  // saturates, raises the flag
   }
   Wide48 operator-() const { return exact(v_ == 0 ? 0.0 : -v_); }
@@ -52,25 +53,45 @@ class Wide48 {
   // A stored real and a wide one meet in the wide type, as a float meets a
   // long double in the other build.
   template <std::same_as<Real48> R>
-  friend Wide48 operator+(Wide48 a, R b) { return a + Wide48(b); }
+  friend Wide48 operator+(Wide48 a, R b) {
+    return a + Wide48(b);
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator+(R a, Wide48 b) { return Wide48(a) + b; }
+  friend Wide48 operator+(R a, Wide48 b) {
+    return Wide48(a) + b;
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator-(Wide48 a, R b) { return a - Wide48(b); }
+  friend Wide48 operator-(Wide48 a, R b) {
+    return a - Wide48(b);
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator-(R a, Wide48 b) { return Wide48(a) - b; }
+  friend Wide48 operator-(R a, Wide48 b) {
+    return Wide48(a) - b;
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator*(Wide48 a, R b) { return a * Wide48(b); }
+  friend Wide48 operator*(Wide48 a, R b) {
+    return a * Wide48(b);
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator*(R a, Wide48 b) { return Wide48(a) * b; }
+  friend Wide48 operator*(R a, Wide48 b) {
+    return Wide48(a) * b;
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator/(Wide48 a, R b) { return a / Wide48(b); }
+  friend Wide48 operator/(Wide48 a, R b) {
+    return a / Wide48(b);
+  }
   template <std::same_as<Real48> R>
-  friend Wide48 operator/(R a, Wide48 b) { return Wide48(a) / b; }
+  friend Wide48 operator/(R a, Wide48 b) {
+    return Wide48(a) / b;
+  }
   template <std::same_as<Real48> R>
-  friend bool operator==(Wide48 a, R b) { return a == Wide48(b); }
+  friend bool operator==(Wide48 a, R b) {
+    return a == Wide48(b);
+  }
   template <std::same_as<Real48> R>
-  friend auto operator<=>(Wide48 a, R b) { return a <=> Wide48(b); }
+  friend auto operator<=>(Wide48 a, R b) {
+    return a <=> Wide48(b);
+  }
 
   // A double that is already a 48-bit real's value.
   static Wide48 exact(double v) {
@@ -94,19 +115,49 @@ class Wide48 {
 
 // The run-time library, each result rounded as Real48's.
 namespace wide48_detail {
-inline Wide48 result(double v) { return std::isnan(v) ? Wide48() : Wide48(v); }
+inline Wide48 result(double v) {
+  return std::isnan(v) ? Wide48() : Wide48(v);
+}
 }  // namespace wide48_detail
-inline Wide48 sqrt(Wide48 x) { return wide48_detail::result(std::sqrt(x.to_double())); }
-inline Wide48 sin(Wide48 x) { return wide48_detail::result(std::sin(x.to_double())); }
-inline Wide48 cos(Wide48 x) { return wide48_detail::result(std::cos(x.to_double())); }
-inline Wide48 atan(Wide48 x) { return wide48_detail::result(std::atan(x.to_double())); }
-inline Wide48 exp(Wide48 x) { return wide48_detail::result(std::exp(x.to_double())); }
-inline Wide48 log(Wide48 x) { return wide48_detail::result(std::log(x.to_double())); }
-inline Wide48 log10(Wide48 x) { return wide48_detail::result(std::log10(x.to_double())); }
-inline Wide48 fabs(Wide48 x) { return Wide48::exact(std::fabs(x.to_double())); }
-inline Wide48 abs(Wide48 x) { return fabs(x); }
-inline Wide48 floor(Wide48 x) { return wide48_detail::result(std::floor(x.to_double())); }
-inline Wide48 trunc(Wide48 x) { return wide48_detail::result(std::trunc(x.to_double())); }
-inline Wide48 round(Wide48 x) { return wide48_detail::result(std::round(x.to_double())); }
-inline Wide48 pow(Wide48 x, Wide48 y) { return wide48_detail::result(std::pow(x.to_double(), y.to_double())); }
-inline Wide48 atan2(Wide48 y, Wide48 x) { return wide48_detail::result(std::atan2(y.to_double(), x.to_double())); }
+inline Wide48 sqrt(Wide48 x) {
+  return wide48_detail::result(std::sqrt(x.to_double()));
+}
+inline Wide48 sin(Wide48 x) {
+  return wide48_detail::result(std::sin(x.to_double()));
+}
+inline Wide48 cos(Wide48 x) {
+  return wide48_detail::result(std::cos(x.to_double()));
+}
+inline Wide48 atan(Wide48 x) {
+  return wide48_detail::result(std::atan(x.to_double()));
+}
+inline Wide48 exp(Wide48 x) {
+  return wide48_detail::result(std::exp(x.to_double()));
+}
+inline Wide48 log(Wide48 x) {
+  return wide48_detail::result(std::log(x.to_double()));
+}
+inline Wide48 log10(Wide48 x) {
+  return wide48_detail::result(std::log10(x.to_double()));
+}
+inline Wide48 fabs(Wide48 x) {
+  return Wide48::exact(std::fabs(x.to_double()));
+}
+inline Wide48 abs(Wide48 x) {
+  return fabs(x);
+}
+inline Wide48 floor(Wide48 x) {
+  return wide48_detail::result(std::floor(x.to_double()));
+}
+inline Wide48 trunc(Wide48 x) {
+  return wide48_detail::result(std::trunc(x.to_double()));
+}
+inline Wide48 round(Wide48 x) {
+  return wide48_detail::result(std::round(x.to_double()));
+}
+inline Wide48 pow(Wide48 x, Wide48 y) {
+  return wide48_detail::result(std::pow(x.to_double(), y.to_double()));
+}
+inline Wide48 atan2(Wide48 y, Wide48 x) {
+  return wide48_detail::result(std::atan2(y.to_double(), x.to_double()));
+}

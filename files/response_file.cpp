@@ -173,7 +173,8 @@ const HeaderField kHeaderFields[] = {
     field<E::real_value, stored::frequency_gain_db, &SF::frequency, &FH::frequency_gain_db>(
         kFrequencyLoad),
     field<E::tenth, stored::smoothing, &SF::frequency, &FH::smoothing>(kFrequencyLoad),
-    field<E::tenth, stored::gate_length_samples, &SF::frequency, &FH::gate_length_samples>(kFrequencyLoad),
+    field<E::tenth, stored::gate_length_samples, &SF::frequency, &FH::gate_length_samples>(
+        kFrequencyLoad),
     field<E::real_value, stored::phase_delay_ms, &SF::frequency, &FH::phase_delay_ms>(
         kFrequencyLoad),
     field<E::tenth, stored::window_type, &SF::frequency, &FH::window_type>(kFrequencyLoad),

@@ -30,8 +30,9 @@ constexpr StoredSetting<int> marker() {
 // A measurement setting stored as it is, taken through its command.
 template <class T, auto Member, auto Take>
 constexpr StoredSetting<T> measurement() {
-  return {[] { return T(settings.*Member); },
-          [](T value) { Take(static_cast<typename SettingArgument<decltype(Take)>::type>(value)); }};
+  return {
+      [] { return T(settings.*Member); },
+      [](T value) { Take(static_cast<typename SettingArgument<decltype(Take)>::type>(value)); }};
 }
 
 bool added_mass_usable(const DriverSettings& setup) {
@@ -88,16 +89,13 @@ const StoredSetting<FrequencyEdges> frequency_edges{
 
 // An added mass below the smallest that counts, or a box volume of nothing,
 // keeps the current one.
-const StoredSetting<DriverSettings> driver_setup{[] { return driver_settings; },
-                                                 [](DriverSettings setup) {
-                                                   if (!added_mass_usable(setup))
-                                                     setup.added_mass_g =
-                                                         driver_settings.added_mass_g;
-                                                   if (!box_volume_usable(setup))
-                                                     setup.box_volume_ft3 =
-                                                         driver_settings.box_volume_ft3;
-                                                   set_driver_setup(setup);
-                                                 }};
+const StoredSetting<DriverSettings> driver_setup{
+    [] { return driver_settings; },
+    [](DriverSettings setup) {
+      if (!added_mass_usable(setup)) setup.added_mass_g = driver_settings.added_mass_g;
+      if (!box_volume_usable(setup)) setup.box_volume_ft3 = driver_settings.box_volume_ft3;
+      set_driver_setup(setup);
+    }};
 
 using M = MeasurementSettings;
 const StoredSetting<real> frequency_gain_db =
@@ -106,7 +104,8 @@ const StoredSetting<real> phase_delay_ms = measurement<real, &M::phase_delay_ms,
 const StoredSetting<real> reference_resistor_ohms =
     measurement<real, &M::reference_resistor_ohms, set_reference_resistor>();
 const StoredSetting<int> window_type = measurement<int, &M::window_type, set_window_type>();
-const StoredSetting<int> gate_length_samples = measurement<int, &M::gate_length_samples, set_gate_length>();
+const StoredSetting<int> gate_length_samples =
+    measurement<int, &M::gate_length_samples, set_gate_length>();
 const StoredSetting<real> gate_start_time_s =
     measurement<real, &M::gate_start_s, set_gate_start_time>();
 const StoredSetting<int> smoothing{[] { return int(settings.smoothing); },

@@ -61,12 +61,11 @@ std::size_t largest_time_compact_file() {
   return compact_bytes(kMaxPoints, true);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool markers_in_order(const TimeFile& f) {
-  return !f.has_tail || (1 <= f.marker1_sample && f.marker1_sample < f.marker2_sample && f.marker2_sample <= f.point_count);
+  return !f.has_tail || (1 <= f.marker1_sample && f.marker1_sample < f.marker2_sample &&
+                         f.marker2_sample <= f.point_count);
 }
 
 Decoded<TimeFile> decode_time_compact(std::span<const std::uint8_t> bytes) {

@@ -124,11 +124,13 @@ int main(int argc, char** argv) {
   one_sample.valid_length = 1;
   pipeline_seed(FileKind::time_compact, 32, "time4096-valid1",
                 files::encode_time_compact(one_sample).bytes);
-  pipeline_seed(FileKind::frequency, 32, "freq4096", files::encode_spectrum(spectrum(false, 4096)).bytes);
+  pipeline_seed(FileKind::frequency, 32, "freq4096",
+                files::encode_spectrum(spectrum(false, 4096)).bytes);
   files::SpectrumFile short_gate = spectrum(false, 4096);
   short_gate.frequency.gate_length_samples = 2;
   pipeline_seed(FileKind::frequency, 0, "freq4096-gate2", files::encode_spectrum(short_gate).bytes);
-  pipeline_seed(FileKind::impedance, 0, "z4096", files::encode_spectrum(spectrum(true, 4096)).bytes);
+  pipeline_seed(FileKind::impedance, 0, "z4096",
+                files::encode_spectrum(spectrum(true, 4096)).bytes);
   pipeline_seed(FileKind::calibration, 16, "cal4096",
                 files::encode_spectrum(spectrum(false, 4096)).bytes);
   pipeline_seed(FileKind::microphone, 0, "mic",

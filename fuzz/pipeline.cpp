@@ -180,8 +180,9 @@ bool load_input_trace(int, int type, display::LoadedTrace& trace) {
   const bool response = kind == FileKind::frequency || kind == FileKind::calibration;
   if ((type == display::kOverlayFrequency && response) ||
       (type == display::kOverlayImpedance && kind == FileKind::impedance)) {
-    const auto file = files::decode_spectrum(
-        trace_input.file, response ? files::SpectrumKind::frequency : files::SpectrumKind::impedance);
+    const auto file =
+        files::decode_spectrum(trace_input.file, response ? files::SpectrumKind::frequency
+                                                          : files::SpectrumKind::impedance);
     if (file.ok()) files::spectrum_trace_of(file.value, trace);
     return file.ok();
   }

@@ -64,7 +64,8 @@ void read_mic_file(std::span<const std::uint8_t> bytes) {
 }
 
 // Paging must move forward and stay within a page, from wherever it starts.
-void page_through(std::span<const std::uint8_t> bytes, long start, help::Page (*page_of)(std::span<const std::uint8_t>, long)) {
+void page_through(std::span<const std::uint8_t> bytes, long start,
+                  help::Page (*page_of)(std::span<const std::uint8_t>, long)) {
   for (int page = 0; page < help::kMaxPages && start >= 0; ++page) {
     const help::Page p = page_of(bytes, start);
     expect(p.lines.size() <= help::kPageLines && (p.next_start < 0 || p.next_start > start));

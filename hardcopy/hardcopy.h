@@ -59,7 +59,9 @@ bool prints_black(int slot);
 struct PageCopy {
   int width = 0, height = 0;
   std::vector<std::uint8_t> slots;  // row by row
-  int slot(int x, int y) const { return slots[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  int slot(int x, int y) const {
+    return slots[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+  }
 };
 PageCopy copy_page();
 // The pixel at (x, y) of the copied viewport passes the black test; pixels

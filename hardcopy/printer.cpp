@@ -127,7 +127,8 @@ void epson_dump(int printer, std::span<const std::uint8_t> command) {
     band.push_back(kEpsonColumns & 0xFF);
     band.push_back(kEpsonColumns >> 8);
     for (int x = 0; x < kEpsonColumns; ++x) {
-      band.push_back(dot_byte([&](int j) { return y0 + j <= last_row && black_dot(page, x, y0 + j); }));
+      band.push_back(
+          dot_byte([&](int j) { return y0 + j <= last_row && black_dot(page, x, y0 + j); }));
     }
     band.push_back('\r');
     band.push_back('\n');

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "host/window.h"
+#include "host/window_icon.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
-#include "host/window_icon.h"
 
 namespace platform {
 

@@ -25,7 +25,8 @@ bool sound_may_exist() {
   namespace fs = std::filesystem;
   std::error_code ignored;
   if (fs::exists("/dev/snd", ignored)) return true;
-  if (std::getenv("PULSE_SERVER") != nullptr || std::getenv("SDL_AUDIODRIVER") != nullptr) return true;
+  if (std::getenv("PULSE_SERVER") != nullptr || std::getenv("SDL_AUDIODRIVER") != nullptr)
+    return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr) return false;
   return fs::exists(std::string(runtime) + "/pulse/native", ignored) ||

@@ -197,7 +197,6 @@ std::string entry_named(const std::string& dir, std::string_view dos_name) {
   return std::string();
 }
 
-
 // A replaced file keeps its permissions; a new one gets what fopen would give.
 mode_t new_file_mode(const std::string& path) {
   struct stat st {};
@@ -459,7 +458,8 @@ bool replace_file(std::string_view dos_name, const std::vector<std::uint8_t>& by
   // The rename would replace it whatever its mode, even for root.
   if (target.empty() || unwritable(target)) return false;
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == target.npos ? std::string() : target.substr(0, std::max<std::size_t>(slash, 1));
+  const std::string folder =
+      slash == target.npos ? std::string() : target.substr(0, std::max<std::size_t>(slash, 1));
   remove_stale_temporaries(folder);
   if (write_replacing(target, temp_template(folder), bytes) != 0) return false;
   log_event("create", path);

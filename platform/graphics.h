@@ -44,7 +44,13 @@ void line(int x1, int y1, int x2, int y2);
 int get_x();
 int get_y();
 
-enum LineStyle { solid_line = 0, dotted_line = 1, center_line = 2, dashed_line = 3, user_bit_line = 4 };
+enum LineStyle {
+  solid_line = 0,
+  dotted_line = 1,
+  center_line = 2,
+  dashed_line = 3,
+  user_bit_line = 4
+};
 // pattern is used with user_bit_line: bit 15 first along the line; 0 draws nothing.
 void set_line_style(int style, std::uint16_t pattern = 0, int thickness = 1);
 

@@ -16,8 +16,8 @@ struct HostOptions {
   bool headless = false;
   bool help = false;
   bool version = false;
-  std::string keys;       // the key script text (from --keys, or read from --keys-file)
-  std::string keys_file;  // empty unless --keys-file was given
+  std::string keys;         // the key script text (from --keys, or read from --keys-file)
+  std::string keys_file;    // empty unless --keys-file was given
   bool keys_given = false;  // by --keys or --keys-file: a run takes one script
   std::string shot;
   std::string log;
@@ -27,8 +27,8 @@ struct HostOptions {
   std::map<char, std::string> drives;  // upper-case letter -> host folder
   Adapter adapter = Adapter::ega;
   ClockChoice clock = ClockChoice::automatic;
-  int scale = 0;  // 0: fit the display
-  std::string open_file;  // FILE: opened at start (host path as given)
+  int scale = 0;                          // 0: fit the display
+  std::string open_file;                  // FILE: opened at start (host path as given)
   std::string program_name = "analyzer";  // the window title: the program as it was started
 };
 

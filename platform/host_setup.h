@@ -55,8 +55,7 @@ struct InputHooks {
 };
 // Resets all input state. `title_key` offers one Enter while the text screen
 // shows, so the title screen's wait ends without using a script key.
-void input_configure(KeyScript script, bool headless, bool title_key,
-                     const InputHooks& hooks);
+void input_configure(KeyScript script, bool headless, bool title_key, const InputHooks& hooks);
 bool script_used_up();
 // From the window: typed key bytes (0 then the scan code for extended keys),
 // the real mouse, and a wake-up for a waiting analyzer.

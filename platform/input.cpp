@@ -148,8 +148,7 @@ MouseState clamped(MouseState m) {
 
 }  // namespace
 
-void input_configure(KeyScript script, bool headless, bool title_key,
-                     const InputHooks& hooks) {
+void input_configure(KeyScript script, bool headless, bool title_key, const InputHooks& hooks) {
   Lock held(input.lock);
   input.driver_present = !headless || !script.empty();
   input.script = std::move(script);

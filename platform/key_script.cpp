@@ -1,9 +1,9 @@
 // Key scripts: parsed whole before start-up so a typo is refused at once,
 // naming where it is, rather than in the middle of a measurement.
+#include "platform/key_script.h"
+
 #include <charconv>
 #include <cstring>
-
-#include "platform/key_script.h"
 
 namespace platform {
 

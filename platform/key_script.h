@@ -41,7 +41,7 @@ class KeyScript {
   void read_token();
 
   std::string text_;
-  std::size_t next_ = 0;            // where the token after the front one begins
+  std::size_t next_ = 0;             // where the token after the front one begins
   std::vector<ScriptEvent> events_;  // the front token's events (an extended key has two)
   std::size_t part_ = 0;
 };

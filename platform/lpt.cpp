@@ -46,7 +46,9 @@ void lpt_shut_down() {
   if (lpt.device) lpt.device->shut_down();
 }
 
-bool module_is_hardware() { return lpt.hardware; }
+bool module_is_hardware() {
+  return lpt.hardware;
+}
 
 PortDevice* module_device() {
   return lpt.device.get();

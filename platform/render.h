@@ -10,7 +10,7 @@
 namespace platform {
 
 struct RgbFrame {
-  int width = 0, height = 0;       // 640x400 text mode, 640x350 EGA, 720x348 Hercules
+  int width = 0, height = 0;          // 640x400 text mode, 640x350 EGA, 720x348 Hercules
   std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
 };
 

@@ -38,7 +38,8 @@ namespace {
 void size_key() {
   const std::uint16_t old_size = settings.record_size;
   set_record_size(old_size >= 4096 ? 256 : static_cast<std::uint16_t>(old_size * 2));
-  if (settings.marker2_sample == old_size) set_time_markers(settings.marker1_sample, settings.record_size);
+  if (settings.marker2_sample == old_size)
+    set_time_markers(settings.marker1_sample, settings.record_size);
   display::fit_time_markers();
   display::impulse_display_outdated();
 }

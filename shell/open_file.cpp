@@ -65,8 +65,10 @@ struct OpenedKind {
   void (*show)(LoadResult r);
 };
 constexpr OpenedKind kKinds[] = {
-    {"KA2", "", load_compact, show_time},         {"KAV", "", load_text, show_time},
-    {"FR2", "", load_frequency, show_frequency},  {"ZF2", "", load_impedance, show_impedance},
+    {"KA2", "", load_compact, show_time},
+    {"KAV", "", load_text, show_time},
+    {"FR2", "", load_frequency, show_frequency},
+    {"ZF2", "", load_impedance, show_impedance},
     {"CAL", "", load_calibration, show_calibration},
     {"FRD", "FR2", load_frequency, show_frequency},
     {"ZMA", "ZF2", load_impedance, show_impedance},

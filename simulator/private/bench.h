@@ -42,7 +42,7 @@ struct BenchParameters {
   // inductance l2 in parallel with r2, in series with le; none while l2 is 0.
   double l2_mh = 0;
   double r2_ohm = 3.0;
-  std::string mic_ir;            // file standing in for the whole MIC path; empty: none
+  std::string mic_ir;                 // file standing in for the whole MIC path; empty: none
   std::vector<double> mic_ir_counts;  // its samples
 
   bool operator==(const BenchParameters&) const = default;

@@ -103,7 +103,7 @@ TEST_F(FreqPlots, MarkersArePulledIntoThePlottedBins) {
   settings.frequency_data_present = true;
   display::set_frequency_edges(display::view.lower_edge_hz,
                                7000);  // last bin: round(7000 / 120) = 58
-  settings.gate_length_samples = 128;          // first bin 4
+  settings.gate_length_samples = 128;  // first bin 4
   display::view.frequency_marker1 = 1;
   display::view.frequency_marker2 = 120;
   display::fit_markers(display::DisplayKind::response);

@@ -17,9 +17,8 @@ void make_delayed_response(double delay_ms, int n = 4096, double rate_hz = 61440
   frequency_block.rate_hz = rate_hz;
   for (int i = 0; i <= n / 2; ++i) {
     const double f = i * rate_hz / n;
-    const std::complex<double> h =
-        1.0 / std::complex<double>(1, f / 3000) *
-        std::polar(1.0, -2 * std::numbers::pi * f * delay_ms / 1000);
+    const std::complex<double> h = 1.0 / std::complex<double>(1, f / 3000) *
+                                   std::polar(1.0, -2 * std::numbers::pi * f * delay_ms / 1000);
     frequency_block.bin[i] = {real(h.real()), real(h.imag())};
   }
   update_magnitude_cache(frequency_block);
@@ -85,8 +84,7 @@ TEST_F(DistanceTest, ADelayTheRecordAliasesIsNotTold) {
     const wide impulse = driver::impulse_delay_ms(frequency_block);
     EXPECT_NEAR(to_double(impulse), c.delay_ms, 2 * 1000.0 / 61440);  // the low-pass lags a sample
     const wide excess = driver::excess_delay_ms();
-    EXPECT_EQ(driver::distance_told(excess, impulse, frequency_block), c.told)
-        << to_double(excess);
+    EXPECT_EQ(driver::distance_told(excess, impulse, frequency_block), c.told) << to_double(excess);
   }
 }
 
@@ -102,14 +100,15 @@ TEST_F(DistanceTest, GroupDelayTreatsALargeRiseAsAWrap) {
   struct Case {
     double pa, pb, ms;
   } cases[] = {
-      {10, -26, 1.0},     // 36 degrees of 100 Hz: 1 ms
+      {10, -26, 1.0},          // 36 degrees of 100 Hz: 1 ms
       {-170, 170, 20.0 / 36},  // a rise of 340 degrees: the wrap of a 20 degree drop
       {0, 80, -80.0 / 36},     // a rise below 90 degrees is a lead
   };
   for (const Case& c : cases) {
     at(7, c.pa);
     at(8, c.pb);
-    EXPECT_NEAR(to_double(driver::group_delay_ms(frequency_block, 7)), c.ms, 1e-4) << c.pa << " " << c.pb;
+    EXPECT_NEAR(to_double(driver::group_delay_ms(frequency_block, 7)), c.ms, 1e-4)
+        << c.pa << " " << c.pb;
   }
 }
 

@@ -226,20 +226,32 @@ TEST_F(TsFitTest, UnresolvedFitsAreFlagged) {
     driver::FitFlag flag;
     const char* line;
   } cases[] = {
-      {{6.0, 0.5, 20, 0.45, 3.0}, 61440, 4096, driver::FitFlag::unresolved,
+      {{6.0, 0.5, 20, 0.45, 3.0},
+       61440,
+       4096,
+       driver::FitFlag::unresolved,
        "  error! resonance below 6 bins: use the LOW rate (F3)"},
-      {{6.0, 0.5, 30, 0.45, 3.0}, 1920, 256, driver::FitFlag::unresolved,
+      {{6.0, 0.5, 30, 0.45, 3.0},
+       1920,
+       256,
+       driver::FitFlag::unresolved,
        "  error! resonance below 6 bins: use more points (F2)"},
-      {{0.05, 0, 45, 100, 0.1}, 61440, 1024, driver::FitFlag::no_resonance,
+      {{0.05, 0, 45, 100, 0.1},
+       61440,
+       1024,
+       driver::FitFlag::no_resonance,
        "  error! no resonance found: try the LOW rate (F3)"},
-      {{0.05, 0, 45, 100, 0.1}, 1920, 1024, driver::FitFlag::no_resonance,
+      {{0.05, 0, 45, 100, 0.1},
+       1920,
+       1024,
+       driver::FitFlag::no_resonance,
        "            error! no resonance found"},
       {{6.0, 0.5, 100, 0.45, 3.0}, 61440, 4096, driver::FitFlag::none, "<none>"},
       {{6.0, 0.5, 50, 0.45, 3.0}, 1920, 256, driver::FitFlag::none, "<none>"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fs " << c.driver.fs_hz << " rate " << c.rate_hz << " n "
-                                    << c.n);
+    SCOPED_TRACE(testing::Message()
+                 << "fs " << c.driver.fs_hz << " rate " << c.rate_hz << " n " << c.n);
     SetUp();
     make_impedance(c.driver, c.rate_hz, c.n);
     driver::extract_ts(true);
@@ -270,8 +282,7 @@ TEST_F(TsFitTest, AShiftWithinTheNoiseIsAnError) {
     EXPECT_FALSE(driver::vas_known(driver_results));
     EXPECT_EQ(box_text_at(50, 56), "                    error!");
     // Twice the noise is told.
-    make_impedance({6.0, 0.5, 45 * std::pow(moved, 6), 0.45 * std::pow(moved, 6), 3.0}, 1920,
-                   4096);
+    make_impedance({6.0, 0.5, 45 * std::pow(moved, 6), 0.45 * std::pow(moved, 6), 3.0}, 1920, 4096);
     driver::extract_ts(false);
     EXPECT_TRUE(driver_results.shift_told);
     EXPECT_NE(box_text_at(50, 56), "                    error!");

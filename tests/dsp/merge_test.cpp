@@ -102,8 +102,8 @@ TEST_F(DspMerge, ResamplingBetweenPointCounts) {
       {kHigh, 256, 4096}, {kLow, 1024, 512}, {kHigh, 512, 2048},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.rate_hz << " Hz, part " << c.part_points << ", response " << c.response_points);
+    SCOPED_TRACE(::testing::Message() << c.rate_hz << " Hz, part " << c.part_points << ", response "
+                                      << c.response_points);
     allocate_blocks();
     merge_clear();
     impedance_block.bin[2 * kMergeHighBase] = {real(kCanary), real(kCanary)};

@@ -46,8 +46,10 @@ Reference reference_from_double(double v) {
     mant = (std::uint64_t{1} << 40) - 1;
   }
   std::uint64_t f = mant & ((std::uint64_t{1} << 39) - 1);
-  r.bytes = {static_cast<std::uint8_t>(e),       static_cast<std::uint8_t>(f),
-             static_cast<std::uint8_t>(f >> 8),  static_cast<std::uint8_t>(f >> 16),
+  r.bytes = {static_cast<std::uint8_t>(e),
+             static_cast<std::uint8_t>(f),
+             static_cast<std::uint8_t>(f >> 8),
+             static_cast<std::uint8_t>(f >> 16),
              static_cast<std::uint8_t>(f >> 24),
              static_cast<std::uint8_t>(((f >> 32) & 0x7F) | (neg ? 0x80 : 0))};
   return r;
@@ -55,10 +57,9 @@ Reference reference_from_double(double v) {
 
 double reference_to_double(const std::array<std::uint8_t, 6>& b) {
   if (b[0] == 0) return 0.0;
-  std::uint64_t f = (static_cast<std::uint64_t>(b[5] & 0x7F) << 32) |
-                    (static_cast<std::uint64_t>(b[4]) << 24) |
-                    (static_cast<std::uint64_t>(b[3]) << 16) |
-                    (static_cast<std::uint64_t>(b[2]) << 8) | b[1];
+  std::uint64_t f =
+      (static_cast<std::uint64_t>(b[5] & 0x7F) << 32) | (static_cast<std::uint64_t>(b[4]) << 24) |
+      (static_cast<std::uint64_t>(b[3]) << 16) | (static_cast<std::uint64_t>(b[2]) << 8) | b[1];
   double v = std::ldexp(1.0 + std::ldexp(static_cast<double>(f), -39), b[0] - 129);
   return (b[5] & 0x80) ? -v : v;
 }
@@ -131,7 +132,8 @@ TEST(Real48Bits, WideArithmeticIsTheStoredRealsArithmetic) {
   std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
   auto check = [](Real48 want, Wide48 got, bool want_overflow) {
     ASSERT_EQ(static_cast<Real48>(got).bytes(), want.bytes());
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.to_double()), std::bit_cast<std::uint64_t>(want.to_double()));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.to_double()),
+              std::bit_cast<std::uint64_t>(want.to_double()));
     ASSERT_EQ(Real48::overflowed(), want_overflow);
   };
   for (int i = 0; i < 300'000; ++i) {
@@ -149,7 +151,8 @@ TEST(Real48Bits, WideArithmeticIsTheStoredRealsArithmetic) {
         {[](Real48 x, Real48 y) { return x / y; }, [](Wide48 x, Wide48 y) { return x / y; }},
         {[](Real48 x, Real48) { return -x; }, [](Wide48 x, Wide48) { return -x; }},
         {[](Real48 x, Real48) { return sqrt(x); }, [](Wide48 x, Wide48) { return sqrt(x); }},
-        {[](Real48 x, Real48 y) { return atan2(x, y); }, [](Wide48 x, Wide48 y) { return atan2(x, y); }},
+        {[](Real48 x, Real48 y) { return atan2(x, y); },
+         [](Wide48 x, Wide48 y) { return atan2(x, y); }},
     };
     for (const Op& op : ops) {
       Real48::clear_overflow();

@@ -171,8 +171,8 @@ TEST_P(BenchCard, ReadsTheBenchsTruthWithinTheAims) {
   const double z_rms = impedance_rms(z.dir + "/OUT.ZMA");
   EXPECT_LT(z_rms, 0.005);
 
-  const std::string module =
-      rate_hz == 0 ? "simulated module (`--module sim`)" : "bench card at " + std::to_string(rate_hz) + " Hz";
+  const std::string module = rate_hz == 0 ? "simulated module (`--module sim`)"
+                                          : "bench card at " + std::to_string(rate_hz) + " Hz";
   std::printf(
       "| %s | %.2f Hz (%+.1f %%) | %.3f (%+.1f %%) | %.2f ohm (%+.1f %%) | %.2f "
       "ft^3 "
@@ -199,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, BenchCard,
 TEST(BenchCardLowResonance, ImpedanceWithinTheAim) {
   const BenchDriver benches[] = {{20}, {30}, {40}};
   for (const BenchDriver& d : benches) {
-    const std::string sim = "{sim fs_hz=" + std::to_string(d.fs_hz) + "}{sim qes=" +
-                            std::to_string(d.qes) + "}{sim qms=" + std::to_string(d.qms) +
-                            "}{sim re_ohm=" + std::to_string(d.re_ohm) + "}";
+    const std::string sim =
+        "{sim fs_hz=" + std::to_string(d.fs_hz) + "}{sim qes=" + std::to_string(d.qes) +
+        "}{sim qms=" + std::to_string(d.qms) + "}{sim re_ohm=" + std::to_string(d.re_ohm) + "}";
     auto z = run(ANALYZER87_PATH, 48000, sim + "{F3}{F2}{F2}{F2}AM*MI*FSZAOUT{Enter}");
     EXPECT_TRUE(z.starting("notice ").empty()) << z.stderr_text;
     const double z_rms = impedance_rms(z.dir + "/OUT.ZMA", d);
@@ -386,16 +386,16 @@ TEST_P(BenchCardExcitation, ReadsTheDriverAndItsImpedance) {
   EXPECT_LT(z_rms, 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ImpulseSweepMls, BenchCardExcitation,
-    ::testing::Values(Excitation{"impulse", "", "", false, 0},
-                      Excitation{"impulse, excitation=sweep", ",excitation=sweep", "", true, 0.1},
-                      Excitation{"MLS", "", "AM*", true, 0.05}),
-    [](const ::testing::TestParamInfo<Excitation>& param_info) {
-      return std::string(param_info.index == 0   ? "impulse"
-                         : param_info.index == 1 ? "sweep"
-                                                 : "mls");
-    });
+INSTANTIATE_TEST_SUITE_P(ImpulseSweepMls, BenchCardExcitation,
+                         ::testing::Values(Excitation{"impulse", "", "", false, 0},
+                                           Excitation{"impulse, excitation=sweep",
+                                                      ",excitation=sweep", "", true, 0.1},
+                                           Excitation{"MLS", "", "AM*", true, 0.05}),
+                         [](const ::testing::TestParamInfo<Excitation>& param_info) {
+                           return std::string(param_info.index == 0   ? "impulse"
+                                              : param_info.index == 1 ? "sweep"
+                                                                      : "mls");
+                         });
 
 }  // namespace
 
@@ -408,8 +408,7 @@ namespace {
 TEST(BenchCardWalkThrough, TheFirstImpedanceReadsTheResonanceWithNoSettingChanged) {
   for (const char* program : {ANALYZER87_PATH, ANALYZER48_PATH}) {
     SCOPED_TRACE(program);
-    auto r = run(program, 48000,
-                 "{F3}{F2}{F2}{F2}AM*MI{S-F8}15{Enter}{F5}40{Enter}{F6}50{Enter}");
+    auto r = run(program, 48000, "{F3}{F2}{F2}{F2}AM*MI{S-F8}15{Enter}{F5}40{Enter}{F6}50{Enter}");
     EXPECT_TRUE(r.starting("notice ").empty()) << r.stderr_text;
     const double f0 = number_after(r, "text 7 334 ", "f0= ");
     EXPECT_LT(rel(f0, kFs), 0.01) << f0;

@@ -63,7 +63,8 @@ std::string bench_setup(bool low_rate) {
   return std::string(low_rate ? "{F3}" : "") + "{F2}{F2}{F2}AM*";
 }
 
-const std::string kHighRateFlag = "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)";
+const std::string kHighRateFlag =
+    "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)";
 
 class FullAuto : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
@@ -274,9 +275,10 @@ TEST_P(DriverE2e, DistanceOfTheBenchMicrophone) {
   EXPECT_NEAR(one_calibrated, per_metre, 1.0);
   EXPECT_NEAR(two_calibrated, 2 * per_metre, 1.0);
   // The figures of the documentation's accuracy notes.
-  std::printf("distance: %.1f cm at 0.5 m, %.1f cm at 1 m, %.1f cm at 2 m; calibrated %.1f and "
-              "%.1f cm\n",
-              half, one, two, one_calibrated, two_calibrated);
+  std::printf(
+      "distance: %.1f cm at 0.5 m, %.1f cm at 1 m, %.1f cm at 2 m; calibrated %.1f and "
+      "%.1f cm\n",
+      half, one, two, one_calibrated, two_calibrated);
 }
 
 // The settings prompts show and take the other unit; the stored value is in

@@ -14,7 +14,9 @@ e2e::Run run(const std::string& keys) {
 }
 
 // The message line after an accepted word entry shows the new value.
-bool shows(const e2e::Run& r, const std::string& message) { return r.has("text 0 20 " + message); }
+bool shows(const e2e::Run& r, const std::string& message) {
+  return r.has("text 0 20 " + message);
+}
 
 TEST(EntryE2e, ScaleStepsWithKeysAndButtonsWithinItsSpinBounds) {
   struct Case {
@@ -22,11 +24,11 @@ TEST(EntryE2e, ScaleStepsWithKeysAndButtonsWithinItsSpinBounds) {
     const char* message;
   } cases[] = {
       {"{S-F8}{Up}{Enter}", "SCALE, dB/DIV? (=    6):"},
-      {"{S-F8}{click 570 30}{Enter}", "SCALE, dB/DIV? (=    6):"},     // the up button
-      {"{S-F8}{click 530 30}{Enter}", "SCALE, dB/DIV? (=    4):"},     // the down button
+      {"{S-F8}{click 570 30}{Enter}", "SCALE, dB/DIV? (=    6):"},  // the up button
+      {"{S-F8}{click 530 30}{Enter}", "SCALE, dB/DIV? (=    4):"},  // the down button
       {"{S-F8}40{Enter}{S-F8}{Up}{Enter}", "SCALE, dB/DIV? (=    1):"},
       {"{S-F8}1{Enter}{S-F8}{Down}{Enter}", "SCALE, dB/DIV? (=   40):"},
-      {"{S-F8}{Up}{click 610 30}", "SCALE, dB/DIV? (=    6):"},     // the ok button
+      {"{S-F8}{Up}{click 610 30}", "SCALE, dB/DIV? (=    6):"},  // the ok button
   };
   for (const auto& c : cases) {
     auto r = run(c.keys);

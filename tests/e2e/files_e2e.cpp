@@ -297,9 +297,11 @@ TEST_P(FileValues, ASpectrumFileTheBuildCouldNotSaveAgainIsRefused) {
   const std::uint8_t largest[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
   std::copy(std::begin(largest), std::end(largest), bytes.end() - 12);  // the SPL offset
   std::ofstream(fr2, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const bool analyzer87 = GetParam() == kProgram87;
-  const e2e::Run r = run_in(saved.dir, analyzer87 ? "FRFSPL{Enter} " : "FRFSPL{Enter}FSFFAGAIN{Enter}{Enter}");
+  const e2e::Run r =
+      run_in(saved.dir, analyzer87 ? "FRFSPL{Enter} " : "FRFSPL{Enter}FSFFAGAIN{Enter}{Enter}");
   ASSERT_EQ(r.exit_code, 3) << r.stderr_text;
   if (analyzer87) {
     EXPECT_EQ(r.starting("notice "),

@@ -119,12 +119,19 @@ TEST_P(FirstRun, CompactTimeFileThatDoesNotFitChangesNothing) {
   std::vector<std::uint8_t> short_count = good;
   const std::uint8_t count_256[6] = {0x89, 0, 0, 0, 0, 0};
   std::copy(std::begin(count_256), std::end(count_256), short_count.begin());
-  { std::ofstream(dir + "/SHORT.KA2", std::ios::binary).write(reinterpret_cast<const char*>(short_count.data()), short_count.size()); }
+  {
+    std::ofstream(dir + "/SHORT.KA2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(short_count.data()), short_count.size());
+  }
   // Marker 2 (512.1) moved below marker 1 by swapping the two records.
   std::vector<std::uint8_t> swapped = good;
   const std::size_t marker1 = good.size() - 3 * 6, marker2 = good.size() - 2 * 6;
-  std::swap_ranges(swapped.begin() + marker1, swapped.begin() + marker1 + 6, swapped.begin() + marker2);
-  { std::ofstream(dir + "/SWAPPED.KA2", std::ios::binary).write(reinterpret_cast<const char*>(swapped.data()), swapped.size()); }
+  std::swap_ranges(swapped.begin() + marker1, swapped.begin() + marker1 + 6,
+                   swapped.begin() + marker2);
+  {
+    std::ofstream(dir + "/SWAPPED.KA2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(swapped.data()), swapped.size());
+  }
 
   const e2e::Run r = run("FRTCSHORT{Enter} FRTCSWAPPED{Enter} ", dir, false);
   const auto notices = r.starting("notice ");
@@ -139,7 +146,8 @@ TEST_P(FirstRun, CompactTimeFileThatDoesNotFitChangesNothing) {
 // The time gain must be above 0.001 as both builds store it.
 TEST_P(FirstRun, GainOfExactlyAThousandthIsRefusedByBothBuilds) {
   const std::string gain_field = "   1.0000 noname";
-  EXPECT_NE(e2e::last_status(run("{F8}0.001{Enter}", "", false)).find(gain_field), std::string::npos);
+  EXPECT_NE(e2e::last_status(run("{F8}0.001{Enter}", "", false)).find(gain_field),
+            std::string::npos);
   EXPECT_NE(e2e::last_status(run("{F8}0.0011{Enter}", "", false)).find("   0.0011 noname"),
             std::string::npos);
 }

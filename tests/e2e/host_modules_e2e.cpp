@@ -79,9 +79,10 @@ TEST_F(InstalledHost, AMissingWindowModuleIsAOneLineErrorAndExitOne) {
   EXPECT_EQ(o.exit_code, 1);
   ASSERT_EQ(o.stderr_lines.size(), 1u);
   const std::string& line = o.stderr_lines[0];
-  const std::string start = "analyzer87: no window: the module analyzer-window.so is missing: "
-                            "looked for it in " + dir_ + "/moved/" + ANALYZER_INSTALL_BINDIR +
-                            ", " + modules_ + ", ";
+  const std::string start =
+      "analyzer87: no window: the module analyzer-window.so is missing: "
+      "looked for it in " +
+      dir_ + "/moved/" + ANALYZER_INSTALL_BINDIR + ", " + modules_ + ", ";
   EXPECT_EQ(line.rfind(start, 0), 0u) << "not the display's fault, every folder named: " << line;
   EXPECT_NE(line.find(ANALYZER_CONFIGURED_MODULE_DIR), std::string::npos) << line;
   EXPECT_NE(line.find(std::string(" and ") + ANALYZER_PACKAGE_MODULE_DIR + " (--headless"),
@@ -107,9 +108,10 @@ TEST_F(InstalledHost, AMissingSoundCardModuleIsTheModulesNoResponse) {
   const e2e::Run r = e2e::run(options);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.has("notice KAV MODULE DOESN'T RESPOND! "));
-  EXPECT_NE(r.stderr_text.find(
-                "analyzer87: audio: the module analyzer-soundcard.so is missing: looked for it in "),
-            std::string::npos)
+  EXPECT_NE(
+      r.stderr_text.find(
+          "analyzer87: audio: the module analyzer-soundcard.so is missing: looked for it in "),
+      std::string::npos)
       << r.stderr_text;
   // The device list and the calibration cannot be had without it: a bad option.
   const Outcome list = run_in(dir_, "'" + program_ + "' --module audio:list");

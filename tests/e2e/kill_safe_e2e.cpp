@@ -40,7 +40,8 @@ std::string save_round(int i) {
 }
 
 const std::string kFirstSaves =
-    "AC{Esc}TF{Esc}FSTCKILL{Enter}{Enter}FSTAKILL{Enter}{Enter}FSFFKILL{Enter}{Enter}FSFAKILL{Enter}"
+    "AC{Esc}TF{Esc}FSTCKILL{Enter}{Enter}FSTAKILL{Enter}{Enter}FSFFKILL{Enter}{Enter}FSFAKILL{"
+    "Enter}"
     "SCSKILL{Enter}";
 
 // Starts the program in dir with the script; returns its process id.
@@ -84,7 +85,8 @@ void expect_complete(const fs::path& dir, std::size_t frd_lines) {
   // save of the round the kill came between.
   for (const std::string& title : {time.value.title, text.value.title})
     EXPECT_TRUE(title.empty() || title.starts_with("ROUND")) << title;
-  auto response = files::decode_spectrum(e2e::file_bytes(dir / "KILL.FR2"), files::SpectrumKind::frequency);
+  auto response =
+      files::decode_spectrum(e2e::file_bytes(dir / "KILL.FR2"), files::SpectrumKind::frequency);
   EXPECT_TRUE(response.ok()) << response.error;
   const std::string frd = text_of(dir / "KILL.FRD");
   EXPECT_EQ(static_cast<std::size_t>(std::count(frd.begin(), frd.end(), '\n')), frd_lines);
@@ -116,7 +118,8 @@ TEST(KillSafeSaves, EveryFileIsTheOldOrTheNewCompleteFileAndNoTemporaryOutlivesT
     // time, as soon as a save's temporary file is seen (a build whose drawing
     // is slow, as under the sanitizers, spends little of its time saving).
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (fs::last_write_time(dir / "KILL.KA2") == before && std::chrono::steady_clock::now() < give_up)
+    while (fs::last_write_time(dir / "KILL.KA2") == before &&
+           std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (attempt % 2 == 1) {
       const auto none_seen = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -38,8 +38,9 @@ TEST_P(MeasurementMatrix, EveryInputModeAndRateMeasuresWithoutOverload) {
         EXPECT_TRUE(r.starting("beep").empty()) << "no overload";
         std::size_t records = r.starting(mls ? "busy  SAMP:MLS" : "busy  SAMPLING ").size();
         EXPECT_EQ(records, mls ? 1u : static_cast<std::size_t>(kImpulseAverages[input]));
-        std::string status = std::string("text 0 10   512  ") + (low_rate ? "1.92kHz " : "61.2kHz ") +
-                             kInputs[input] + "   1    512   NONE   1.0000 [INPUT]";
+        std::string status = std::string("text 0 10   512  ") +
+                             (low_rate ? "1.92kHz " : "61.2kHz ") + kInputs[input] +
+                             "   1    512   NONE   1.0000 [INPUT]";
         EXPECT_TRUE(r.has(status));
         // The record is drawn: curve pixels in the lower band.
         int curve = 0;
@@ -81,7 +82,8 @@ TEST(LiveLoops, RepeatAndAnUnfiredTriggerRunUntilAKeyAndNeverHang) {
 TEST(LiveLoops, EscAbortsACollectToTheTopMenu) {
   auto r = run87("ATRL50{Enter}*AC{Esc}");
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.starting("menu ").back(), "menu Display File Transform Acquire Setup auto_Measure Quit");
+  EXPECT_EQ(r.starting("menu ").back(),
+            "menu Display File Transform Acquire Setup auto_Measure Quit");
 }
 
 // On the real clock the simulated module takes the time the real one takes

@@ -54,12 +54,12 @@ TEST(MenuLineE2e, ClicksOnDataAndTheStatusBox) {
     const char* keys;
     std::string menu;
   } cases[] = {
-      {"{click 414 3}", kFile},     // the word DATA opens the File menu
-      {"{click 448 3}", kTop},      // its right edge is outside
-      {"{click 413 3}", kTop},      // and so is its left edge
-      {"D{click 480 3}", kTop},     // the framed box: back to the top
-      {"D{click 639 3}", kDisplay}, // its right edge is outside
-      {"D{rclick 300 200}", kTop},  // the right button is Esc anywhere
+      {"{click 414 3}", kFile},        // the word DATA opens the File menu
+      {"{click 448 3}", kTop},         // its right edge is outside
+      {"{click 413 3}", kTop},         // and so is its left edge
+      {"D{click 480 3}", kTop},        // the framed box: back to the top
+      {"D{click 639 3}", kDisplay},    // its right edge is outside
+      {"D{rclick 300 200}", kTop},     // the right button is Esc anywhere
       {"DS{mclick 10 24}", kDisplay},  // and so is the middle button
   };
   for (const Case& c : cases) {
@@ -74,7 +74,7 @@ TEST(MenuLineE2e, MenuWordZonesCoverTheirCharactersOnly) {
     const char* keys;
     std::string menu;
   } cases[] = {
-      {"{click 55 20}", kDisplay}, {"{click 56 24}", kTop},    {"{click 64 27}", kFile},
+      {"{click 55 20}", kDisplay}, {"{click 56 24}", kTop}, {"{click 64 27}", kFile},
       {"{click 64 28}", kTop},     {"{click 63 24}", kTop},
   };
   for (const Case& c : cases) {

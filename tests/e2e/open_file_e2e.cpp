@@ -75,14 +75,15 @@ TEST_P(OpenFile, EveryKindIsRetrievedAsTheFileMenuRetrievesIt) {
     const fs::path file = folder / ("long name measurement." + lower);
     fs::copy_file(measurement_folder() / ("M." + ext), file);
 
-    const e2e::Run menu = e2e::run_keys(GetParam(), std::string(k.retrieve) + k.save + "QY",
-                                        by_menu.string());
+    const e2e::Run menu =
+        e2e::run_keys(GetParam(), std::string(k.retrieve) + k.save + "QY", by_menu.string());
     ASSERT_EQ(menu.exit_code, 0) << menu.stderr_text;
     const e2e::Run r = open_with(GetParam(), file, std::string(k.save) + "QY", by_name);
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_TRUE(r.has("open " + file.string()));
     EXPECT_TRUE(r.starting("notice ").empty()) << r.starting("notice ").front();
-    EXPECT_EQ(e2e::file_bytes(by_name / ("COPY." + ext)), e2e::file_bytes(by_menu / ("COPY." + ext)));
+    EXPECT_EQ(e2e::file_bytes(by_name / ("COPY." + ext)),
+              e2e::file_bytes(by_menu / ("COPY." + ext)));
   }
 }
 
@@ -130,7 +131,8 @@ TEST_P(OpenFile, AnFrdBecomesTheFullFileBesideItAsTheConverterMakesIt) {
 TEST_P(OpenFile, ALongNamedFrdBecomesTheFileOfItsShortName) {
   const fs::path folder = e2e::make_temp_dir();
   write_text(folder / "My Long Speaker.frd", kFrd);
-  const e2e::Run r = open_with(GetParam(), folder / "My Long Speaker.frd", "QY", e2e::make_temp_dir());
+  const e2e::Run r =
+      open_with(GetParam(), folder / "My Long Speaker.frd", "QY", e2e::make_temp_dir());
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.has("open " + (folder / "MYLONG~1.fr2").string()));
   EXPECT_TRUE(r.starting("notice ").empty()) << r.starting("notice ").front();
@@ -147,7 +149,8 @@ TEST_P(OpenFile, AFileThatCannotBeOpenedIsANotice) {
   const Case cases[] = {
       {"nothing.fr2", nullptr, "notice can't find C:NOTHING.FR2"},
       {"nothing.frd", nullptr, "notice can't find C:NOTHING.FRD"},
-      {"notes.txt", "x", "notice can't open C:NOTES.TXT: not a KA2, KAV, FR2, ZF2, CAL, FRD or ZMA file"},
+      {"notes.txt", "x",
+       "notice can't open C:NOTES.TXT: not a KA2, KAV, FR2, ZF2, CAL, FRD or ZMA file"},
       {"broken.zma", "nothing but words\n", "notice can't convert C:BROKEN.ZMA: "},
       {"damaged.ka2", "not a record file", "notice "},
   };
@@ -173,7 +176,8 @@ TEST_P(OpenFile, AConvertedFileThatIsThereIsNeverReplaced) {
   const e2e::Run r = open_with(GetParam(), folder / "SPEAKER.FRD", "{Esc}QY", e2e::make_temp_dir());
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.has("notice C:SPEAKER.FR2 exists: C:SPEAKER.FRD not converted"));
-  EXPECT_EQ(e2e::file_bytes(folder / "SPEAKER.FR2"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(e2e::file_bytes(folder / "SPEAKER.FR2"),
+            (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
 }
 
 // The script runs after the retrieve: a picture at its very start shows the
@@ -190,8 +194,8 @@ TEST_P(OpenFile, AShotAtTheScriptsStartShowsTheRetrievedFile) {
 }
 
 TEST_P(OpenFile, OneFileOnly) {
-  const e2e::Command two = e2e::run_command({GetParam(), "--headless", "a.fr2", "b.fr2"},
-                                            e2e::make_temp_dir());
+  const e2e::Command two =
+      e2e::run_command({GetParam(), "--headless", "a.fr2", "b.fr2"}, e2e::make_temp_dir());
   EXPECT_EQ(two.exit_code, 2);
   EXPECT_NE(two.stderr_text.find("one FILE to open"), std::string::npos) << two.stderr_text;
 }

@@ -192,7 +192,8 @@ TEST_P(ResultsE2e, AccuracyRowsOfTheDriverAnalysis) {
                                       ? kFs * std::sqrt(1 + kVasLitres / 20)
                                       : kFs * std::sqrt(20 / (20 + 28.59));
     std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.name,
-                cell(fs, kFs, "%.2f Hz (%+.1f %%)").c_str(), cell(qts, kQts, "%.3f (%+.1f %%)").c_str(),
+                cell(fs, kFs, "%.2f Hz (%+.1f %%)").c_str(),
+                cell(qts, kQts, "%.3f (%+.1f %%)").c_str(),
                 cell(re, kRe, "%.2f ohm (%+.1f %%)").c_str(),
                 cell(number(t, "qes"), kQes, "%.3f (%+.1f %%)").c_str(),
                 cell(number(t, "qms"), kQms, "%.3f (%+.1f %%)").c_str(),
@@ -264,17 +265,31 @@ TEST_P(ResultsE2e, FlaggedResultsAreNullInTheStream) {
     std::string keys, kind, shown;
     std::vector<std::string> nulls, numbers;
   } cases[] = {
-      {"mass forgotten", kSetup + "MTAN*MTAL", "thiele_small",
-       "text 118 99                     error!", mechanics, {"fs_hz", "fs_loaded_hz", "ebp_hz"}},
-      {"box forgotten", kSetup + "MTAN" + litres20 + "*MTAL", "thiele_small",
-       "text 118 99                     error!", mechanics, {"fs_hz", "fs_loaded_hz"}},
-      {"20 Hz at the high rate", "{sim fs_hz=20}{F2}{F2}{F2}AM*MTAN", "thiele_small",
-       "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)", free_air,
+      {"mass forgotten",
+       kSetup + "MTAN*MTAL",
+       "thiele_small",
+       "text 118 99                     error!",
+       mechanics,
+       {"fs_hz", "fs_loaded_hz", "ebp_hz"}},
+      {"box forgotten",
+       kSetup + "MTAN" + litres20 + "*MTAL",
+       "thiele_small",
+       "text 118 99                     error!",
+       mechanics,
+       {"fs_hz", "fs_loaded_hz"}},
+      {"20 Hz at the high rate",
+       "{sim fs_hz=20}{F2}{F2}{F2}AM*MTAN",
+       "thiele_small",
+       "text 118 99   error! resonance below 6 bins: use the LOW rate (F3)",
+       free_air,
        {"sd_cm2"}},
-      {"5 m in 1024 points", "{sim distance_m=5}{sim reflection_m=20}{F2}AC*TF" +
+      {"5 m in 1024 points",
+       "{sim distance_m=5}{sim reflection_m=20}{F2}AC*TF" +
            std::string("{F5}1000{Enter}{F6}10000{Enter}*DSMD"),
-       "acoustic_distance", "text 147 73  error! beyond this record: more points",
-       {"distance_cm", "distance_in", "excess_delay_ms"}, {"marker1_hz"}},
+       "acoustic_distance",
+       "text 147 73  error! beyond this record: more points",
+       {"distance_cm", "distance_in", "excess_delay_ms"},
+       {"marker1_hz"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

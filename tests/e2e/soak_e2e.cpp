@@ -45,7 +45,7 @@ constexpr int kTimeoutS = 100;
 
 struct SoakRun {
   int exit_code = -1;
-  long peak_kb = 0;      // VmHWM: the peak resident size
+  long peak_kb = 0;        // VmHWM: the peak resident size
   long final_anon_kb = 0;  // RssAnon at the last reading: the program's own heap and stacks
   std::vector<std::string> log;
   std::vector<std::uint8_t> impedance_file;

@@ -98,10 +98,9 @@ TEST_P(Streams, AReaderThatWentAwayStopsTheStreamNotTheRun) {
 
 TEST_P(Streams, AFullDeviceIsSaidOnceForEachStreamAndEndsWithFive) {
   const std::string dir = e2e::make_temp_dir();
-  const e2e::Command c = e2e::run_command(
-      {GetParam(), "--headless", "--keys", kWorkThenQuit, "--results", "/dev/full", "--log",
-       "/dev/full"},
-      dir);
+  const e2e::Command c = e2e::run_command({GetParam(), "--headless", "--keys", kWorkThenQuit,
+                                           "--results", "/dev/full", "--log", "/dev/full"},
+                                          dir);
   EXPECT_EQ(c.exit_code, 5);
   EXPECT_TRUE(fs::is_regular_file(dir + "/SAVED.KA2"));
   EXPECT_EQ(count_of(c.stderr_text, "\n"), 2u) << c.stderr_text;
@@ -119,15 +118,14 @@ TEST_P(Streams, OnlyARunThatWouldEndWellEndsWithFive) {
     args.insert(args.begin(), {GetParam(), "--headless", "--log", "/dev/full"});
     return e2e::run_command(args, dir).exit_code;
   };
-  EXPECT_EQ(code({"--keys", "D"}), 5);                                       // 3, the script ran out
-  EXPECT_EQ(code({"--keys", "D", "--shot", "/no/such/folder/x.png"}), 4);    // the picture
-  EXPECT_EQ(code({"--keys", "{sim nosuch=1}"}), 2);                          // a refused script
+  EXPECT_EQ(code({"--keys", "D"}), 5);                                     // 3, the script ran out
+  EXPECT_EQ(code({"--keys", "D", "--shot", "/no/such/folder/x.png"}), 4);  // the picture
+  EXPECT_EQ(code({"--keys", "{sim nosuch=1}"}), 2);                        // a refused script
 }
 
 TEST_P(Streams, StandardOutputForDashCarriesBothStreams) {
   const std::string dir = e2e::make_temp_dir();
-  const Ended r =
-      run_with_stdout(GetParam(), dir, {"--results", "-", "--log", "-"}, Out::captured);
+  const Ended r = run_with_stdout(GetParam(), dir, {"--results", "-", "--log", "-"}, Out::captured);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_TRUE(r.stderr_text.empty()) << r.stderr_text;
   EXPECT_FALSE(fs::exists(dir + "/-"));

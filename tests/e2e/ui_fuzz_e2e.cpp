@@ -27,10 +27,11 @@ std::string random_token(std::mt19937& rng) {
     for (char c : std::string("ABCDEFGHIJKLMNOPRSTUVWXYZ0123456789.-*\\#@ "))
       k.push_back(c == '\\' ? "\\" : std::string(1, c));
     for (const char* prefix : {"", "S-", "C-", "A-"})
-      for (int f = 1; f <= 10; ++f) k.push_back("{" + std::string(prefix) + "F" + std::to_string(f) + "}");
-    for (const char* name : {"{Esc}", "{Enter}", "{Enter}", "{Tab}", "{Bksp}", "{Up}", "{Down}", "{Left}",
-                             "{Right}", "{C-Left}", "{C-Right}", "{Home}", "{End}", "{C-End}", "{PgUp}",
-                             "{PgDn}", "{A-C}", "{ahead Esc}", "{ahead *}"})
+      for (int f = 1; f <= 10; ++f)
+        k.push_back("{" + std::string(prefix) + "F" + std::to_string(f) + "}");
+    for (const char* name : {"{Esc}", "{Enter}", "{Enter}", "{Tab}", "{Bksp}", "{Up}", "{Down}",
+                             "{Left}", "{Right}", "{C-Left}", "{C-Right}", "{Home}", "{End}",
+                             "{C-End}", "{PgUp}", "{PgDn}", "{A-C}", "{ahead Esc}", "{ahead *}"})
       k.push_back(name);
     return k;
   }();
@@ -64,7 +65,9 @@ int env_or(const char* name, int fallback) {
 struct Program {
   const char* path;
 };
-void PrintTo(const Program& p, std::ostream* os) { *os << p.path; }
+void PrintTo(const Program& p, std::ostream* os) {
+  *os << p.path;
+}
 
 class UiFuzz : public ::testing::TestWithParam<Program> {};
 

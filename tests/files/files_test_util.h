@@ -21,6 +21,8 @@ inline std::string hex(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-inline std::string hex(const files::Record& r) { return hex(std::span<const std::uint8_t>(r)); }
+inline std::string hex(const files::Record& r) {
+  return hex(std::span<const std::uint8_t>(r));
+}
 
 }  // namespace files_test

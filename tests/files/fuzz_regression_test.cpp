@@ -35,7 +35,8 @@ TEST(FuzzRegression, EveryKeptInputEndsInAValueOrANotice) {
 
 namespace {
 
-std::vector<std::uint8_t> pipeline_input(fuzz::FileKind kind, const std::vector<std::uint8_t>& file) {
+std::vector<std::uint8_t> pipeline_input(fuzz::FileKind kind,
+                                         const std::vector<std::uint8_t>& file) {
   std::vector<std::uint8_t> b(file.size() + 2);
   b[0] = static_cast<std::uint8_t>(kind);
   std::copy(file.begin(), file.end(), b.begin() + 2);
@@ -69,10 +70,12 @@ files::SpectrumFile response_4096(int gate_length) {
 TEST(FuzzRegression, ShortestGatesAtFourThousandPointsKeepTheMarkersOnTheSpectrum) {
   using fuzz::FileKind;
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases = {
-      {"KA2 valid length 1", pipeline_input(FileKind::time_compact,
-                                            files::encode_time_compact(time_file_4096(1, 2)).bytes)},
-      {"KA2 valid length 2", pipeline_input(FileKind::time_compact,
-                                            files::encode_time_compact(time_file_4096(2, 2)).bytes)},
+      {"KA2 valid length 1",
+       pipeline_input(FileKind::time_compact,
+                      files::encode_time_compact(time_file_4096(1, 2)).bytes)},
+      {"KA2 valid length 2",
+       pipeline_input(FileKind::time_compact,
+                      files::encode_time_compact(time_file_4096(2, 2)).bytes)},
       {"KAV marker 2 of 0",
        [] {
          const std::string text = files::encode_time_text(time_file_4096(kMaxPoints, 0));

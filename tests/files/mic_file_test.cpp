@@ -12,9 +12,13 @@ using namespace files;
 double level_db(const Complex& c) {
   return 20 * std::log10(std::hypot(to_double(c.re), to_double(c.im)));
 }
-double phase_deg(const Complex& c) { return std::atan2(to_double(c.im), to_double(c.re)) * 180 / M_PI; }
+double phase_deg(const Complex& c) {
+  return std::atan2(to_double(c.im), to_double(c.re)) * 180 / M_PI;
+}
 
-Decoded<MicFile> mic(const char* text) { return decode_mic_file(text, real(61440)); }
+Decoded<MicFile> mic(const char* text) {
+  return decode_mic_file(text, real(61440));
+}
 
 TEST(MicFile, FillsTheGridWithInterpolatedPoints) {
   // Bin q lies at 15 q Hz: bin 1 = 15 Hz gets the first point; the last line is data.
@@ -36,11 +40,8 @@ TEST(MicFile, DataLineForms) {
     const char* line;
     double level, phase;
   } cases[] = {
-      {"1000 -0.5", -0.5, 0},
-      {"1000, -0.5, 12", -0.5, 12},
-      {"1000 .5", 0.5, 0},
-      {"1000 99", 99, 0},
-      {"1000\t2 200", 2, 0},  // a phase above 181 becomes 0
+      {"1000 -0.5", -0.5, 0}, {"1000, -0.5, 12", -0.5, 12}, {"1000 .5", 0.5, 0},
+      {"1000 99", 99, 0},     {"1000\t2 200", 2, 0},  // a phase above 181 becomes 0
   };
   for (const auto& c : cases) {
     Decoded<MicFile> d = mic(c.line);
@@ -51,8 +52,8 @@ TEST(MicFile, DataLineForms) {
 }
 
 TEST(MicFile, InvalidFiles) {
-  for (const char* text : {"Hz dB deg\n20 1\n", "20 1\n1000 99.5\n", "20\n", "", "\"only a header\"\n\n",
-                           "20 1\n1000 1-2\n"})
+  for (const char* text : {"Hz dB deg\n20 1\n", "20 1\n1000 99.5\n", "20\n", "",
+                           "\"only a header\"\n\n", "20 1\n1000 1-2\n"})
     EXPECT_EQ(mic(text).error, kBadMicFile) << text;
 }
 

@@ -29,13 +29,19 @@ TEST(RecordFile, EachBuildWritesItsOwnBytes) {
     const char* analyzer87;
   } cases[] = {
       {[](RecordWriter& w) { w.write_real(real(0.1)); }, "7D CD CC CC CC 4C", "7D 00 00 CD CC 4C"},
-      {[](RecordWriter& w) { w.write_guarded(512, Guard::tenth); }, "8A 66 66 66 06 00", "8A 00 00 66 06 00"},
+      {[](RecordWriter& w) { w.write_guarded(512, Guard::tenth); }, "8A 66 66 66 06 00",
+       "8A 00 00 66 06 00"},
       {[](RecordWriter& w) { w.write_real(real(-1.0)); }, "81 00 00 00 00 80", "81 00 00 00 00 80"},
-      {[](RecordWriter& w) { w.write_real(real(10000.0)); }, "8E 00 00 00 40 1C", "8E 00 00 00 40 1C"},
-      {[](RecordWriter& w) { w.write_flag(true, FlagKind::c); }, "81 00 00 00 00 00", "81 00 00 00 00 00"},
-      {[](RecordWriter& w) { w.write_flag(false, FlagKind::a); }, "00 00 00 00 00 00", "00 00 00 00 00 00"},
-      {[](RecordWriter& w) { w.write_flag(true, FlagKind::a); }, "81 7B 14 AE 47 01", "81 00 00 AE 47 01"},
-      {[](RecordWriter& w) { w.write_flag(true, FlagKind::b); }, "81 CD CC CC CC 0C", "81 00 00 CD CC 0C"},
+      {[](RecordWriter& w) { w.write_real(real(10000.0)); }, "8E 00 00 00 40 1C",
+       "8E 00 00 00 40 1C"},
+      {[](RecordWriter& w) { w.write_flag(true, FlagKind::c); }, "81 00 00 00 00 00",
+       "81 00 00 00 00 00"},
+      {[](RecordWriter& w) { w.write_flag(false, FlagKind::a); }, "00 00 00 00 00 00",
+       "00 00 00 00 00 00"},
+      {[](RecordWriter& w) { w.write_flag(true, FlagKind::a); }, "81 7B 14 AE 47 01",
+       "81 00 00 AE 47 01"},
+      {[](RecordWriter& w) { w.write_flag(true, FlagKind::b); }, "81 CD CC CC CC 0C",
+       "81 00 00 CD CC 0C"},
   };
   for (const auto& c : cases) EXPECT_EQ(written(c.write), kReal48Build ? c.analyzer : c.analyzer87);
 }
@@ -106,7 +112,8 @@ Record ext(long double v) {
 
 TEST(Analyzer87Conversion, RoundsByTheFirstDroppedBitOnly) {
   EXPECT_EQ(hex(ext(0.1L)), "7D CD CC CC CC 4C");
-  EXPECT_EQ(hex(ext(1.0L + std::ldexp(1.0L, -40))), "81 01 00 00 00 00");   // a tie goes away from zero
+  EXPECT_EQ(hex(ext(1.0L + std::ldexp(1.0L, -40))),
+            "81 01 00 00 00 00");  // a tie goes away from zero
   EXPECT_EQ(hex(ext(-1.0L - std::ldexp(1.0L, -40))), "81 01 00 00 00 80");
   EXPECT_EQ(hex(ext(1.0L + std::ldexp(1.0L, -41) + std::ldexp(1.0L, -63))), "81 00 00 00 00 00");
   // A carry out of the mantissa moves the exponent.
@@ -115,11 +122,12 @@ TEST(Analyzer87Conversion, RoundsByTheFirstDroppedBitOnly) {
 
 TEST(Analyzer87Conversion, RangeEnds) {
   EXPECT_EQ(hex(ext(std::ldexp(1.0L, -128))), "01 00 00 00 00 00");
-  EXPECT_EQ(hex(ext(std::ldexp(1.0L, -129))), "00 00 00 00 00 00");  // exponent 0: zero, no error
+  EXPECT_EQ(hex(ext(std::ldexp(1.0L, -129))), "00 00 00 00 00 00");   // exponent 0: zero, no error
   EXPECT_EQ(hex(ext(-std::ldexp(1.0L, -140))), "00 00 00 00 00 00");  // sign dropped
   Record r{};
   EXPECT_FALSE(files::extended_to_record(std::ldexp(1.0L, 127), r));
-  EXPECT_FALSE(files::extended_to_record((2.0L - std::ldexp(1.0L, -41)) * std::ldexp(1.0L, 126), r));
+  EXPECT_FALSE(
+      files::extended_to_record((2.0L - std::ldexp(1.0L, -41)) * std::ldexp(1.0L, 126), r));
   EXPECT_FALSE(files::extended_to_record(INFINITY, r));
   EXPECT_TRUE(files::extended_to_record((2.0L - std::ldexp(1.0L, -39)) * std::ldexp(1.0L, 126), r));
   EXPECT_EQ(hex(r), "FF FF FF FF FF 7F");
@@ -128,7 +136,8 @@ TEST(Analyzer87Conversion, RangeEnds) {
 TEST(Analyzer87Conversion, RecordToExtendedIsExact) {
   Record r = {0x81, 0x01, 0, 0, 0, 0x80};
   EXPECT_EQ(files::record_to_extended(r), -(1.0L + std::ldexp(1.0L, -39)));
-  EXPECT_EQ(files::record_to_extended({0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}), static_cast<long double>(Real48(0.1).to_double()));
+  EXPECT_EQ(files::record_to_extended({0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}),
+            static_cast<long double>(Real48(0.1).to_double()));
 }
 
 TEST(Analyzer87Conversion, FilesPassBetweenTheBuilds) {
@@ -136,7 +145,8 @@ TEST(Analyzer87Conversion, FilesPassBetweenTheBuilds) {
   for (long double v : {0.1L, 512.1L, -3.14159L, 61440.0L, 1e-30L, 1.5e38L}) {
     Record r87{};
     ASSERT_TRUE(files::float_path_record(v, r87));
-    EXPECT_EQ(Real48::from_bytes(r87).to_double(), static_cast<double>(static_cast<float>(v))) << (double)v;
+    EXPECT_EQ(Real48::from_bytes(r87).to_double(), static_cast<double>(static_cast<float>(v)))
+        << (double)v;
     EXPECT_EQ(hex(r87).substr(3, 5), "00 00") << "low 16 mantissa bits are zero";
     // analyzer writes all 40 bits; analyzer87 reads them to the nearest float.
     Record r48 = Real48(static_cast<double>(v)).bytes();

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "hardcopy/hardcopy.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
+#include "printer_decode.h"
 #include "screen/screen.h"
 #include "support/run_analyzer.h"
 #include "support/temp_path.h"
-#include "printer_decode.h"
 
 namespace hardcopy_test {
 

@@ -21,9 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The slots that print black in colour mode (every slot but 0 does in black
 // and white).
-inline constexpr std::array<bool, 16> kPrintsBlack = {
-    false, false, false, true, true, true, true, false,
-    true,  false, true,  false, true, false, true, true};
+inline constexpr std::array<bool, 16> kPrintsBlack = {false, false, false, true,  true, true,
+                                                      true,  false, true,  false, true, false,
+                                                      true,  false, true,  true};
 
 struct Bmp {
   int width = 0, height = 0;

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/private/gfx_font.h"
 #include "platform/host_setup.h"
+#include "platform/private/gfx_font.h"
 #include "platform/render.h"
 
 namespace platform {

@@ -202,9 +202,8 @@ TEST_F(HostFiles, ReplaceFileThatCannotBeWrittenLeavesTheOldFile) {
 // What DOS refuses in a name is refused here too, and creates nothing.
 TEST_F(HostFiles, NamesDosRefusesAreNeverCreated) {
   const std::vector<std::string> refused = {
-      " .KA2", " X.KA2", "A\"B.KA2", "A*.KA2", "A+B.KA2", "A,B.KA2", "A;B.KA2", "A<B.KA2",
-      "A=B.KA2", "A>B.KA2", "A?.KA2",  "A[B.KA2", "A]B.KA2", "A|B.KA2", "A\x01B.KA2",
-      "A\x1F.KA2"};
+      " .KA2",   " X.KA2",  "A\"B.KA2", "A*.KA2",  "A+B.KA2", "A,B.KA2", "A;B.KA2",    "A<B.KA2",
+      "A=B.KA2", "A>B.KA2", "A?.KA2",   "A[B.KA2", "A]B.KA2", "A|B.KA2", "A\x01B.KA2", "A\x1F.KA2"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(replace_file("C:\\DATA\\" + name, {'x'}));
@@ -212,7 +211,7 @@ TEST_F(HostFiles, NamesDosRefusesAreNeverCreated) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(drive_ + "/Data"), fs::directory_iterator{}), 6)
       << "a file was created";
-  EXPECT_FALSE(replace_file("C:\\ DATA\\X.KA2", {'x'}));  // a folder's name too
+  EXPECT_FALSE(replace_file("C:\\ DATA\\X.KA2", {'x'}));    // a folder's name too
   EXPECT_TRUE(replace_file("C:\\DATA\\A-B_C.KA2", {'x'}));  // what DOS takes is taken
   EXPECT_TRUE(replace_file("C:\\DATA\\A B.KA2", {'x'}));
 }

@@ -1,7 +1,7 @@
-#include "platform/key_script.h"
-
 #include <gtest/gtest.h>
 #include <malloc.h>
+
+#include "platform/key_script.h"
 
 namespace platform {
 namespace {
@@ -76,8 +76,8 @@ TEST(HostKeyScript, ClicksShotsAndBenchChanges) {
   std::string error;
   ASSERT_TRUE(
       parse_events("A{click 10 20}{rclick 639 347}{mclick 0 0}{shot out.png}"
-                       "{sim re_ohm=8.2}{F12}{f12}",
-                       events, error))
+                   "{sim re_ohm=8.2}{F12}{f12}",
+                   events, error))
       << error;
   ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[1].kind, ScriptEvent::click);
@@ -121,7 +121,8 @@ TEST(HostKeyScript, KeysOfAnyByteAreTypedAsThemselves) {
 TEST(HostKeyScript, TheNextKeyOrClickLooksPastShotsAndBenchChanges) {
   KeyScript script;
   std::string error;
-  ASSERT_TRUE(parse_key_script("{F1}{shot a.png}\n{sim seed=2}{ahead Esc}{click 1 2}", script, error));
+  ASSERT_TRUE(
+      parse_key_script("{F1}{shot a.png}\n{sim seed=2}{ahead Esc}{click 1 2}", script, error));
   EXPECT_EQ(script.next_key_or_click()->code, 0);  // the first byte of F1
   script.pop_front();
   EXPECT_EQ(script.next_key_or_click()->code, 0x3B);

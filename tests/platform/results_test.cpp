@@ -6,10 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "dsp/real.h"
 #include "platform/host.h"
@@ -99,7 +99,8 @@ std::string slurp(const std::string& path) {
 
 // Appended, one whole line per result, each on the file as soon as written.
 TEST(ResultsStream, LinesAreAppendedAndFlushed) {
-  const std::string path = testing::TempDir() + "/results_test_" + std::to_string(::getpid()) + ".jsonl";
+  const std::string path =
+      testing::TempDir() + "/results_test_" + std::to_string(::getpid()) + ".jsonl";
   std::filesystem::remove(path);
   std::ofstream(path) << "{\"result\":\"earlier run\"}\n";
   std::string error;

@@ -9,9 +9,9 @@
 
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/host_setup.h"
 #include "platform/private/gfx_font.h"
 #include "platform/private/gfx_state.h"
-#include "platform/host_setup.h"
 #include "platform/render.h"
 
 namespace platform {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/temp_path.h"
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/host_options.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
+#include "support/temp_path.h"
 
 namespace {
 

@@ -34,9 +34,7 @@ class AutoMenu : public test_support::ConsoleFixture {
     shell::auto_measure_menu();
   }
   // Starts recording slot `slot` through Usr, Record.
-  static void start_recording(char slot_key) {
-    choose(std::string("UR") + slot_key);
-  }
+  static void start_recording(char slot_key) { choose(std::string("UR") + slot_key); }
 };
 
 TEST_F(AutoMenu, ScriptTextsByKeyCalSourceAndWindow) {
@@ -75,9 +73,9 @@ TEST_F(AutoMenu, ChoosingAScriptSetsSourceAndImpedanceMark) {
     bool cycling, mark_before;
     bool source_copied, mark_after;
   } cases[] = {
-      {'A', true, true, true, false},  {'E', true, true, true, false},
-      {'I', true, false, true, true},  {'P', true, true, true, false},
-      {'D', true, true, false, true},  {'C', true, false, false, false},
+      {'A', true, true, true, false},   {'E', true, true, true, false},
+      {'I', true, false, true, true},   {'P', true, true, true, false},
+      {'D', true, true, false, true},   {'C', true, false, false, false},
       {'I', false, false, false, true}, {'A', false, true, false, false},
   };
   for (const Case& c : cases) {
@@ -88,7 +86,8 @@ TEST_F(AutoMenu, ChoosingAScriptSetsSourceAndImpedanceMark) {
     console::auto_measure.window_type = 3;
     choose(std::string(1, c.key));
     EXPECT_EQ(console::auto_measure.script, shell::auto_script(c.key, 0, 3));
-    EXPECT_EQ(console::auto_measure.script_source, c.source_copied ? console::auto_measure.script : "");
+    EXPECT_EQ(console::auto_measure.script_source,
+              c.source_copied ? console::auto_measure.script : "");
     EXPECT_EQ(console::auto_measure.impedance_script, c.mark_after);
   }
 }
@@ -112,7 +111,7 @@ TEST_F(AutoMenu, CyclingRestartsAfterANoticeAndStopsAtEsc) {
   choose("P");
   EXPECT_EQ(console::auto_measure.script_source, "*AC*M");
   console::auto_measure.script = "AC*M";  // part way through the run
-  type_on_keyboard("K");                // the key the notice waits for
+  type_on_keyboard("K");                  // the key the notice waits for
   console::show_notice("KAV MODULE DOESN'T RESPOND! ");
   EXPECT_TRUE(console::auto_measure.script.empty());
   EXPECT_EQ(console::auto_measure.script_source, "*AC*M");

@@ -6,8 +6,6 @@
 // change, and on the real clock a record takes its capture time.
 #include <gtest/gtest.h>
 
-#include "support/temp_path.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +18,7 @@
 
 #include "simulator/private/bench.h"
 #include "simulator/simulator.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -152,8 +151,8 @@ std::vector<Setting> every_setting() {
 
 std::string name_of(const Setting& s) {
   const char* inputs[] = {"none", "MIC", "PROBE1", "PROBE2"};
-  return std::string(inputs[static_cast<int>(s.input)]) + (s.low_rate ? " low rate" : " high rate") +
-         (s.mls ? " MLS" : " impulse");
+  return std::string(inputs[static_cast<int>(s.input)]) +
+         (s.low_rate ? " low rate" : " high rate") + (s.mls ? " MLS" : " impulse");
 }
 
 // Count for count, but for a sample whose exact value lies on a rounding tie.
@@ -224,7 +223,8 @@ TEST(BenchRecords, ALossyCoilRaisesTheRealPartWithFrequency) {
   EXPECT_NEAR(simulator::driver_impedance(plain, far_above_fs).real(), plain.re_ohm, 0.01);
   EXPECT_NEAR(simulator::driver_impedance(lossy, far_above_fs).real(), lossy.re_ohm + 3, 0.05);
   const double low = 2 * kPi * 1;
-  const cd added = simulator::driver_impedance(lossy, low) - simulator::driver_impedance(plain, low);
+  const cd added =
+      simulator::driver_impedance(lossy, low) - simulator::driver_impedance(plain, low);
   EXPECT_LT(added.real(), 1e-4);
   EXPECT_NEAR(added.imag(), low * 1e-3, 1e-5);
 }
@@ -234,9 +234,9 @@ TEST(BenchRecords, ALossyCoilRaisesTheRealPartWithFrequency) {
 TEST(BenchRecords, KeptRecordsFollowEveryChange) {
   const MicIrFile ir;
   const std::pair<std::string, std::string> changes[] = {
-      {"re_ohm", "4"},        {"box_l", "25"},          {"oscillator_hz", "2000000"},
-      {"impulse_v", "6.5"},   {"mls_v", "2"},           {"mic_ir", ir.path},
-      {"noise_counts", "3"},  {"seed", "7"},            {"probe_ohm", "1000"},
+      {"re_ohm", "4"},       {"box_l", "25"}, {"oscillator_hz", "2000000"},
+      {"impulse_v", "6.5"},  {"mls_v", "2"},  {"mic_ir", ir.path},
+      {"noise_counts", "3"}, {"seed", "7"},   {"probe_ohm", "1000"},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.first + "=" + change.second);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/platform.h"
 #include "platform/host_setup.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "support/keyboard.h"
 #include "support/virtual_clock.h"

@@ -311,7 +311,8 @@ int main(int argc, char** argv) {
   write_table(out, tall, "font_8x16");
   out << "const char32_t pc_code_points[256] = {";
   for (int code = 0; code < 256; ++code)
-    out << (code % 12 ? " " : "\n    ") << "0x" << std::hex << unsigned(code_point(code)) << std::dec << ",";
+    out << (code % 12 ? " " : "\n    ") << "0x" << std::hex << unsigned(code_point(code))
+        << std::dec << ",";
   out << "\n};\n\n";
   out << "}  // namespace platform::gfx\n";
   if (!notes.empty())
