@@ -348,15 +348,26 @@ struct WaterfallGeometry {
 // At most 141 slices; none for a rate that is not finite and above 0.
 WaterfallGeometry waterfall_geometry(int steps, wide length_ms, wide rate_hz);
 
+// Time samples 1 .. kMaxPoints times a gain, sample[0] standing for any
+// sample outside the block (nothing, times the gain).
+struct ScaledSamples {
+  real sample[kMaxPoints + 1] = {};
+};
+
 // A run's own copy of what it changes: the frequency block is its working
 // buffer, and the settings its slices set. The data in memory stay as they
 // are until a finished run commits; a stopped one changes nothing.
 struct WaterfallRun {
   ComplexBlock spectrum;
   MeasurementSettings settings;
+  // Every time sample times the run's gain, as an unwindowed gate takes it:
+  // the same for every slice, so worked out once per run.
+  ScaledSamples scaled;
 };
 // Before a run: the copy taken, marker 2 inside the record, the gate from
-// marker 1 to marker 2, frequency data absent (the spectrum is the buffer).
+// marker 1 to marker 2, frequency data absent (the spectrum is the buffer);
+// the time record must not change until the run ends (its samples are scaled
+// here, once, for the unwindowed gates).
 void waterfall_start(WaterfallRun& run);
 // After a finished run: the frequency block and the settings as the run left
 // them (frequency data absent, marker 2 inside the record).

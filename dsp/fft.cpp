@@ -19,6 +19,11 @@ wide sample_at(int i) {
   return i >= 1 && i <= kMaxPoints ? wide(time_block.sample[i]) : wide(0);
 }
 
+// Sample i of `scaled`; outside the block, its stand-in for nothing.
+real scaled_at(const ScaledSamples& scaled, int i) {
+  return scaled.sample[i >= 1 && i <= kMaxPoints ? i : 0];
+}
+
 wide blackman(wide k, wide d) {
   wide u = wide(2) * k / d - wide(1);
   return wide(0.42) + wide(0.5) * cos_w(pi() * u) + wide(0.08) * cos_w(two_pi() * u);
@@ -123,7 +128,7 @@ void gate_into_frequency_block(int a, int b) {
   gate_into(settings, frequency_block, a, b);
 }
 
-void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b) {
+void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b, const ScaledSamples* scaled) {
   const int n = s.record_size;
   if (a < 1) a = 1;
   if (b <= a) b = a + 1;
@@ -140,15 +145,27 @@ void gate_into(MeasurementSettings& s, ComplexBlock& f, int a, int b) {
   const int middle = (a + b) / 2;
   const wide scale = wide(s.time_gain) / wide(2);
 
-  for (int i = a; i <= b; ++i) {
-    const wide v = sample_at(i) * scale;
-    const bool shaped = windowed && !(half_window && i <= middle);
-    f.bin[i - a] = {real(shaped ? v * shape(wide(i - a), wide(d)) : v), real(0)};
+  if (!windowed && scaled != nullptr) {
+    for (int i = a; i <= b; ++i) f.bin[i - a] = {scaled_at(*scaled, i), real(0)};
+  } else {
+    for (int i = a; i <= b; ++i) {
+      const wide v = sample_at(i) * scale;
+      const bool shaped = windowed && !(half_window && i <= middle);
+      f.bin[i - a] = {real(shaped ? v * shape(wide(i - a), wide(d)) : v), real(0)};
+    }
   }
   // Unwindowed gates hold their last value; windowed ones end at zero anyway.
-  const Complex pad = windowed ? Complex{} : Complex{real(sample_at(b) * scale), real(0)};
+  const auto unwindowed = [&](int i) {
+    return scaled != nullptr ? scaled_at(*scaled, i) : real(sample_at(i) * scale);
+  };
+  const Complex pad = windowed ? Complex{} : Complex{unwindowed(b), real(0)};
   for (int i = d + 1; i <= n - 1; ++i) f.bin[i] = pad;
-  if (!windowed) f.bin[4095] = {real(sample_at(4095) * scale), real(0)};
+  if (!windowed) f.bin[4095] = {unwindowed(4095), real(0)};
+}
+
+void scale_samples(const MeasurementSettings& s, ScaledSamples& scaled) {
+  const wide scale = wide(s.time_gain) / wide(2);
+  for (int i = 0; i <= kMaxPoints; ++i) scaled.sample[i] = real(sample_at(i) * scale);
 }
 
 void fft(Complex* bins, int n) {
@@ -194,11 +211,12 @@ void gated_fft(int first, int last) {
   gated_fft(settings, frequency_block, first, last);
 }
 
-void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last) {
+void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last,
+               const ScaledSamples* scaled) {
   f.point_count = static_cast<std::int16_t>(s.record_size);
   f.calibrated = s.time_calibrated;
   f.rate_hz = s.sample_rate_hz;
-  gate_into(s, f, first, last);
+  gate_into(s, f, first, last, scaled);
   fft(f);
   update_magnitude_cache(s, f);
   s.frequency_input_code = s.time_input_code;

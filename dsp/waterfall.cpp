@@ -45,6 +45,7 @@ void waterfall_start(WaterfallRun& run) {
   s.gate_length_samples =
       static_cast<std::uint16_t>(std::max(s.marker2_sample - s.marker1_sample, 0));
   run.spectrum.rate_hz = s.sample_rate_hz;
+  scale_samples(s, run.scaled);
 }
 
 void waterfall_commit(const WaterfallRun& run) {
@@ -56,7 +57,7 @@ wide waterfall_slice_spectrum(WaterfallRun& run, int offset, bool use_cal) {
   MeasurementSettings& s = run.settings;
   const int first = s.marker1_sample + offset;
   if (!(first < s.marker2_sample)) return 0;
-  gated_fft(s, run.spectrum, first, s.marker2_sample);
+  gated_fft(s, run.spectrum, first, s.marker2_sample, &run.scaled);
   if (use_cal && run.spectrum.calibrated == 0) apply_cal(s, run.spectrum, cal_block);
   const int gate = s.gate_length_samples > 0 ? s.gate_length_samples : 1;
   return wide(s.sample_rate_hz) / wide(gate) / wide(1.1);

@@ -5,8 +5,14 @@
 
 #include "dsp/blocks.h"
 
-void gate_into(MeasurementSettings& s, ComplexBlock& f, int marker1, int marker2);
-void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last);
+struct ScaledSamples;
+// An unwindowed gate takes its samples from `scaled` when given (the time
+// samples times the gain of s, worked out by scale_samples).
+void gate_into(MeasurementSettings& s, ComplexBlock& f, int marker1, int marker2,
+               const ScaledSamples* scaled = nullptr);
+void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last,
+               const ScaledSamples* scaled = nullptr);
+void scale_samples(const MeasurementSettings& s, ScaledSamples& scaled);
 void update_magnitude_cache(MeasurementSettings& s, ComplexBlock& block);
 void apply_cal(MeasurementSettings& s, ComplexBlock& f, const ComplexBlock& c);
 void apply_mic_correction(MeasurementSettings& s, ComplexBlock& f);
