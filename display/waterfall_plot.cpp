@@ -306,6 +306,7 @@ bool waterfall_run(int steps, double length_ms, bool use_cal) {
   draw_frame(ctx, to_double(g.shown_ms), use_cal);
   static SliceAxis axis;
   prepare_slice_axis(ctx, axis);
+  run.level_top_bin = axis.last_bin;
 
   static wide level_db[kBins];
   Slice slice;

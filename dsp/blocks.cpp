@@ -38,16 +38,24 @@ void update_magnitude_cache(ComplexBlock& block) {
 }
 
 void update_magnitude_cache(MeasurementSettings& s, ComplexBlock& block) {
+  update_magnitude_cache(s, block, kMaxPoints / 2);
+}
+
+void update_magnitude_cache(MeasurementSettings& s, ComplexBlock& block, int last_bin) {
   if (block.point_count <= 0) return;
   s.frequency_step_hz = wide(block.rate_hz) / wide(block.point_count);
-  cache_magnitudes(block);
+  cache_magnitudes(block, last_bin);
 }
 
 void cache_magnitudes(ComplexBlock& block) {
+  cache_magnitudes(block, kMaxPoints / 2);
+}
+
+void cache_magnitudes(ComplexBlock& block, int last_bin) {
   int n = block.point_count;
   if (n <= 0) return;
   // The cache must stay below bin 4095 and above the spectrum's lower half.
-  int last = std::min(n / 2 - 1, kMaxPoints / 2 - 1);
+  int last = std::min({n / 2 - 1, kMaxPoints / 2 - 1, last_bin});
   for (int i = 1; i <= last; ++i) {
     wide re = block.bin[i].re;
     wide im = block.bin[i].im;

@@ -122,6 +122,8 @@ void update_magnitude_cache(ComplexBlock& block);
 // The same cache alone, for a copy of a block that is only drawn (the frequency
 // step stays the one of the data).
 void cache_magnitudes(ComplexBlock& block);
+// The cache of bins 1 .. last_bin alone (no further than the whole cache).
+void cache_magnitudes(ComplexBlock& block, int last_bin);
 
 // re^2 + im^2 of bin i, held between 1e-30 and 1e30 by the sum |re| + |im|.
 wide bin_power(const ComplexBlock& block, int i);
@@ -197,6 +199,9 @@ wide smoothed_power(const MeasurementSettings& s, const ComplexBlock& block, int
                     bool smoothed = true);
 void smoothed_powers(const MeasurementSettings& s, const ComplexBlock& block, int first, int last,
                      wide* power, bool smoothed = true);
+// The highest bin whose cached magnitude the smoothed powers of bins up to
+// `last` read.
+int smoothing_reach(const MeasurementSettings& s, const ComplexBlock& block, int last);
 
 // 10 log10 of a power, -100 dB when it is below 1e-10.
 wide level_db_of_power(wide power);
@@ -363,6 +368,10 @@ struct WaterfallRun {
   // Every time sample times the run's gain, as an unwindowed gate takes it:
   // the same for every slice, so worked out once per run.
   ScaledSamples scaled;
+  // The highest bin whose level the run asks for: a slice caches the
+  // magnitudes its levels read, and only the committed spectrum all of them.
+  int level_top_bin = kMaxPoints / 2;
+  bool cache_partial = false;
 };
 // Before a run: the copy taken, marker 2 inside the record, the gate from
 // marker 1 to marker 2, frequency data absent (the spectrum is the buffer);
@@ -371,7 +380,7 @@ struct WaterfallRun {
 void waterfall_start(WaterfallRun& run);
 // After a finished run: the frequency block and the settings as the run left
 // them (frequency data absent, marker 2 inside the record).
-void waterfall_commit(const WaterfallRun& run);
+void waterfall_commit(WaterfallRun& run);
 
 // The spectrum of the slice starting `offset` samples after marker 1, in the
 // run's spectrum; calibrated when use_cal and the data are not. Returns the

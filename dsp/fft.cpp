@@ -212,13 +212,13 @@ void gated_fft(int first, int last) {
 }
 
 void gated_fft(MeasurementSettings& s, ComplexBlock& f, int first, int last,
-               const ScaledSamples* scaled) {
+               const ScaledSamples* scaled, int cached_top_bin) {
   f.point_count = static_cast<std::int16_t>(s.record_size);
   f.calibrated = s.time_calibrated;
   f.rate_hz = s.sample_rate_hz;
   gate_into(s, f, first, last, scaled);
   fft(f);
-  update_magnitude_cache(s, f);
+  update_magnitude_cache(s, f, cached_top_bin);
   s.frequency_input_code = s.time_input_code;
 }
 

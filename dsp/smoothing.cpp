@@ -124,6 +124,11 @@ void smoothed_powers(const MeasurementSettings& s, const ComplexBlock& block, in
   }
 }
 
+int smoothing_reach(const MeasurementSettings& s, const ComplexBlock& block, int last) {
+  if (s.smoothing == 0) return last;
+  return static_cast<int>(std::max(smoothing_span(s, last, band_top(block)).hi, long{last}));
+}
+
 wide smoothed_power(const ComplexBlock& block, int a, bool smoothed) {
   return smoothed_power(settings, block, a, smoothed);
 }

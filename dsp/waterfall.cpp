@@ -46,9 +46,13 @@ void waterfall_start(WaterfallRun& run) {
       static_cast<std::uint16_t>(std::max(s.marker2_sample - s.marker1_sample, 0));
   run.spectrum.rate_hz = s.sample_rate_hz;
   scale_samples(s, run.scaled);
+  run.level_top_bin = kMaxPoints / 2;
+  run.cache_partial = false;
 }
 
-void waterfall_commit(const WaterfallRun& run) {
+void waterfall_commit(WaterfallRun& run) {
+  if (run.cache_partial) cache_magnitudes(run.spectrum);
+  run.cache_partial = false;
   frequency_block = run.spectrum;
   settings = run.settings;
 }
@@ -57,8 +61,14 @@ wide waterfall_slice_spectrum(WaterfallRun& run, int offset, bool use_cal) {
   MeasurementSettings& s = run.settings;
   const int first = s.marker1_sample + offset;
   if (!(first < s.marker2_sample)) return 0;
-  gated_fft(s, run.spectrum, first, s.marker2_sample, &run.scaled);
-  if (use_cal && run.spectrum.calibrated == 0) apply_cal(s, run.spectrum, cal_block);
+  // The calibration caches every magnitude afresh; an uncalibrated slice
+  // only those its levels read.
+  const bool cal = use_cal && s.time_calibrated == 0;
+  run.spectrum.point_count = static_cast<std::int16_t>(s.record_size);  // the smoothing's band
+  const int cached_top = cal ? 0 : smoothing_reach(s, run.spectrum, run.level_top_bin);
+  gated_fft(s, run.spectrum, first, s.marker2_sample, &run.scaled, cached_top);
+  run.cache_partial = !cal && cached_top < kMaxPoints / 2;
+  if (cal) apply_cal(s, run.spectrum, cal_block);
   const int gate = s.gate_length_samples > 0 ? s.gate_length_samples : 1;
   return wide(s.sample_rate_hz) / wide(gate) / wide(1.1);
 }

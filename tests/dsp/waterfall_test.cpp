@@ -121,6 +121,36 @@ TEST_F(DspWaterfall, ARunChangesTheDataOnlyWhenItCommits) {
   EXPECT_FALSE(settings.frequency_data_present);
 }
 
+// A slice caches only the magnitudes its levels read, smoothing included, and
+// a committed run the whole cache: the levels and the committed spectrum are
+// those of a run that cached every magnitude, to the bit.
+TEST_F(DspWaterfall, ASliceCachesWhatItsLevelsReadAndTheCommitAll) {
+  fill_time_random(7);
+  settings.record_size = 4096;
+  settings.sample_rate_hz = 61440;
+  settings.marker1_sample = 30;
+  settings.marker2_sample = 2000;
+  constexpr int kTop = 1333;
+  for (const double ratio : {0.0, 1.12246204830937298143, 1.5, 3.0, 1e6}) {
+    SCOPED_TRACE(ratio);
+    restore_smoothing(ratio > 0 ? 1 : 0, real(ratio));
+    static WaterfallRun whole, part;
+    waterfall_start(whole);
+    waterfall_start(part);
+    part.level_top_bin = kTop;
+    static wide whole_db[kTop], part_db[kTop];
+    for (const int offset : {0, 700}) {
+      waterfall_slice_spectrum(whole, offset, false);
+      waterfall_slice_spectrum(part, offset, false);
+      waterfall_levels_db(whole, 1, kTop, whole_db);
+      waterfall_levels_db(part, 1, kTop, part_db);
+      EXPECT_EQ(std::memcmp(whole_db, part_db, sizeof whole_db), 0) << offset;
+    }
+    waterfall_commit(part);
+    EXPECT_EQ(std::memcmp(&frequency_block, &whole.spectrum, sizeof frequency_block), 0);
+  }
+}
+
 TEST_F(DspWaterfall, LevelIsTheSmoothedLevelPlusTheOffset) {
   make_response(512, 61440, 4);
   static WaterfallRun run;
