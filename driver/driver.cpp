@@ -156,7 +156,9 @@ TsFit fit_impedance(ComplexBlock& block, wide rate_hz, wide dc_resistance_ohm) {
   const int n = block.point_count;
   Search s{block, rate_hz, rate_hz / wide(n), n / 2, TsFit{}, BinRange{}};
   peak_search(s);
-  if (dc_resistance_ohm > wide(0))
+  // A file may bring a reference resistor of 0: then a measured Re cannot be
+  // put in the impedance's units, and the search's own is kept.
+  if (dc_resistance_ohm > wide(0) && wide(settings.reference_resistor_ohms) > wide(0))
     s.fit.re = dc_resistance_ohm / wide(settings.reference_resistor_ohms);
   s.fit.res = s.fit.res - s.fit.re;
 
