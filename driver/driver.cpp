@@ -204,8 +204,10 @@ ExtractResult extract_ts(bool normal) {
     r.qes = real(fit.qes);
     r.qms = real(qms);
     // A curve with no rise above Re has no mechanical Q: Qts goes to 0 with
-    // it, where the parallel sum would divide by zero.
-    r.qts = qms == wide(0) ? real(0) : real(wide(1) / (wide(1) / fit.qes + wide(1) / qms));
+    // it, where the parallel sum would divide by zero (as it does when a
+    // curve that falls below Re makes Qms the negative of Qes).
+    const wide inverse_qts = qms == wide(0) ? wide(0) : wide(1) / fit.qes + wide(1) / qms;
+    r.qts = inverse_qts == wide(0) ? real(0) : real(wide(1) / inverse_qts);
     r.re_ohm = real(fit.re * ref);
     r.le_mh = real(fit.le * ref * wide(1000));
     r.re_fixed = fixed;
