@@ -156,7 +156,9 @@ TsFit fit_impedance(ComplexBlock& block, wide rate_hz, wide dc_resistance_ohm) {
   const int n = block.point_count;
   Search s{block, rate_hz, rate_hz / wide(n), n / 2, TsFit{}, BinRange{}};
   peak_search(s);
-  if (dc_resistance_ohm > wide(0))
+  // A file may bring a reference resistor of 0: then a measured Re cannot be
+  // put in the impedance's units, and the search's own is kept.
+  if (dc_resistance_ohm > wide(0) && wide(settings.reference_resistor_ohms) > wide(0))
     s.fit.re = dc_resistance_ohm / wide(settings.reference_resistor_ohms);
   s.fit.res = s.fit.res - s.fit.re;
 
@@ -202,8 +204,10 @@ ExtractResult extract_ts(bool normal) {
     r.qes = real(fit.qes);
     r.qms = real(qms);
     // A curve with no rise above Re has no mechanical Q: Qts goes to 0 with
-    // it, where the parallel sum would divide by zero.
-    r.qts = qms == wide(0) ? real(0) : real(wide(1) / (wide(1) / fit.qes + wide(1) / qms));
+    // it, where the parallel sum would divide by zero (as it does when a
+    // curve that falls below Re makes Qms the negative of Qes).
+    const wide inverse_qts = qms == wide(0) ? wide(0) : wide(1) / fit.qes + wide(1) / qms;
+    r.qts = inverse_qts == wide(0) ? real(0) : real(wide(1) / inverse_qts);
     r.re_ohm = real(fit.re * ref);
     r.le_mh = real(fit.le * ref * wide(1000));
     r.re_fixed = fixed;

@@ -50,8 +50,13 @@ long band_top(const ComplexBlock& block) {
 struct Span {
   long lo, hi;
 };
+// A configuration file stores the ratio beside the code: a damaged one may
+// hold 0 or a ratio whose spans no bin number can hold, and then no span
+// holds a bin.
+constexpr double kWidestRatio = 1e6;
 Span smoothing_span(const MeasurementSettings& s, int a, long top) {
   const wide ratio = s.smoothing_ratio;
+  if (!(ratio >= wide(1 / kWidestRatio) && ratio <= wide(kWidestRatio))) return {1, 0};
   return {std::max(trunc_int(wide(a) / ratio), 1L), std::min(trunc_int(wide(a) * ratio), top - 1)};
 }
 

@@ -6,23 +6,8 @@
 set -euo pipefail
 program=$(realpath "${1:-build/analyzer87}")
 seconds=${2:-10}
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
-(cd "$work" && exec "$program") >/dev/null 2>&1 &
-analyzer=$!
-cleanup() {
-  kill "$analyzer" 2>/dev/null || true
-  sleep 0.5
-  kill -9 "$analyzer" 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-window=$(timeout 20 xdotool search --sync --pid "$analyzer" | head -1)
+. "$(dirname "$0")/window_on_xvfb.sh"
+start_window "$program"
 sleep 1
 xdotool key --window "$window" Return  # past the title screen
 sleep 2

@@ -12,23 +12,8 @@ program=$(realpath "${1:-build/analyzer87}")
 seconds=${2:-3}
 max_kb=$((40 * 1024))
 max_threads=6
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$work/display")"
-(cd "$work" && exec "$program" --keys '{S-F3}') >/dev/null 2>&1 &
-analyzer=$!
-cleanup() {
-  kill "$analyzer" 2>/dev/null || true
-  sleep 0.5
-  kill -9 "$analyzer" 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-timeout 20 xdotool search --sync --pid "$analyzer" >/dev/null
+. "$(dirname "$0")/window_on_xvfb.sh"
+start_window "$program" --keys '{S-F3}'
 
 most_threads=0
 gl=""

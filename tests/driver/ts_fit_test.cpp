@@ -137,6 +137,17 @@ TEST_F(TsFitTest, FixedDcResistanceIsUsedAndMarked) {
   EXPECT_EQ(line.substr(line.size() - 5), "fixed") << line;
 }
 
+// A file can bring a reference resistor of 0: a measured Re then has no
+// units to be put in, and the fit divides by nothing.
+TEST_F(TsFitTest, AFixedReWithoutAReferenceResistorIsNoDivisionByZero) {
+  make_impedance({6.5, 0.5, 45, 0.45, 3.0}, 1920, 2048, 10);
+  settings.reference_resistor_ohms = 0;
+  driver_settings.dc_resistance_ohms = 6;
+  driver::extract_ts(true);
+  EXPECT_TRUE(std::isfinite(to_double(driver_results.fs_hz)));
+  EXPECT_TRUE(std::isfinite(to_double(driver_results.qes)));
+}
+
 TEST_F(TsFitTest, WithoutImpedanceDataNothingIsMarkedDone) {
   EXPECT_EQ(driver::extract_ts(true), driver::ExtractResult::no_impedance_data);
   EXPECT_EQ(driver::extract_ts(false), driver::ExtractResult::no_impedance_data);

@@ -65,6 +65,18 @@ TEST_F(DspSmoothing, SpanWithoutBinsIsTheFloor) {
   EXPECT_NEAR(d(smoothed_power(frequency_block, 0)), 1e-12, 1e-18);
 }
 
+// A configuration restores the ratio it stored: one that no span can use
+// (0, tiny, huge) shows the floor instead of dividing by zero or making a bin
+// number no integer holds.
+TEST_F(DspSmoothing, ARatioNoSpanCanUseShowsTheFloor) {
+  for (const double ratio : {0.0, 1e-30, 1e30, -2.0}) {
+    restore_smoothing(1, real(ratio));
+    EXPECT_NEAR(d(smoothed_power(frequency_block, 100)), 1e-12, 1e-18) << "ratio " << ratio;
+  }
+  restore_smoothing(1, real(std::sqrt(2.0)));  // a ratio as stored is still taken
+  EXPECT_NEAR(d(smoothed_power(frequency_block, 10)), 10.5 * 10.5, 1e-3);
+}
+
 TEST_F(DspSmoothing, LevelsAndOffsets) {
   frequency_block.cached_magnitude(20) = 0;
   frequency_block.cached_magnitude(21) = 10;
