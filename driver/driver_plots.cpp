@@ -20,10 +20,12 @@ using std::sqrt;
 constexpr int kImpedanceCentre = 180, kImpedanceHeight = 281;
 constexpr int kDashPoints = 8;  // the phase changes line style every 8 points
 
-// The curve of bins 2 .. last of the upper half, skipping 7 Hz and below.
+// The curve of bins 2 .. last of the impedance's upper half, skipping 7 Hz
+// and below.
 template <class ValueOfBin>
-void draw_upper_half_curve(int last, wide df_hz, bool dashed, ValueOfBin y_of_bin) {
-  const int half = impedance_block.point_count / 2;
+void draw_upper_half_curve(const display::DrawContext& ctx, int last, wide df_hz, bool dashed,
+                           ValueOfBin y_of_bin) {
+  const int half = ctx.impedance.point_count / 2;
   bool started = false;
   int points = 0;
   for (int i = 2; i <= last; ++i) {
@@ -33,8 +35,8 @@ void draw_upper_half_curve(int last, wide df_hz, bool dashed, ValueOfBin y_of_bi
       platform::set_line_style((points / kDashPoints) % 2 == 0 ? platform::solid_line
                                                                : platform::user_bit_line);
     ++points;
-    const int x = display::freq_x(display::frequency_axis(), to_double(f));
-    const int y = y_of_bin(widen(impedance_block.bin[half + i]), f);
+    const int x = display::freq_x(ctx.axis, to_double(f));
+    const int y = y_of_bin(widen(ctx.impedance.bin[half + i]), f);
     if (started) {
       platform::line_to(x, y);
     } else {
@@ -145,26 +147,28 @@ std::vector<BoxText> result_box_texts() {
 void show_fitted_curve() {
   display::fit_markers(display::DisplayKind::impedance);
   display::show_impedance();
-  const int n = impedance_block.point_count;
+  const display::DrawContext ctx = display::drawing_context();
+  const ComplexBlock& z = ctx.impedance;
+  const int n = z.point_count;
   if (n < 4) return;
-  const wide rate = wide(impedance_block.rate_hz) >= wide(10000) ? wide(settings.high_rate_hz)
-                                                                 : wide(settings.low_rate_hz);
+  const wide rate = wide(z.rate_hz) >= wide(10000) ? wide(ctx.settings.high_rate_hz)
+                                                   : wide(ctx.settings.low_rate_hz);
   const wide df = rate / wide(n);
-  const wide top_hz = wide(impedance_block.rate_hz) > wide(20000) ? wide(7000) : wide(250);
+  const wide top_hz = wide(z.rate_hz) > wide(20000) ? wide(7000) : wide(250);
   int last = static_cast<int>(std::lround(to_double(top_hz / df)));
   if (last > n / 2 - 1) last = n / 2 - 1;
 
   const int h = kImpedanceHeight;
   display::set_band_viewport(kImpedanceCentre, h);
   screen::set_draw_colour(display::kHighlightSlot);
-  const wide full_scale = wide(4) * wide(display::view.ohms_per_division);
-  const wide ref = settings.reference_resistor_ohms;
-  draw_upper_half_curve(last, df, false, [&](WideComplex z, wide) {
-    const wide ohms = sqrt(z.re * z.re + z.im * z.im) * ref;
+  const wide full_scale = wide(4) * wide(ctx.view.ohms_per_division);
+  const wide ref = ctx.settings.reference_resistor_ohms;
+  draw_upper_half_curve(ctx, last, df, false, [&](WideComplex bin, wide) {
+    const wide ohms = sqrt(bin.re * bin.re + bin.im * bin.im) * ref;
     return display::round_pixel(to_double(wide(h) * (wide(1) - ohms / full_scale)));
   });
-  draw_upper_half_curve(last, df, true, [&](WideComplex z, wide f) {
-    const wide phi = phase_degrees(z, f, wide(0));
+  draw_upper_half_curve(ctx, last, df, true, [&](WideComplex bin, wide f) {
+    const wide phi = phase_degrees(bin, f, wide(0));
     return display::round_pixel(to_double(wide(h / 2) * (wide(1) - phi / wide(180))));
   });
   screen::set_draw_colour(display::kTextSlot);

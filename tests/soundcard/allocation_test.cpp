@@ -18,6 +18,7 @@
 
 #include "acquire/acquire.h"
 #include "acquire/fake_port.h"
+#include "soundcard/fake_audio.h"
 #include "soundcard/private/audio_module.h"
 
 #if defined(__has_feature)
@@ -100,18 +101,7 @@ const bool hooked = true;
 
 namespace {
 
-void take_record(platform::PortDevice& module, bool low_rate, bool mls) {
-  acquire::build_mls_tables();
-  acquire_test::PortSeam seam(module);
-  settings.rate_selection = low_rate ? 1 : 0;
-  int counter = 1;
-  if (mls) {
-    acquire::acquire_mls_record(time_block, counter);
-  } else {
-    acquire::acquire_impulse_record(time_block, counter);
-  }
-  settings = MeasurementSettings{};
-}
+using audio_test::take_record;
 
 TEST(SoundCardRecords, KeepTheirLargeBuffersFromRecordToRecord) {
   ASSERT_TRUE(hooked);

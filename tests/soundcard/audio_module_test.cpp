@@ -19,7 +19,6 @@
 
 namespace {
 
-using acquire_test::PortSeam;
 using audio_test::FakeAudioDevice;
 
 constexpr double kPi = std::numbers::pi;
@@ -91,17 +90,7 @@ Rig rig(const platform::AudioModuleOptions& options,
 // One record through the analyzer's own acquisition, as the time block holds it.
 std::vector<double> analyzer_record(platform::PortDevice& module, bool low_rate, bool mls,
                                     int input = 0) {
-  acquire::build_mls_tables();
-  PortSeam seam(module);
-  settings.input_selection = static_cast<std::int16_t>(input);
-  settings.rate_selection = low_rate ? 1 : 0;
-  int counter = 1;
-  if (mls) {
-    acquire::acquire_mls_record(time_block, counter);
-  } else {
-    acquire::acquire_impulse_record(time_block, counter);
-  }
-  settings = MeasurementSettings{};
+  audio_test::take_record(module, low_rate, mls, input);
   return std::vector<double>(time_block.sample + 1, time_block.sample + 4096);
 }
 

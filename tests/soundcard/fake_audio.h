@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "acquire/acquire.h"
+#include "acquire/fake_port.h"
 #include "soundcard/private/audio_module.h"
 
 namespace audio_test {
@@ -105,5 +107,22 @@ class FakeAudioDevice final : public simulator::AudioBackend {
   std::vector<double> pending_, pending_loop_;
   std::mt19937_64 rng_;
 };
+
+// One record through the module as the analyzer takes it, from the given
+// input at the high or the low rate, impulse or MLS, into the time block; the
+// settings are the defaults again afterwards.
+inline void take_record(platform::PortDevice& module, bool low_rate, bool mls, int input = 0) {
+  acquire::build_mls_tables();
+  acquire_test::PortSeam seam(module);
+  settings.input_selection = static_cast<std::int16_t>(input);
+  settings.rate_selection = low_rate ? 1 : 0;
+  int counter = 1;
+  if (mls) {
+    acquire::acquire_mls_record(time_block, counter);
+  } else {
+    acquire::acquire_impulse_record(time_block, counter);
+  }
+  settings = MeasurementSettings{};
+}
 
 }  // namespace audio_test
