@@ -111,6 +111,14 @@ class WindowHost : public ::testing::Test {
     return command_output("timeout 20 xdotool search --sync --name '^Audio Analyzer \\(" + program +
                           "\\)$' 2>/dev/null | head -1");
   }
+  // analyzer87 in a window, in Repeat (Shift-F3) once it has plotted.
+  static void start_in_repeat(Child& analyzer) {
+    const std::string dir = e2e::make_temp_dir();
+    const std::string log = dir + "/events.log";
+    analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "{S-F3}"}, dir);
+    ASSERT_FALSE(window_of("analyzer87").empty());
+    ASSERT_TRUE(wait_for(log, "busy PLOTTING"));
+  }
   Child server_;
 };
 
@@ -186,12 +194,8 @@ TEST_F(WindowHost, IdleAtTheMenuWakesNobody) {
 // view is presented by SDL's software renderer: the rasteriser's threads,
 // if GL started any, stay idle while Repeat redraws.
 TEST_F(WindowHost, LiveViewIsNotPresentedThroughASoftwareGlRasteriser) {
-  const std::string dir = e2e::make_temp_dir();
-  const std::string log = dir + "/events.log";
   Child analyzer;
-  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "{S-F3}"}, dir);
-  ASSERT_FALSE(window_of("analyzer87").empty());
-  ASSERT_TRUE(wait_for(log, "busy PLOTTING"));
+  ASSERT_NO_FATAL_FAILURE(start_in_repeat(analyzer));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(thread_ticks(analyzer.pid, "llvmpipe"), 0);
 }
@@ -213,12 +217,8 @@ bool has_render_node() {
 // measures the memory this saves).
 TEST_F(WindowHost, WithoutAGpuTheWindowLoadsNoGl) {
   if (has_render_node()) GTEST_SKIP() << "a GPU is here: GL may be used";
-  const std::string dir = e2e::make_temp_dir();
-  const std::string log = dir + "/events.log";
   Child analyzer;
-  analyzer.pid = spawn({ANALYZER87_PATH, "--log", log, "--keys", "{S-F3}"}, dir);
-  ASSERT_FALSE(window_of("analyzer87").empty());
-  ASSERT_TRUE(wait_for(log, "busy PLOTTING"));
+  ASSERT_NO_FATAL_FAILURE(start_in_repeat(analyzer));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::ifstream maps("/proc/" + std::to_string(analyzer.pid) + "/maps");
   for (std::string l; std::getline(maps, l);) {
